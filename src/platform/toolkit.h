@@ -1,0 +1,178 @@
+#pragma once
+// The window-toolkit facade: every read or write of a control, every modal or
+// outward interaction goes through here, by window name and control name, with
+// GB18030 `Text` in and out. Logic code includes this header, never a widget
+// header.
+//
+// Windows are the top-level widgets registered with RegisterWindow (their
+// objectName is the window name); controls are found among a window's children
+// by objectName. A call from a worker thread is carried out on the window's
+// thread (blocking until done); the window's thread must keep processing events
+// while a worker may be waiting on it.
+//
+// A call naming a window or control that does not exist does nothing and
+// returns the empty value (empty text, false, -1 for indexes, 0 for counts).
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/text.h"
+
+class QWidget;
+
+namespace pm::ui {
+
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// What a control is, as the configuration store's control table needs it.
+enum class ControlKind {
+  None,        // no such control
+  Window,
+  EditBox,     // QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox
+  CheckBox,
+  RadioButton,
+  ComboBox,
+  CheckList,   // QListWidget with checkable rows; greyed row = not enabled
+  ListView,    // QTreeWidget / QTableWidget used as a row list (log)
+  Tree,        // QTreeWidget with tick boxes (category tree)
+  Button,      // QPushButton, QToolButton (picture buttons too)
+  Label,
+  Link,        // QLabel or QCommandLinkButton used as a link; objectName says
+  GroupBox,
+  Picture,
+  Timer,       // QTimer child of the window
+};
+
+enum class Buttons { Ok, OkCancel, YesNo };
+enum class Answer { Ok, Cancel, Yes, No };
+enum class TrayEvent { LeftButtonUp, RightButtonUp, DoubleClick };
+
+// The modal and outward interactions. The program uses QtInteractions; tests
+// install ScriptedInteractions (tests/support) to answer and record them.
+class Interactions {
+ public:
+  virtual ~Interactions() = default;
+  // `title` empty means the default title "信息：".
+  virtual Answer MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) = 0;
+  // `filter` is "描述|*.ext|描述|*.*" pairs. An empty result means cancelled.
+  virtual Text OpenFile(const Text& title, const Text& filter, const Text& startPath) = 0;
+  virtual TextList OpenFiles(const Text& title, const Text& filter, const Text& startPath) = 0;
+  virtual Text SaveFile(const Text& title, const Text& filter, const Text& defaultExtension,
+                        const Text& startPath) = 0;
+  virtual Text BrowseFolder(const Text& title, const Text& startPath) = 0;
+  virtual Text ClipboardText() = 0;
+  virtual void SetClipboardText(const Text& text) = 0;
+  virtual void Beep() = 0;
+  // Opens a file-manager window on `folder`, with `selectFile` selected when not empty.
+  virtual void ShowInFileManager(const Text& folder, const Text& selectFile) = 0;
+  virtual void OpenUrl(const Text& url) = 0;
+  // Asks the system for a normal (not forced) power-off; false when refused.
+  virtual bool PowerOff() = 0;
+  virtual void ShowTrayIcon(const Text& tip, std::function<void(TrayEvent)> onEvent) = 0;
+  virtual void HideTrayIcon() = 0;
+  virtual bool ShiftDown() = 0;
+  virtual bool CtrlDown() = 0;
+};
+
+class Toolkit {
+ public:
+  static Toolkit& Instance();
+
+  // Windows.
+  void RegisterWindow(QWidget* window);  // by its objectName; forgotten when destroyed
+  QWidget* FindWindow(const Text& window) const;
+  bool WindowExists(const Text& window) const;
+  void ShowWindow(const Text& window);
+  void HideWindow(const Text& window);
+  void BringToFront(const Text& window);
+  // Sends a close request; the window's close handler may refuse it. True when it closed.
+  bool CloseWindow(const Text& window);
+  // Shows the window modally, owned by `owner`; returns when it is closed.
+  void ShowModal(const Text& window, const Text& owner);
+
+  // Controls. An empty control name addresses the window itself (caption,
+  // visible, enabled, geometry).
+  ControlKind Kind(const Text& window, const Text& control) const;
+  // Every named control of a window, in creation (tab) order.
+  TextList ControlNames(const Text& window) const;
+
+  // Edit box text; caption of a button, label, link, group box or window;
+  // combo box: the current item's text (write: selects the item with that
+  // text, or sets the edit text of an editable combo).
+  Text GetText(const Text& window, const Text& control) const;
+  void SetText(const Text& window, const Text& control, const Text& text);
+  bool GetChecked(const Text& window, const Text& control) const;
+  void SetChecked(const Text& window, const Text& control, bool checked);
+  bool GetVisible(const Text& window, const Text& control) const;
+  void SetVisible(const Text& window, const Text& control, bool visible);
+  bool GetEnabled(const Text& window, const Text& control) const;
+  void SetEnabled(const Text& window, const Text& control, bool enabled);
+  // Combo box or list box current item (-1 for none).
+  int GetCurrentIndex(const Text& window, const Text& control) const;
+  void SetCurrentIndex(const Text& window, const Text& control, int index);
+  Rect GetGeometry(const Text& window, const Text& control) const;
+  void SetGeometry(const Text& window, const Text& control, const Rect& rect);
+  // A text kept on the control (the "tag" property).
+  Text GetTag(const Text& window, const Text& control) const;
+  void SetTag(const Text& window, const Text& control, const Text& tag);
+  // Timer period in ms; 0 stops it.
+  int GetTimerPeriod(const Text& window, const Text& timer) const;
+  void SetTimerPeriod(const Text& window, const Text& timer, int milliseconds);
+
+  // Combo box items.
+  int ItemCount(const Text& window, const Text& combo) const;
+  Text ItemText(const Text& window, const Text& combo, int index) const;
+  void AddItem(const Text& window, const Text& combo, const Text& text);
+  void ClearItems(const Text& window, const Text& combo);
+
+  // Check-list rows.
+  int RowCount(const Text& window, const Text& list) const;
+  Text RowText(const Text& window, const Text& list, int row) const;
+  void SetRowText(const Text& window, const Text& list, int row, const Text& text);
+  bool RowChecked(const Text& window, const Text& list, int row) const;
+  void SetRowChecked(const Text& window, const Text& list, int row, bool checked);
+  bool RowGreyed(const Text& window, const Text& list, int row) const;
+  void SetRowGreyed(const Text& window, const Text& list, int row, bool greyed);
+  int SelectedRow(const Text& window, const Text& list) const;
+  void SetSelectedRow(const Text& window, const Text& list, int row);
+  // Multi-selection list boxes: every selected row, and selecting one row more or less.
+  std::vector<int> SelectedRows(const Text& window, const Text& list) const;
+  void SetRowSelected(const Text& window, const Text& list, int row, bool selected);
+  int AddRow(const Text& window, const Text& list, const Text& text);  // index of the new row
+  void DeleteRow(const Text& window, const Text& list, int row);
+  void ClearRows(const Text& window, const Text& list);
+
+  // List-view rows (columns of cells).
+  void AddListRow(const Text& window, const Text& view, const TextList& cells);
+  int ListRowCount(const Text& window, const Text& view) const;
+  TextList ListRow(const Text& window, const Text& view, int row) const;
+  void ClearListRows(const Text& window, const Text& view);
+  void ScrollToListRow(const Text& window, const Text& view, int row);
+
+  // Handles the queued window events before returning (window's thread only;
+  // from a worker it only yields).
+  void ProcessEvents();
+  bool OnWindowThread() const;
+
+  // Modal and outward interactions (see Interactions).
+  Interactions& Ask();
+  // Replaces the interactions (tests install scripted ones); returns the old.
+  std::unique_ptr<Interactions> SetInteractions(std::unique_ptr<Interactions> interactions);
+
+  // Shorthand for Ask().MessageBox.
+  Answer MessageBox(const Text& text, const Text& title = Text(), Buttons buttons = Buttons::Ok,
+                    bool warning = false);
+
+ private:
+  Toolkit();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Shorthand for Toolkit::Instance().
+inline Toolkit& Ui() { return Toolkit::Instance(); }
+
+}  // namespace pm::ui
