@@ -1,0 +1,242 @@
+#pragma once
+// A fake TWCMS 2.0 site inside the test process, on 127.0.0.1 and an
+// ephemeral port, answering its admin back end the way the real one does:
+//
+// - every answer carries "Content-Type: text/html; charset=UTF-8" (or
+//   charset=GBK for the GBK variant, whose pages and answers are GBK bytes),
+//   and every admin answer has status 200, errors included;
+// - the login page offers a FORM_HASH hidden field; a login post with the
+//   right hash and credentials sets "<prefix>admauth" and answers
+//   {"name":"", "message":"登录成功！"}; only the login checks the hash,
+//   every other route checks the cookie;
+// - controller answers are {"err":0, "msg":"...", "name":""} with raw text.
+//
+// The admin back end lives at "/<admin directory>/index.php"; a route is the
+// value of its "u" parameter ("index-login", "article-add-ajax-1", ...).
+// Requests to other paths are front-end requests: files added with ServeFile
+// and uploaded images are served there, everything else is a 404.
+//
+// All texts handed in and out of this class are UTF-8, whatever the site's
+// charset: form values are percent-decoded in the site's charset and then
+// converted, so a value sent in the wrong charset shows replacement
+// characters. Every accessor is safe to call while requests are served.
+//
+// Typical use:
+//   FakeTwcms site;                       // UTF-8 site, user admin / admin888
+//   int news = site.AddCategory("News");
+//   site.Start();
+//   ... point a site record at site.Domain() with admin directory "admin" ...
+//   EXPECT_EQ(site.Articles().size(), 1u);
+//   EXPECT_EQ(site.RequestsTo("article-add-ajax-1")[0].Field("title"), "...");
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/http_test_server.h"
+
+namespace pm::test {
+
+enum class FakeCharset { Utf8, Gbk };
+
+struct FakeTwcmsOptions {
+  FakeCharset charset = FakeCharset::Utf8;
+  std::string adminDir = "admin";
+  std::string user = "admin";
+  std::string password = "admin888";
+  std::string cookiePrefix = "twcms_";
+  std::string formHash = "ea48c8c5e580740b";
+};
+
+// One field of an url-encoded form, in the order the client sent it.
+struct FakeFormField {
+  std::string name;   // percent-decoded
+  std::string value;  // percent-decoded in the site's charset, as UTF-8
+  std::string raw;    // the value exactly as it was on the wire
+};
+
+// One part of a multipart body.
+struct FakeFormPart {
+  std::string name;
+  std::string filename;
+  std::string contentType;
+  std::string content;  // bytes unchanged
+};
+
+// One request as the server saw it.
+struct FakeRequest {
+  std::string method;  // "GET", "POST"
+  std::string target;  // path and query as sent ("/admin/index.php?u=index-login")
+  std::string path;    // "/admin/index.php"
+  std::string route;   // the "u" parameter of an admin request, else the path
+  std::multimap<std::string, std::string> headers;  // names compare without case
+  std::string body;                                  // raw body bytes
+  std::vector<FakeFormField> form;  // url-encoded body fields, duplicates kept
+  std::vector<FakeFormPart> parts;  // multipart body parts
+  std::map<std::string, std::string> cookies;
+
+  std::string Header(const std::string& name) const;  // first value or ""
+  bool Has(const std::string& field) const;
+  std::string Field(const std::string& field) const;                // first value or ""
+  std::vector<std::string> Fields(const std::string& field) const;  // every value
+  std::vector<std::string> FieldNames() const;                      // in order
+};
+
+struct FakeCategory {
+  int id = 0;
+  int upid = 0;           // parent id, 0 for the top level
+  bool channel = false;   // type 1: holds categories, not articles
+  std::string name;
+  std::string alias;
+  std::map<std::string, std::string> fields;  // everything else the creation post sent
+};
+
+struct FakeArticle {
+  int id = 0;
+  int cid = 0;
+  std::string title, content, alias, tags, author, source, seoKeywords, seoDescription, pic;
+  int views = 0;
+  int iscomment = 0;
+  bool isremote = false;
+  std::set<int> flags;  // an empty "flag[]" value is stored as flag 0, like TWCMS does
+};
+
+struct FakeUpload {
+  std::string filename;   // the name the client gave
+  std::string path;       // "upload/article/<yyyymm>/<dd>/<name>.<ext>"
+  std::string thumbPath;  // the same with "_thumb" before the extension
+  std::string content;
+};
+
+// What a route does instead of its normal answer.
+struct FakeFault {
+  enum class Kind {
+    Answer,  // answer `body` (bytes unchanged) with `status`; no state changes
+    Hang,    // hold the request unanswered for `delay` (or until ReleaseHangs
+             // or destruction), then close it with an empty answer
+    Slow,    // wait `delay`, then answer normally (state changes after the wait)
+  };
+  Kind kind = Kind::Answer;
+  std::string body;
+  int status = 200;
+  std::chrono::milliseconds delay{0};
+
+  static FakeFault Answer(std::string body, int status = 200);
+  static FakeFault Hang(std::chrono::milliseconds bound = std::chrono::seconds(10));
+  static FakeFault Slow(std::chrono::milliseconds delay);
+};
+
+class FakeTwcms {
+ public:
+  explicit FakeTwcms(FakeTwcmsOptions options = {});
+  ~FakeTwcms();
+  FakeTwcms(const FakeTwcms&) = delete;
+  FakeTwcms& operator=(const FakeTwcms&) = delete;
+
+  // Binds and serves; returns once requests are answered.
+  void Start();
+  void Stop();
+
+  const FakeTwcmsOptions& options() const { return options_; }
+  int port() const { return server_.port(); }
+  std::string Domain() const;   // "127.0.0.1:<port>", the site record's domain
+  std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+  std::string AdminUrl(const std::string& route) const;  // BaseUrl + "/admin/index.php?u=" + route
+
+  // --- Behaviour -----------------------------------------------------------
+  void SetFormHash(const std::string& hash);
+  // Serves this page (UTF-8; converted for a GBK site) instead of the built-in
+  // login page. The hash the login post must carry stays SetFormHash's.
+  void SetLoginPage(const std::string& html);
+  // Answers `fault` for the next `times` requests to `route` (-1: all of them).
+  void SetFault(const std::string& route, FakeFault fault, int times = -1);
+  void ClearFaults();
+  // Lets every hanging request go at once.
+  void ReleaseHangs();
+  // Forgets every issued login cookie, as when the site drops its sessions.
+  void ExpireSessions();
+  // A front-end file, e.g. an image that an article links to.
+  void ServeFile(const std::string& path, std::string bytes, std::string contentType = "image/jpeg");
+
+  // --- Seeding -------------------------------------------------------------
+  // Returns the new category's id (ids count from 1 in creation order).
+  int AddCategory(const std::string& name, int upid = 0, bool channel = false, const std::string& alias = "");
+  int AddArticle(FakeArticle article);  // id assigned; returns it
+
+  // --- Reading back ----------------------------------------------------------
+  std::vector<FakeRequest> Requests() const;
+  std::vector<FakeRequest> RequestsTo(const std::string& route) const;
+  std::vector<std::string> Routes() const;  // the route of every request, in arrival order
+  void ClearRequests();
+  std::vector<FakeCategory> Categories() const;
+  std::vector<FakeArticle> Articles() const;
+  std::vector<FakeUpload> Uploads() const;
+  int LoginCount() const;       // successful logins
+  int RebuildCount() const;     // answered rebuild requests
+  int CacheClearCount() const;  // cache requests that really cleared the caches
+
+  // The category drop-down of the article-adding page, on one line.
+  std::string CategorySelectHtml() const;
+
+ private:
+  struct Answer {
+    int status = 200;
+    std::string body;  // UTF-8 unless raw
+    bool raw = false;  // body sent unchanged
+    std::vector<std::string> setCookies;
+  };
+  struct ActiveFault {
+    FakeFault fault;
+    int remaining = -1;
+  };
+
+  void Handle(const void* request, void* response);
+  Answer Route(const FakeRequest& request);
+  Answer Login(const FakeRequest& request);
+  Answer PostArticle(const FakeRequest& request);
+  Answer UploadImage(const FakeRequest& request);
+  Answer SetCategory(const FakeRequest& request);
+  Answer DeleteArticle(const FakeRequest& request);
+  Answer DeleteCategory(const FakeRequest& request);
+  Answer ArticleAddPage() const;
+  bool LoggedIn(const FakeRequest& request) const;
+  std::string AliasError(const std::string& alias, int exceptCategory) const;  // "" when fine
+  std::string ToSite(const std::string& utf8) const;
+  std::string FromSite(const std::string& bytes) const;
+  void SelectOptions(std::string& out, int upid, int depth) const;
+  std::string SelectHtml() const;
+
+  FakeTwcmsOptions options_;
+  TestHttpServer server_;
+
+  mutable std::mutex mutex_;
+  std::string loginPage_;
+  std::map<std::string, ActiveFault> faults_;
+  std::set<std::string> sessions_;
+  std::map<std::string, std::pair<std::string, std::string>> files_;  // path -> bytes, type
+  std::vector<FakeRequest> requests_;
+  std::vector<FakeCategory> categories_;
+  std::vector<FakeArticle> articles_;
+  std::vector<FakeUpload> uploads_;
+  int nextCategory_ = 1;
+  int nextArticle_ = 1;
+  int nextUpload_ = 1;
+  int logins_ = 0;
+  int rebuilds_ = 0;
+  int cacheClears_ = 0;
+  unsigned long long cookieSeed_ = 0;
+
+  std::condition_variable hangCv_;
+  unsigned hangGeneration_ = 0;
+  bool stopping_ = false;
+};
+
+// Decodes application/x-www-form-urlencoded text ("+" is a space, %XX a byte)
+// into its fields in order; values are left in the bytes they decode to.
+std::vector<std::pair<std::string, std::string>> DecodeUrlForm(const std::string& body);
+
+}  // namespace pm::test
