@@ -1,0 +1,75 @@
+#pragma once
+// Keyword extraction: cuts a text into dictionary words by longest match and
+// returns the words that occur most often.
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace pm {
+
+class WordSegmenter {
+ public:
+  // The process's segmenter, loaded with the built-in dictionary on first use.
+  static WordSegmenter& Instance();
+
+  // The built-in dictionary: GB18030 words between single spaces, longest first.
+  static std::string_view BuiltInDictionary();
+
+  // `dictionary` in the built-in form (words between single spaces, lower case).
+  explicit WordSegmenter(std::string_view dictionary);
+  WordSegmenter(const WordSegmenter&) = delete;
+  WordSegmenter& operator=(const WordSegmenter&) = delete;
+
+  // At most n words of `text` (n < 1 counts as 5), most frequent first, joined
+  // by ","; among equal counts the word that first occurs later ranks higher.
+  // HTML tags and the common entities are removed first; matching ignores the
+  // case of ASCII letters, the words come out as written. Empty when no
+  // dictionary word occurs. Callers on several threads take turns; one waiting
+  // on the window's thread keeps processing window events.
+  Text TopWords(std::string_view text, int n);
+
+ private:
+  struct Node {
+    std::uint32_t firstEdge = 0;
+    std::uint32_t edgeCount = 0;
+    std::int32_t word = -1;  // index of the word ending here, -1 for none
+  };
+  struct Edge {
+    std::uint16_t code;
+    std::uint32_t child;
+  };
+  struct Tally {
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;  // index of the first occurrence in the word list
+    std::uint32_t offset = 0; // its byte position in the cleaned text
+    std::uint32_t length = 0;
+  };
+
+  void Build(std::string_view dictionary);
+  void Clean(std::string_view text);
+  std::int32_t Child(std::int32_t node, std::uint16_t code) const;
+
+  std::vector<std::int32_t> root_;  // first character code -> node, -1 for none
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+  std::size_t wordCount_ = 0;
+
+  std::atomic<bool> busy_{false};
+  // Working state of the current call, kept to reuse its memory.
+  Text cleaned_;
+  Text scratch_;
+  std::vector<std::uint32_t> closings_;
+  std::vector<std::uint32_t> tallyOfWord_;  // dictionary word -> tally index + 1
+  std::vector<std::int32_t> touched_;
+  std::unordered_map<std::string_view, std::uint32_t> tallyOfSpelling_;
+  std::vector<Tally> tallies_;
+};
+
+// Shorthand for WordSegmenter::Instance().TopWords(text, n).
+Text TopWords(std::string_view text, int n);
+
+}  // namespace pm
