@@ -1,0 +1,86 @@
+#pragma once
+// The HTTP request engine: every byte exchanged with a site goes through here.
+//
+// Two interchangeable stacks, chosen by the operator for every request:
+//  - Method1: one cookie store for the whole process (keyed by host, as a
+//    browser keys it, safe under many threads), no proxy, an overall deadline
+//    from the start of the transfer. Called on the window's thread, the
+//    transfer runs on a short-lived worker while the caller keeps processing
+//    window events (timers keep firing, handlers may re-enter and start
+//    requests of their own on other engines).
+//  - Method2: a cookie jar per engine (shared by copies, emptied by
+//    ResetSession), Referer and Content-Type on every request, the proxy the
+//    environment configures, the caller waits without processing events.
+// Both verify TLS certificates, follow redirects, reuse connections per host
+// and never send "Expect: 100-continue". Status codes are not looked at: an
+// error page comes back as text like any answer. Every failure (bad URL,
+// connect, TLS, time-out, cut-off answer) gives an empty result. No request is
+// retried here and nothing is logged.
+#include <memory>
+#include <string>
+
+#include "platform/text.h"
+
+namespace pm {
+
+enum class AccessMethod { Method1, Method2 };
+
+// The item index of 组合框访问方式: 1 selects Method2; 0, -1 and anything else Method1.
+AccessMethod AccessMethodFromIndex(int comboIndex);
+
+// Reads 组合框访问方式 of the main window afresh through the toolkit facade
+// (from any thread).
+AccessMethod CurrentAccessMethod();
+
+// The browser identification sent unless a caller names another.
+extern const char* const kDefaultUserAgent;
+
+// One site record's engine. Copyable: copies share one method-2 session (its
+// cookie jar and connections). One engine (or its copies) is used by one
+// request at a time; different engines may run requests concurrently.
+class HttpEngine {
+ public:
+  HttpEngine();
+  ~HttpEngine();
+  HttpEngine(const HttpEngine&);
+  HttpEngine& operator=(const HttpEngine&);
+  HttpEngine(HttpEngine&&) noexcept;
+  HttpEngine& operator=(HttpEngine&&) noexcept;
+
+  // Sends one request and returns the answer body as GB18030 text, empty on
+  // any failure.
+  // - POST when `body` or `form` is non-empty (`body` wins; `form` is ASCII,
+  //   already percent-encoded), else GET.
+  // - The URL is cut at its first "#"; "http://" is put in front when it
+  //   starts with neither "http://" nor "https://".
+  // - `charsetMode` (in/out, see platform/byte_decoder.h): 0 detects, and a
+  //   charset=utf-8 in the answer's headers (three quoting forms, any letter
+  //   case) turns it into 2; 1 takes the bytes as GBK; 2 converts from UTF-8.
+  //   On success it comes back as the mode the decoder used; on failure it is
+  //   left as it was.
+  // - `timeLimitSeconds` 0 means the default (Method1: 120 s overall;
+  //   Method2: time-outs of 10/10/60/120 s for resolve/connect/send/receive
+  //   and a 120 s wait); otherwise it bounds the whole request.
+  // - `referer` empty: the URL itself. `contentType` empty: Method1 adds
+  //   application/x-www-form-urlencoded for a POST, Method2 sends it always.
+  Text Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode,
+               int timeLimitSeconds = 0, const std::string& body = {}, const Text& referer = {},
+               const Text& contentType = {});
+
+  // GET of raw bytes (a thumbnail image) through this engine's method-2
+  // session, inflated when they begin with 1F 8B; when that gives nothing,
+  // retried once through method 1 with a 60 s limit. Empty on failure.
+  std::string FetchBytes(const Text& url);
+
+  // Replaces this engine's method-2 session with a new one, so later method-2
+  // requests start with an empty cookie jar. Copies made before keep the old
+  // session. The process-wide method-1 cookies stay.
+  void ResetSession();
+
+  struct Session;  // implementation detail
+
+ private:
+  std::shared_ptr<Session> session_;
+};
+
+}  // namespace pm
