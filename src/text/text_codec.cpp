@@ -160,7 +160,7 @@ Text TextBetween(const Text& text, const Text& left, const Text& right, int& sta
   }
   if (!ok) return fail();
   start = static_cast<int>(piece.rightEnd);
-  if (direction == Direction::Backward && guard) *guard = static_cast<int>(piece.rightStart);
+  if (direction == Direction::Backward && guard) *guard = static_cast<int>(piece.rightEnd);
   return text.substr(piece.begin, piece.end - piece.begin);
 }
 

@@ -34,8 +34,9 @@ enum class Direction { Forward, Backward };
 // Forward: the left marker at or after `start`, then the right marker after
 // it. Backward: the right marker at or after `start`, then the last left
 // marker that ends at or before it; a left marker that starts before `*guard`
-// does not count, and on success `*guard` moves to the start of the right
-// marker. Without `guard` the limit is 0.
+// does not count, and on success `*guard` moves to the end of the right marker
+// (so a later piece never reuses a quote of an earlier right marker as its
+// left one). Without `guard` the limit is 0.
 //
 // An empty left marker matches at the earliest place allowed (forward: at
 // `start`, which needs text left to search; backward: at the guard, else the
