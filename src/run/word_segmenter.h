@@ -32,6 +32,9 @@ class WordSegmenter {
   // on the window's thread keeps processing window events.
   Text TopWords(std::string_view text, int n);
 
+  // True while a call is under way.
+  bool Busy() const { return busy_.load(std::memory_order_acquire); }
+
  private:
   struct Node {
     std::uint32_t firstEdge = 0;

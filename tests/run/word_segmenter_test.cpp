@@ -224,17 +224,13 @@ TEST(TopWords, WaitingOnTheWindowThreadProcessesEvents) {
   Text big;
   const Text sentence = Gb("国家统计局表示，经济运行总体平稳，就业形势保持稳定。");
   while (big.size() < (24u << 20)) big += sentence;
-  std::atomic<bool> started{false};
+  WordSegmenter& s = WordSegmenter::Instance();
   Text workerResult;
-  std::thread worker([&] {
-    started = true;
-    workerResult = TopWords(big, 1);
-  });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::thread worker([&] { workerResult = s.TopWords(big, 1); });
+  while (!s.Busy()) std::this_thread::yield();
   bool fired = false;
   QTimer::singleShot(0, [&] { fired = true; });
-  EXPECT_EQ(U(TopWords(Gb("经济，发展，经济"), 1)), "经济");
+  EXPECT_EQ(U(s.TopWords(Gb("经济，发展，经济"), 1)), "经济");
   worker.join();
   EXPECT_TRUE(fired);
   EXPECT_FALSE(workerResult.empty());

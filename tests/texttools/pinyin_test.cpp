@@ -127,7 +127,7 @@ TEST(ToPinyin, LinesComeOutWithCrLfAndNoFinalBreak) {
 TEST(ToPinyin, LongConversionOnTheWindowThreadProcessesEvents) {
   Text line = Gb("中华人民共和国是一个历史悠久的国家");
   Text text;
-  while (text.size() < (8u << 20)) text += line;
+  while (text.size() < (24u << 20)) text += line;  // well over 20 ms of work
   bool fired = false;
   QTimer::singleShot(0, [&] { fired = true; });
   Text out = ToPinyin(text, 2, true, "");
