@@ -74,7 +74,6 @@ class HtmlTagScanner {
   Text NormaliseEquals(std::string_view text) const;
 
  private:
-  struct Search;
   int Record(std::string_view tagName, const TextList& attributeNames, const TextList& attributeValues, bool inner);
 
   Text document_;    // the document of the recording searches, unchanged
