@@ -5,10 +5,10 @@ Usage: tools/gen_dictionary.py [dict.txt] [output]
 Input: jieba's dict.txt (Debian package python3-jieba), lines of "word frequency tag".
 Kept: words of 2 to 8 characters made only of Chinese characters and printable ASCII
 that GBK holds in one or two bytes (the segmenter reads text as one- and two-byte
-characters); ASCII letters lower-cased (equal
-spellings merged, frequencies added). Taken: every word that holds ASCII (those mixed
-forms are all rare in the source, yet keyword lists need them), the words in PINNED,
-and then the most frequent Chinese words until WORD_COUNT words are reached.
+characters); ASCII letters lower-cased (equal spellings merged, frequencies added).
+Taken: every word that holds ASCII (those mixed forms are all rare in the source, yet
+keyword lists need them), the words in PINNED, and then the most frequent Chinese words
+until WORD_COUNT words are reached.
 
 Output: GB18030, every word between single spaces (the text begins and ends with one),
 ordered by byte length, longest first; within one length the pinned words come first,
@@ -17,7 +17,7 @@ then by falling frequency, then by the word's bytes. Reproducible: same input, s
 import collections
 import sys
 
-DEFAULT_INPUT = "/usr/lib/python3/dist-packages/jieba/dict.txt"
+DEFAULT_INPUT = "/usr/lib/python3/dist-packages/jieba/dict.txt"  # dpkg -L python3-jieba
 DEFAULT_OUTPUT = "data/dictionary.txt"
 WORD_COUNT = 40554
 # Always kept, in this order: the longest entries head the list, and the ASCII
