@@ -1,0 +1,270 @@
+#include "platform/filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/charset.h"
+#include "platform/gbtext.h"
+
+namespace pm::fs {
+namespace {
+
+inline bool IsSeparatorChar(std::string_view text, std::size_t pos, std::size_t len) {
+  return len == 1 && (text[pos] == '/' || text[pos] == '\\');
+}
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+std::vector<std::string_view> Characters(std::string_view text) {
+  std::vector<std::string_view> chars;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = CharLength(text, i);
+    chars.push_back(text.substr(i, len));
+    i += len;
+  }
+  return chars;
+}
+
+bool SameChar(std::string_view a, std::string_view b) {
+  if (a.size() == 1 && b.size() == 1) return LowerAscii(a[0]) == LowerAscii(b[0]);
+  return a == b;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool StatOf(const Text& path, struct stat& st) {
+  std::string native = NativePath(path);
+  return !native.empty() && ::stat(native.c_str(), &st) == 0;
+}
+
+// Regular file in the folder open as `dirFd` (symbolic links followed).
+bool IsRegularEntry(int dirFd, const dirent* entry) {
+  if (entry->d_type == DT_REG) return true;
+  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+  struct stat st;
+  return ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+template <typename Keep>
+TextList ListRegularFiles(const Text& dir, Keep keep) {
+  TextList names;
+  std::string native = NativePath(dir);
+  if (native.empty()) return names;
+  DIR* d = ::opendir(native.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view raw(entry->d_name);
+    if (raw == "." || raw == "..") continue;
+    if (!IsValidUtf8(raw) || !IsRegularEntry(::dirfd(d), entry)) continue;
+    Text name = FromNativePath(raw);
+    if (keep(name)) names.push_back(std::move(name));
+  }
+  ::closedir(d);
+  return names;
+}
+
+}  // namespace
+
+std::string NativePath(const Text& path) {
+  // A NUL would cut the name short, and bytes that are not GB18030 would
+  // come back as replacement characters: either way another file.
+  if (path.empty() || path.find('\0') != Text::npos) return std::string();
+  std::string native = GbToUtf8(path);
+  if (Utf8ToGb(native) != path) return std::string();
+  return native;
+}
+
+Text FromNativePath(std::string_view native) {
+  if (!IsValidUtf8(native)) return Text();
+  return Utf8ToGb(native);
+}
+
+TextList ListFiles(const Text& dir) {
+  return ListRegularFiles(dir, [](const Text&) { return true; });
+}
+
+bool WildcardMatches(const Text& wildcard, const Text& name) {
+  if (wildcard == "*.*" || wildcard == "*") return true;
+  const auto pat = Characters(wildcard);
+  const auto str = Characters(name);
+  // Greedy match that backtracks only to the last star: O(n*m) at worst.
+  std::size_t p = 0, s = 0, starP = std::string_view::npos, starS = 0;
+  while (s < str.size()) {
+    if (p < pat.size() && pat[p] == "*") {
+      starP = p++;
+      starS = s;
+    } else if (p < pat.size() && (pat[p] == "?" || SameChar(pat[p], str[s]))) {
+      ++p;
+      ++s;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      s = ++starS;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == "*") ++p;
+  return p == pat.size();
+}
+
+TextList FindFiles(const Text& dir, const Text& wildcard) {
+  return ListRegularFiles(dir, [&](const Text& name) { return WildcardMatches(wildcard, name); });
+}
+
+bool ReadFile(const Text& path, std::string& bytes) {
+  bytes.clear();
+  std::string native = NativePath(path);
+  if (native.empty()) return false;
+  // Non-blocking so that opening a FIFO does not wait for a writer.
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = false;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxReadBytes) {
+    try {
+      std::string buffer;
+      buffer.reserve(static_cast<std::size_t>(st.st_size));
+      char chunk[65536];
+      for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) {
+          ok = true;
+          break;
+        }
+        // The file may grow while it is read.
+        if (buffer.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxReadBytes)) break;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+      }
+      if (ok) bytes.swap(buffer);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool WriteFile(const Text& path, std::string_view bytes) {
+  std::string native = NativePath(path);
+  if (native.empty()) return false;
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool WriteFileAtomic(const Text& path, std::string_view bytes) {
+  std::string native = NativePath(path);
+  if (native.empty() || native.back() == '/') return false;
+  std::size_t slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+
+  struct stat old;
+  bool hadFile = ::stat(native.c_str(), &old) == 0;
+  if (hadFile && !S_ISREG(old.st_mode)) return false;
+
+  // O_EXCL with a fresh name instead of mkstemp, so that a new file gets the
+  // usual 0666-minus-umask bits rather than 0600.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = true;
+  if (hadFile && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false;
+  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  ok = ok && ::rename(temp.c_str(), native.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; a failure here leaves a complete file.
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+bool DeleteFile(const Text& path) {
+  std::string native = NativePath(path);
+  return !native.empty() && ::unlink(native.c_str()) == 0;
+}
+
+bool Exists(const Text& path) {
+  struct stat st;
+  return StatOf(path, st);
+}
+
+bool IsDirectory(const Text& path) {
+  struct stat st;
+  return StatOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirs(const Text& path) {
+  std::string native = NativePath(path);
+  if (native.empty()) return false;
+  for (std::size_t pos = native.find('/', 1); pos != std::string::npos; pos = native.find('/', pos + 1)) {
+    std::string prefix = native.substr(0, pos);
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  return IsDirectory(path);
+}
+
+Text FileNameOf(const Text& path) {
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < path.size();) {
+    std::size_t len = CharLength(path, i);
+    if (IsSeparatorChar(path, i, len)) cut = i + 1;
+    i += len;
+  }
+  return path.substr(cut);
+}
+
+Text JoinPath(const Text& dir, const Text& name) {
+  if (dir.empty()) return name;
+  bool endsWithSeparator = false;
+  for (std::size_t i = 0; i < dir.size();) {
+    std::size_t len = CharLength(dir, i);
+    endsWithSeparator = IsSeparatorChar(dir, i, len);
+    i += len;
+  }
+  return endsWithSeparator ? dir + name : dir + kSeparator + name;
+}
+
+std::int64_t FileSize(const Text& path) {
+  struct stat st;
+  if (!StatOf(path, st) || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace pm::fs

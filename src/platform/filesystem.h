@@ -1,0 +1,74 @@
+#pragma once
+// The file system, with GB18030 paths.
+//
+// Paths are GB18030 text inside the program and UTF-8 names on disk. Nothing
+// here throws or crashes on bad input (missing folders, no permission, names
+// on disk that are not UTF-8, huge or special files): the operations report
+// failure as false, -1 or an empty result.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace pm::fs {
+
+// The platform's path separator.
+inline constexpr char kSeparator = '/';
+
+// The UTF-8 name on disk of a GB18030 path; empty when the path holds bytes
+// that are not GB18030 (such a path would name some other file).
+std::string NativePath(const Text& path);
+// The GB18030 path of a UTF-8 name; empty when the name is not UTF-8.
+Text FromNativePath(std::string_view native);
+
+// Names of the regular files directly in `dir` (no sub-folders, no "." or
+// ".."), in the order the platform enumerates them. Names on disk that are
+// not UTF-8 are left out, since they could not be opened again by name.
+TextList ListFiles(const Text& dir);
+
+// Names of the regular files in `dir` that match `wildcard`: '*' any run of
+// characters, '?' exactly one character, ASCII letter case ignored; "*.*"
+// and "*" match every name, also names without a dot. Enumeration order.
+TextList FindFiles(const Text& dir, const Text& wildcard);
+
+// The wildcard test used by FindFiles.
+bool WildcardMatches(const Text& wildcard, const Text& name);
+
+// Largest file ReadFile accepts.
+inline constexpr std::int64_t kMaxReadBytes = std::int64_t{1} << 30;
+
+// Whole content of a regular file. False (and `bytes` empty) when it cannot
+// be read, is not a regular file or is larger than kMaxReadBytes.
+bool ReadFile(const Text& path, std::string& bytes);
+
+// Creates or truncates the file and writes `bytes`.
+bool WriteFile(const Text& path, std::string_view bytes);
+
+// Replaces the file in one step: writes a temporary file in the same folder,
+// flushes it to disk and renames it over `path`, so a crash leaves either the
+// old or the new content, never a torn file. An existing file keeps its
+// permission bits.
+bool WriteFileAtomic(const Text& path, std::string_view bytes);
+
+// Deletes a file (not a folder).
+bool DeleteFile(const Text& path);
+
+bool Exists(const Text& path);
+bool IsDirectory(const Text& path);
+
+// Creates the folder and every missing folder above it; true when the folder
+// exists afterwards.
+bool MakeDirs(const Text& path);
+
+// The part after the last '/' or '\' (the whole text when there is none).
+Text FileNameOf(const Text& path);
+
+// `dir` + separator + `name`; no second separator when `dir` already ends
+// with '/' or '\'; `name` alone for an empty `dir`.
+Text JoinPath(const Text& dir, const Text& name);
+
+// Size in bytes of a regular file, -1 when there is none.
+std::int64_t FileSize(const Text& path);
+
+}  // namespace pm::fs
