@@ -12,6 +12,15 @@
 //
 // A call naming a window or control that does not exist does nothing and
 // returns the empty value (empty text, false, -1 for indexes, 0 for counts).
+//
+// Property semantics: visible and enabled are the control's own flags (a
+// control inside a hidden window or a disabled group still reads as visible or
+// enabled); a window's visible flag is whether it is on screen. Multi-line
+// edit boxes give and take CR LF line breaks. A QListWidget gets tick boxes on
+// added rows when its name starts with "选择列表框" or it carries the dynamic
+// property "checkList" = true. A QTreeWidget is a Tree unless it carries the
+// dynamic property "listView" = true; QTableView and plain QTreeView (over any
+// model that can insert rows) are list views.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,10 +165,16 @@ class Toolkit {
   // from a worker it only yields).
   void ProcessEvents();
   bool OnWindowThread() const;
+  // Runs `job` on the window's thread and waits for it (at once when already there).
+  void RunOnWindowThread(const std::function<void()>& job);
+  // Queues `job` for the window's thread and returns without waiting.
+  void PostToWindowThread(std::function<void()> job);
 
   // Modal and outward interactions (see Interactions).
   Interactions& Ask();
   // Replaces the interactions (tests install scripted ones); returns the old.
+  // Until something is installed, a silent stand-in answers: Ok for an Ok box,
+  // Cancel and No for questions, empty dialogs, no power-off.
   std::unique_ptr<Interactions> SetInteractions(std::unique_ptr<Interactions> interactions);
 
   // Shorthand for Ask().MessageBox.
