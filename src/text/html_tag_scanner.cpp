@@ -1,6 +1,8 @@
 #include "text/html_tag_scanner.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +20,56 @@ inline bool IsAsciiAlnum(char c) {
 }
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// CharLength of platform/gbtext.h, inlined for the per-character walks over
+// whole pages below.
+inline std::size_t GbCharLength(const unsigned char* p, std::size_t n, std::size_t i) {
+  unsigned char c = p[i];
+  if (c < 0x81 || c == 0xFF || i + 1 >= n) return 1;
+  unsigned char c2 = p[i + 1];
+  if (c2 >= 0x30 && c2 <= 0x39)
+    return (i + 3 < n && p[i + 2] >= 0x81 && p[i + 2] <= 0xFE && p[i + 3] >= 0x30 && p[i + 3] <= 0x39) ? 4 : 1;
+  return (c2 >= 0x40 && c2 <= 0xFE && c2 != 0x7F) ? 2 : 1;
+}
+
+// True when all eight bytes lie in 0x81-0xFE: at a character boundary they
+// are four double-byte characters, and the boundary holds after them.
+inline bool FourDoubleByteChars(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto hasZero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+  return (w & kHigh) == kHigh && !hasZero(w ^ kHigh) && !hasZero(~w);
+}
+
+// ToLowerAscii of platform/gbtext.h done in place (ASCII letters lowered,
+// double-byte characters untouched), eight bytes at a time where it can.
+void LowerInPlace(Text& text) {
+  auto* p = reinterpret_cast<unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        // For bytes below 0x80: bit 7 of (b + 0x3F) is set from 'A' up, bit 7
+        // of (b + 0x25) from '[' up; their difference marks exactly 'A'..'Z'.
+        std::uint64_t upper = ((w + 0x3F3F3F3F3F3F3F3Full) ^ (w + 0x2525252525252525ull)) & 0x8080808080808080ull;
+        w |= upper >> 2;
+        std::memcpy(p + i, &w, 8);
+      } else if (!FourDoubleByteChars(w)) {
+        break;
+      }
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<unsigned char>(p[i] + 32);
+      ++i;
+    } else {
+      i += GbCharLength(p, n, i);
+    }
+  }
+}
 
 // Next occurrence of a needle at or after a position, remembering the last
 // answer: the scans below ask with positions that only grow, so every needle
@@ -173,9 +225,7 @@ HtmlTagScanner::HtmlTagScanner(const HtmlTagScanner& other)
       starts_(other.starts_),
       ends_(other.ends_),
       lastResult_(other.lastResult_),
-      equals_(std::make_unique<RegexFacility>(*other.equals_)),
-      singleDocument_(other.singleDocument_),
-      singleCopy_(other.singleCopy_) {}
+      equals_(std::make_unique<RegexFacility>(*other.equals_)) {}
 
 HtmlTagScanner& HtmlTagScanner::operator=(const HtmlTagScanner& other) {
   if (this != &other) {
@@ -186,8 +236,6 @@ HtmlTagScanner& HtmlTagScanner::operator=(const HtmlTagScanner& other) {
     std::swap(ends_, copy.ends_);
     std::swap(lastResult_, copy.lastResult_);
     std::swap(equals_, copy.equals_);
-    std::swap(singleDocument_, copy.singleDocument_);
-    std::swap(singleCopy_, copy.singleCopy_);
   }
   return *this;
 }
@@ -196,7 +244,6 @@ void HtmlTagScanner::Clear() {
   document_.clear();
   searchCopy_.clear();
   lastResult_.clear();
-  singleDocument_.clear();
   singleCopy_.clear();
 }
 
@@ -259,7 +306,8 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
   if (occurrence == -1) {
     if (document_ != document) {
       document_.assign(document);
-      searchCopy_ = ToLowerAscii(document_);
+      searchCopy_ = document_;
+      LowerInPlace(searchCopy_);
     }
     starts_.clear();
     ends_.clear();
@@ -268,11 +316,10 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
   lastResult_.clear();
   if (occurrence < -1) return lastResult_;
 
-  // A single search leaves the recorded document and matches alone.
-  if (singleDocument_ != document || singleCopy_.size() != document.size()) {
-    singleDocument_.assign(document);
-    singleCopy_ = ToLowerAscii(singleDocument_);
-  }
+  // A single search leaves the recorded document and matches alone; its
+  // search copy reuses one buffer.
+  singleCopy_.assign(document);
+  LowerInPlace(singleCopy_);
   Search search{singleCopy_, {}};
   int seen = 0;
   bool found = false;
@@ -289,7 +336,7 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
     b = taken.tagEnd + 1;
     e = taken.closeLength == 0 ? b : taken.end - taken.closeLength;
   }
-  lastResult_ = NormaliseEquals(std::string_view(singleDocument_).substr(b, e - b));
+  lastResult_ = NormaliseEquals(document.substr(b, e - b));
   return lastResult_;
 }
 
@@ -314,7 +361,8 @@ int HtmlTagScanner::CountElements(std::string_view document, std::string_view ta
                                   const TextList& attributeValues) {
   if (document_ != document) {
     document_.assign(document);
-    searchCopy_ = ToLowerAscii(document_);
+    searchCopy_ = document_;
+    LowerInPlace(searchCopy_);
   }
   starts_.clear();
   ends_.clear();
@@ -362,32 +410,40 @@ Text HtmlTagScanner::NormaliseEquals(std::string_view text) const {
   // that hold an "=" beside something else go through the expression; every
   // non-ASCII character stays inside a piece, whatever the engine counts as
   // white space.
-  auto mayBelong = [](std::string_view t, std::size_t i, std::size_t len) {
-    if (len > 1) return true;
-    unsigned char c = static_cast<unsigned char>(t[i]);
-    return c == '=' || c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c >= 0x80;
-  };
+  // Bytes that may be part of a match: "=", ASCII white space (with the
+  // separators 0x1C-0x1F some engines count) and every non-ASCII character.
+  static const auto kMayBelong = [] {
+    std::array<bool, 256> t{};
+    for (int c : {0x3D, 0x20, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) t[static_cast<std::size_t>(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = true;
+    return t;
+  }();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
   Text out;
-  out.reserve(text.size());
+  out.reserve(n);
   std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t len = CharLength(text, i);
-    if (!mayBelong(text, i, len)) {
-      std::size_t j = i + 1;
-      while (j < text.size() && !mayBelong(text, j, 1) && static_cast<unsigned char>(text[j]) < 0x80) ++j;
-      out.append(text, i, j - i);
-      i = j;
-      continue;
-    }
+  while (i < n) {
     std::size_t j = i;
+    while (j < n && !kMayBelong[p[j]]) ++j;  // ASCII outside any match
+    out.append(text, i, j - i);
+    i = j;
+    if (i >= n) break;
     bool hasEquals = false, hasOther = false;
-    while (j < text.size()) {
-      std::size_t l = CharLength(text, j);
-      if (!mayBelong(text, j, l)) break;
-      if (l == 1 && text[j] == '=') hasEquals = true;
-      else hasOther = true;
-      j += l;
+    while (j < n && kMayBelong[p[j]]) {
+      std::uint64_t w;
+      if (j + 8 <= n && (std::memcpy(&w, p + j, 8), FourDoubleByteChars(w))) {
+        hasOther = true;
+        j += 8;
+      } else if (p[j] == '=') {
+        hasEquals = true;
+        ++j;
+      } else {
+        hasOther = true;
+        j += GbCharLength(p, n, j);  // a trail byte may be any ASCII byte
+      }
     }
+    j = std::min(j, n);
     if (hasEquals && hasOther) out += equals_->Replace(Text(text.substr(i, j - i)), "=");
     else out.append(text, i, j - i);
     i = j;

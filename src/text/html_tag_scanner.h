@@ -81,9 +81,7 @@ class HtmlTagScanner {
   std::vector<std::size_t> starts_, ends_;
   Text lastResult_;
   std::unique_ptr<RegexFacility> equals_;
-  // Search copy of the last single search's document, kept so that several
-  // searches in one page lower it once.
-  Text singleDocument_, singleCopy_;
+  Text singleCopy_;  // buffer for the search copy of single searches
 };
 
 }  // namespace pm
