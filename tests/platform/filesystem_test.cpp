@@ -1,0 +1,208 @@
+#include "platform/filesystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "platform/charset.h"
+
+namespace pm {
+namespace {
+
+const Text kTrailA = "\x81\x41";          // 丄, trail 'A'
+const Text kTrailBackslash = "\x81\x5C";  // 乗, trail '\\'
+
+class FileSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    root_ = Utf8ToGb(dir_.path().toStdString());
+  }
+  Text At(const Text& name) const { return fs::JoinPath(root_, name); }
+  std::string Native(const Text& name) const { return fs::NativePath(At(name)); }
+  static TextList Sorted(TextList names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  QTemporaryDir dir_;
+  Text root_;
+};
+
+TEST_F(FileSystem, WriteReadSizeDeleteWithChineseNames) {
+  const Text path = At(Gb("文章一.txt"));
+  const std::string bytes("a\0b\r\n\xD6\xD0", 7);
+  ASSERT_TRUE(fs::WriteFile(path, bytes));
+  EXPECT_TRUE(fs::Exists(path));
+  EXPECT_FALSE(fs::IsDirectory(path));
+  EXPECT_EQ(fs::FileSize(path), 7);
+  std::string read = "stale";
+  ASSERT_TRUE(fs::ReadFile(path, read));
+  EXPECT_EQ(read, bytes);
+  // On disk the name is UTF-8.
+  EXPECT_EQ(::access(Native(Gb("文章一.txt")).c_str(), F_OK), 0);
+  EXPECT_EQ(Native(Gb("文章一.txt")), dir_.path().toStdString() + "/\xE6\x96\x87\xE7\xAB\xA0\xE4\xB8\x80.txt");
+
+  ASSERT_TRUE(fs::WriteFile(path, ""));
+  ASSERT_TRUE(fs::ReadFile(path, read));
+  EXPECT_EQ(read, "");
+  EXPECT_TRUE(fs::DeleteFile(path));
+  EXPECT_FALSE(fs::Exists(path));
+  EXPECT_FALSE(fs::DeleteFile(path));
+  EXPECT_FALSE(fs::ReadFile(path, read));
+  EXPECT_EQ(read, "");
+  EXPECT_EQ(fs::FileSize(path), -1);
+}
+
+TEST_F(FileSystem, PathsThatWouldNameAnotherFileAreRefused) {
+  EXPECT_EQ(fs::NativePath(""), "");
+  EXPECT_EQ(fs::NativePath(Text("a\0b", 3)), "");   // NUL would cut the name
+  EXPECT_EQ(fs::NativePath("a\xFF"), "");           // not GB18030
+  EXPECT_EQ(fs::NativePath("a\x81"), "");           // lead byte alone
+  EXPECT_EQ(fs::FromNativePath("a\xFF"), "");
+  EXPECT_EQ(fs::FromNativePath("\xE4\xB8\xAD"), Gb("中"));
+  EXPECT_FALSE(fs::WriteFile(At("a\xFF"), "x"));
+  EXPECT_FALSE(fs::WriteFile(At(Text("a\0b", 3)), "x"));
+  EXPECT_TRUE(fs::ListFiles(root_).empty());
+}
+
+TEST_F(FileSystem, ListFilesTakesOnlyRegularFilesDirectlyInTheFolder) {
+  for (const Text& name : {Text("a.txt"), Gb("中文.TXT"), Text(".hidden"), Text("noext")})
+    ASSERT_TRUE(fs::WriteFile(At(name), "x"));
+  ASSERT_TRUE(fs::MakeDirs(At("sub.txt")));
+  ASSERT_TRUE(fs::WriteFile(At("sub.txt/inner.txt"), "x"));
+  ASSERT_EQ(::symlink(Native("a.txt").c_str(), Native("link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("/nonexistent", Native("dangling.txt").c_str()), 0);
+  // A name on disk that is not UTF-8 cannot be opened again through a GB18030 path.
+  const std::string badName = dir_.path().toStdString() + "/bad\xFF.txt";
+  int fd = ::open(badName.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  struct RemoveAtEnd {  // the temporary folder's own clean-up cannot name it
+    std::string path;
+    ~RemoveAtEnd() { ::unlink(path.c_str()); }
+  } removeAtEnd{badName};
+
+  EXPECT_EQ(Sorted(fs::ListFiles(root_)),
+            Sorted({".hidden", "a.txt", "link.txt", "noext", Gb("中文.TXT")}));
+  EXPECT_EQ(Sorted(fs::ListFiles(root_ + "/")), Sorted(fs::ListFiles(root_)));
+  EXPECT_TRUE(fs::ListFiles(At("missing")).empty());
+  EXPECT_TRUE(fs::ListFiles(At("a.txt")).empty());
+  EXPECT_TRUE(fs::ListFiles("").empty());
+
+  EXPECT_EQ(Sorted(fs::FindFiles(root_, "*.txt")), Sorted({"a.txt", "link.txt", Gb("中文.TXT")}));
+  EXPECT_EQ(Sorted(fs::FindFiles(root_, "*.*")), Sorted(fs::ListFiles(root_)));
+  EXPECT_TRUE(fs::FindFiles(At("missing"), "*.*").empty());
+}
+
+TEST(FileSystemWildcard, FindFirstRules) {
+  struct Case {
+    Text wildcard, name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "noext", true},       {"*", "noext", true},          {"*.*", "", true},
+      {"*.txt", "A.TXT", true},     {"*.txt", "a.txt.bak", false}, {"*.txt", "txt", false},
+      {"a?.txt", "ab.txt", true},   {"a?.txt", "a.txt", false},    {"a?.txt", "abc.txt", false},
+      {"a*b*c", "aXXbYYc", true},   {"a*b*c", "aXXcYYb", false},   {"**", "x", true},
+      {"", "", true},               {"", "a", false},              {"*.htm", "a.html", false},
+      {Gb("文*.txt"), Gb("文章.txt"), true},
+      {Gb("中?"), Gb("中文"), true},                 // '?' is one character, not one byte
+      {"?", kTrailA, true},
+      {"*a*", kTrailA, false},                       // a trail byte is no letter
+      {"*\\*", "x" + kTrailBackslash, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::WildcardMatches(c.wildcard, c.name), c.matches) << c.wildcard << " / " << c.name;
+}
+
+TEST_F(FileSystem, AtomicWriteReplacesWholeAndKeepsPermissions) {
+  const Text path = At("Tovrik.ini");
+  ASSERT_TRUE(fs::WriteFileAtomic(path, "first"));
+  ASSERT_EQ(::chmod(Native("Tovrik.ini").c_str(), 0640), 0);
+  ASSERT_TRUE(fs::WriteFileAtomic(path, "second, longer"));
+  std::string read;
+  ASSERT_TRUE(fs::ReadFile(path, read));
+  EXPECT_EQ(read, "second, longer");
+  struct stat st;
+  ASSERT_EQ(::stat(Native("Tovrik.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs::ListFiles(root_), TextList{"Tovrik.ini"});  // no temporary file left
+
+  EXPECT_FALSE(fs::WriteFileAtomic(At("missing/x.ini"), "x"));
+  ASSERT_TRUE(fs::MakeDirs(At("folder")));
+  EXPECT_FALSE(fs::WriteFileAtomic(At("folder"), "x"));
+  EXPECT_TRUE(fs::IsDirectory(At("folder")));
+  EXPECT_EQ(fs::ListFiles(root_), TextList{"Tovrik.ini"});
+  EXPECT_TRUE(fs::ListFiles(At("folder")).empty());
+}
+
+TEST_F(FileSystem, SpecialAndHugeFilesAreNotRead) {
+  std::string read = "stale";
+  EXPECT_FALSE(fs::ReadFile(root_, read));
+  EXPECT_EQ(read, "");
+  // A FIFO without a writer must neither block nor read.
+  ASSERT_EQ(::mkfifo(Native("pipe").c_str(), 0644), 0);
+  EXPECT_FALSE(fs::ReadFile(At("pipe"), read));
+  EXPECT_EQ(fs::FileSize(At("pipe")), -1);
+  // A sparse file above the limit costs no disk space.
+  int fd = ::open(Native("huge.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, fs::kMaxReadBytes + 1), 0);
+  ::close(fd);
+  EXPECT_EQ(fs::FileSize(At("huge.bin")), fs::kMaxReadBytes + 1);
+  EXPECT_FALSE(fs::ReadFile(At("huge.bin"), read));
+  EXPECT_EQ(read, "");
+}
+
+TEST_F(FileSystem, FoldersAndFailuresEvenRootCannotAvoid) {
+  ASSERT_TRUE(fs::MakeDirs(At(Gb("日志/二级/三级"))));
+  EXPECT_TRUE(fs::IsDirectory(At(Gb("日志/二级/三级"))));
+  EXPECT_TRUE(fs::MakeDirs(At(Gb("日志"))));  // already there
+  ASSERT_TRUE(fs::WriteFile(At("file"), "x"));
+  // Below a regular file nothing can be created, whoever asks.
+  EXPECT_FALSE(fs::MakeDirs(At("file/sub")));
+  EXPECT_FALSE(fs::WriteFile(At("file/x"), "x"));
+  EXPECT_FALSE(fs::WriteFileAtomic(At("file/x"), "x"));
+  EXPECT_FALSE(fs::DeleteFile(At(Gb("日志"))));  // folders are not deleted as files
+  EXPECT_TRUE(fs::IsDirectory(At(Gb("日志"))));
+}
+
+TEST_F(FileSystem, FolderWithoutPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores permission bits";
+  ASSERT_TRUE(fs::MakeDirs(At("locked")));
+  ASSERT_TRUE(fs::WriteFile(At("locked/a.txt"), "x"));
+  ASSERT_EQ(::chmod(Native("locked").c_str(), 0), 0);
+  std::string read;
+  EXPECT_TRUE(fs::ListFiles(At("locked")).empty());
+  EXPECT_FALSE(fs::ReadFile(At("locked/a.txt"), read));
+  EXPECT_FALSE(fs::WriteFileAtomic(At("locked/a.txt"), "y"));
+  ::chmod(Native("locked").c_str(), 0755);
+}
+
+TEST(FileSystemPaths, FileNameOfAndJoinPath) {
+  struct Split {
+    Text path, name;
+  } splits[] = {
+      {"/a/b.txt", "b.txt"},          {"C:\\dir\\b.txt", "b.txt"}, {"a/b\\c", "c"},
+      {"plain", "plain"},             {"dir/", ""},                {"", ""},
+      {"d/" + kTrailBackslash, kTrailBackslash},  // the trail byte is no separator
+  };
+  for (const auto& s : splits) EXPECT_EQ(fs::FileNameOf(s.path), s.name) << s.path;
+
+  struct Join {
+    Text dir, name, path;
+  } joins[] = {
+      {"/a", "b", "/a/b"}, {"/a/", "b", "/a/b"}, {"a\\", "b", "a\\b"}, {"", "b", "b"},
+      {"d" + kTrailBackslash, "b", "d" + kTrailBackslash + "/b"},
+  };
+  for (const auto& j : joins) EXPECT_EQ(fs::JoinPath(j.dir, j.name), j.path) << j.dir;
+}
+
+}  // namespace
+}  // namespace pm
