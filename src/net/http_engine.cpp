@@ -1,0 +1,526 @@
+#include "net/http_engine.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "net/http_engine_testing.h"
+#include "platform/byte_decoder.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+
+namespace pm {
+
+const char* const kDefaultUserAgent =
+    "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/30.0.1599.101 "
+    "Safari/537.36";
+
+AccessMethod AccessMethodFromIndex(int comboIndex) {
+  return comboIndex == 1 ? AccessMethod::Method2 : AccessMethod::Method1;
+}
+
+AccessMethod CurrentAccessMethod() {
+  static const Text kWindow = Gb(ui::names::kMainWindow);
+  static const Text kCombo = Gb("组合框访问方式");
+  return AccessMethodFromIndex(ui::Ui().GetCurrentIndex(kWindow, kCombo));
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMethod1DefaultLimitMs = 120000;
+constexpr long kFetchBytesRetryLimitMs = 60000;
+constexpr long kIdleHandlesKept = 32;
+
+const char kFormContentType[] = "application/x-www-form-urlencoded";
+const char kMethod1Accept[] =
+    "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
+    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
+    "application/msword, */*";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool HasScheme(std::string_view url) {
+  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+// Trimmed, cut at the first "#", "http://" in front when no scheme is given.
+std::string NormaliseUrl(const Text& url) {
+  std::string u = Trim(url);
+  std::size_t hash = u.find('#');
+  if (hash != std::string::npos) u.resize(hash);
+  if (!HasScheme(u)) u.insert(0, "http://");
+  return u;
+}
+
+bool HeadersDeclareUtf8(std::string_view headers) {
+  static const char* const kForms[] = {"charset=utf-8", "charset=\"utf-8\"", "charset='utf-8'"};
+  for (const char* form : kForms) {
+    if (FindNoCase(headers, form) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// --- libcurl plumbing --------------------------------------------------------
+
+std::mutex g_trustMutex;
+std::string g_extraCaFile;
+
+std::string ExtraCaFile() {
+  std::lock_guard<std::mutex> lock(g_trustMutex);
+  return g_extraCaFile;
+}
+
+void InitCurlOnce() {
+  static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)initialised;
+}
+
+// Method 1's process-wide state: one cookie store (plus DNS and TLS session
+// caches) shared by every method-1 transfer, and a pool of idle easy handles.
+// Each handle keeps its own connection cache, so a caller that sends request
+// after request gets the same handle back and with it the open connection.
+// Never destroyed: workers may still run while statics are torn down.
+class Method1Shared {
+ public:
+  static Method1Shared& Instance() {
+    static Method1Shared* shared = new Method1Shared();
+    return *shared;
+  }
+
+  CURLSH* share() const { return share_; }
+
+  CURL* Take() {
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!idle_.empty()) {
+        CURL* handle = idle_.back();
+        idle_.pop_back();
+        return handle;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  // `reusable` false for a handle whose transfer was abandoned.
+  void Give(CURL* handle, bool reusable) {
+    if (handle == nullptr) return;
+    if (reusable) {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (static_cast<long>(idle_.size()) < kIdleHandlesKept) {
+        idle_.push_back(handle);
+        return;
+      }
+    }
+    curl_easy_cleanup(handle);
+  }
+
+ private:
+  Method1Shared() {
+    InitCurlOnce();
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Method1Shared::Lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Method1Shared::Unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Method1Shared*>(self)->locks_[Slot(data)].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<Method1Shared*>(self)->locks_[Slot(data)].unlock();
+  }
+  static std::size_t Slot(curl_lock_data data) {
+    auto i = static_cast<std::size_t>(data);
+    return i < kSlots ? i : 0;
+  }
+
+  static constexpr std::size_t kSlots = CURL_LOCK_DATA_LAST;
+  CURLSH* share_ = nullptr;
+  std::mutex locks_[kSlots];
+  std::mutex poolMutex_;
+  std::vector<CURL*> idle_;
+};
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  void Add(const std::string& line) {
+    if (curl_slist* next = curl_slist_append(list_, line.c_str())) list_ = next;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+// One transfer's inputs, outputs and time-keeping, shared with the callbacks.
+struct Transfer {
+  std::string url;
+  bool post = false;
+  const std::string* payload = nullptr;  // the bytes of a POST
+  long overallMs = 0;                    // from the start of the transfer
+  long connectMs = 0;                    // 0: only the overall limit
+  long sendIdleMs = 0;                   // 0: no inactivity limits
+  long receiveIdleMs = 0;
+  bool useProxyFromEnvironment = false;
+  CURLSH* cookieShare = nullptr;  // null: the handle's own cookie jar
+
+  std::string body;
+  std::string headers;  // the final answer's status line and header lines
+  std::atomic<bool> abandon{false};
+
+  Clock::time_point lastActivity;
+  curl_off_t lastUp = 0, lastDown = 0;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+// Keeps the header block of the last answer only: a redirect's or an interim
+// answer's headers are dropped when the next status line arrives.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  if (line.size() >= 5 && line.compare(0, 5, "HTTP/") == 0) t->headers.clear();
+  t->headers.append(line);
+  return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->abandon.load(std::memory_order_relaxed)) return 1;
+  if (t->sendIdleMs == 0 && t->receiveIdleMs == 0) return 0;
+  Clock::time_point now = Clock::now();
+  if (dlnow != t->lastDown || ulnow != t->lastUp) {
+    t->lastDown = dlnow;
+    t->lastUp = ulnow;
+    t->lastActivity = now;
+    return 0;
+  }
+  const bool sending = ultotal > 0 && ulnow < ultotal;
+  const long idleLimit = sending ? t->sendIdleMs : t->receiveIdleMs;
+  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t->lastActivity).count();
+  return idleLimit > 0 && idle > idleLimit ? 1 : 0;
+}
+
+// Sets every option of one transfer on a fresh (reset) handle and runs it.
+// True when the whole answer arrived.
+bool Perform(CURL* h, Transfer& t, const HeaderList& headers, const std::string& userAgent) {
+  if (h == nullptr) return false;
+  curl_easy_reset(h);
+  if (t.cookieShare != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
+  // Switches the cookie engine on; the cookies themselves survive the reset.
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(h, CURLOPT_URL, t.url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Like a browser stack: never downgrade from https on a redirect.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                   StartsWithNoCase(t.url, "https://") ? "https" : "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  std::string extraCa = ExtraCaFile();
+  if (!extraCa.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, extraCa.c_str());
+  if (!t.useProxyFromEnvironment) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (t.post) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.payload->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, t.payload->data());
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, t.overallMs);
+  if (t.connectMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  t.lastActivity = Clock::now();
+  CURLcode rc = curl_easy_perform(h);
+  // Drop the references into this call's buffers; the handle outlives them.
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  return rc == CURLE_OK;
+}
+
+// --- access method 1 ---------------------------------------------------------
+
+struct Method1Answer {
+  bool ok = false;
+  std::string body;
+  std::string headers;
+};
+
+// The text after "User-Agent:" to the end of its line, trimmed, when the block
+// holds such a line.
+std::string UserAgentFromLines(const std::string& block) {
+  std::size_t at = FindNoCase(block, "User-Agent:");
+  if (at == std::string::npos) return kDefaultUserAgent;
+  std::size_t from = at + 11;
+  std::size_t end = block.find_first_of("\r\n", from);
+  std::string agent = Trim(std::string_view(block).substr(from, end == std::string::npos ? end : end - from));
+  return agent.empty() ? std::string(kDefaultUserAgent) : agent;
+}
+
+// The header set: the given lines (content type, referer), then Accept,
+// Accept-Language, and for a POST Content-Type and Content-Length, each only
+// when the block does not name it yet. Accept and Content-Type left out are
+// removed from libcurl's own defaults too, so the set is exactly this.
+Method1Answer FetchWithDeadline(const std::string& url, const std::string* payload, const Text& referer,
+                                const Text& contentType, long limitMs) {
+  Method1Answer answer;
+  Transfer t;
+  t.url = url;
+  t.post = payload != nullptr && !payload->empty();
+  t.payload = payload;
+  t.overallMs = limitMs;
+
+  std::vector<std::string> lines;
+  if (!contentType.empty()) lines.push_back("Content-Type: " + contentType);
+  lines.push_back("Referer: " + (referer.empty() ? url : referer));
+  std::string block;
+  for (const std::string& line : lines) block += line + "\r\n";
+  const std::string userAgent = UserAgentFromLines(block);
+  bool hasAccept = false, hasContentType = !contentType.empty();
+  if (FindNoCase(block, "Accept") == std::string::npos) {
+    lines.push_back(kMethod1Accept);
+    hasAccept = true;
+  }
+  if (FindNoCase(block, "Accept-Language") == std::string::npos) lines.push_back("Accept-Language: zh-cn");
+  if (t.post) {
+    if (FindNoCase(block, "Content-Type") == std::string::npos) {
+      lines.push_back(std::string("Content-Type: ") + kFormContentType);
+      hasContentType = true;
+    }
+    // Content-Length is left to libcurl, which writes it last, as here, and
+    // drops it when a redirect turns the POST into a GET.
+  }
+  HeaderList headers;
+  for (const std::string& line : lines) {
+    if (FindNoCase(line, "User-Agent:") == 0) continue;  // sent as the user agent
+    headers.Add(line);
+  }
+  if (!hasAccept) headers.Add("Accept:");
+  if (t.post && !hasContentType) headers.Add("Content-Type:");
+  headers.Add("Expect:");
+
+  Method1Shared& shared = Method1Shared::Instance();
+  CURL* handle = shared.Take();
+  if (handle == nullptr) return answer;
+  t.cookieShare = shared.share();
+
+  const bool onWindowThread = ui::Ui().OnWindowThread();
+  bool ok = false;
+  if (!onWindowThread) {
+    // Nothing to keep responsive: the calling thread runs the transfer itself.
+    ok = Perform(handle, t, headers, userAgent);
+  } else {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    const Clock::time_point start = Clock::now();
+    std::thread worker([&] {
+      bool result = Perform(handle, t, headers, userAgent);
+      std::lock_guard<std::mutex> lock(m);
+      ok = result;
+      done = true;
+      cv.notify_one();
+    });
+    const auto limit = std::chrono::milliseconds(limitMs);
+    std::unique_lock<std::mutex> lock(m);
+    while (!done) {
+      lock.unlock();
+      ui::Ui().ProcessEvents();
+      lock.lock();
+      if (done) break;
+      cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
+      // libcurl keeps the same deadline; this only covers a transfer that
+      // does not notice it in time.
+      if (Clock::now() - start >= limit) t.abandon = true;
+    }
+    lock.unlock();
+    worker.join();
+  }
+  shared.Give(handle, ok);
+  if (!ok) return answer;
+  answer.ok = true;
+  answer.body = std::move(t.body);
+  answer.headers = std::move(t.headers);
+  return answer;
+}
+
+}  // namespace
+
+// --- access method 2: the engine's session -----------------------------------
+
+struct HttpEngine::Session {
+  Session() { InitCurlOnce(); }
+  ~Session() {
+    if (handle != nullptr) curl_easy_cleanup(handle);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs one transfer on the session's own handle: its cookie jar and its
+  // open connections carry over from one request to the next.
+  bool Run(Transfer& t, const HeaderList& headers) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (handle == nullptr) handle = curl_easy_init();
+    if (handle == nullptr) return false;
+    return Perform(handle, t, headers, kDefaultUserAgent);
+  }
+
+  std::mutex mutex;
+  CURL* handle = nullptr;
+};
+
+namespace {
+
+struct Method2Limits {
+  long resolveMs, connectMs, sendMs, receiveMs, waitMs;
+};
+
+Method2Limits LimitsFor(int timeLimitSeconds) {
+  if (timeLimitSeconds >= 1) {
+    long ms = static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000;
+    return {ms, ms, ms, ms, ms};
+  }
+  return {10000, 10000, 60000, 120000, 120000};
+}
+
+struct Method2Answer {
+  bool ok = false;
+  std::string body;
+  std::string headers;
+};
+
+Method2Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, const std::string* payload,
+                                 const Text& referer, const Text& contentType, const Method2Limits& limits) {
+  Transfer t;
+  t.url = url;
+  t.post = payload != nullptr && !payload->empty();
+  t.payload = payload;
+  t.overallMs = limits.waitMs;
+  t.connectMs = limits.resolveMs + limits.connectMs;
+  t.sendIdleMs = limits.sendMs;
+  t.receiveIdleMs = limits.receiveMs;
+  t.useProxyFromEnvironment = true;
+
+  std::string refererValue = referer.empty() ? url : Trim(referer);
+  if (!HasScheme(refererValue)) refererValue.insert(0, "http://");
+  HeaderList headers;
+  headers.Add("Referer: " + refererValue);
+  headers.Add("Content-Type: " + (contentType.empty() ? std::string(kFormContentType) : contentType));
+  headers.Add("Expect:");
+
+  Method2Answer answer;
+  if (!session.Run(t, headers)) return answer;
+  answer.ok = true;
+  answer.body = std::move(t.body);
+  answer.headers = std::move(t.headers);
+  return answer;
+}
+
+}  // namespace
+
+HttpEngine::HttpEngine() : session_(std::make_shared<Session>()) {}
+HttpEngine::~HttpEngine() = default;
+HttpEngine::HttpEngine(const HttpEngine&) = default;
+HttpEngine& HttpEngine::operator=(const HttpEngine&) = default;
+HttpEngine::HttpEngine(HttpEngine&&) noexcept = default;
+HttpEngine& HttpEngine::operator=(HttpEngine&&) noexcept = default;
+
+void HttpEngine::ResetSession() { session_ = std::make_shared<Session>(); }
+
+Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode,
+                         int timeLimitSeconds, const std::string& body, const Text& referer,
+                         const Text& contentType) {
+  if (Trim(url).empty()) return Text();
+  const std::string address = NormaliseUrl(url);
+  const std::string* payload = !body.empty() ? &body : (!form.empty() ? &form : nullptr);
+
+  std::string bytes, headers;
+  if (method == AccessMethod::Method1) {
+    long limitMs = timeLimitSeconds > 0 ? static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000
+                                        : kMethod1DefaultLimitMs;
+    Method1Answer a = FetchWithDeadline(address, payload, referer, contentType, limitMs);
+    if (!a.ok) return Text();
+    bytes = std::move(a.body);
+    headers = std::move(a.headers);
+  } else {
+    if (!session_) session_ = std::make_shared<Session>();
+    Method2Answer a = SendThroughSession(*session_, address, payload, referer, contentType, LimitsFor(timeLimitSeconds));
+    if (!a.ok) return Text();
+    bytes = std::move(a.body);
+    headers = std::move(a.headers);
+  }
+  int mode = charsetMode;
+  if (mode == kCharsetDetect && HeadersDeclareUtf8(headers)) mode = kCharsetUtf8;
+  Text text = DecodeBytesToText(bytes, mode);
+  charsetMode = mode;
+  return text;
+}
+
+std::string HttpEngine::FetchBytes(const Text& url) {
+  if (Trim(url).empty()) return std::string();
+  const std::string address = NormaliseUrl(url);
+  if (!session_) session_ = std::make_shared<Session>();
+  Method2Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), LimitsFor(0));
+  std::string bytes;
+  if (a.ok) {
+    bytes = std::move(a.body);
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+        static_cast<unsigned char>(bytes[1]) == 0x8B) {
+      std::string inflated = InflateGzip(bytes);
+      if (!inflated.empty()) bytes = std::move(inflated);
+    }
+  }
+  if (!bytes.empty()) return bytes;
+  Method1Answer retry = FetchWithDeadline(address, nullptr, Text(), Text(), kFetchBytesRetryLimitMs);
+  return retry.ok ? std::move(retry.body) : std::string();
+}
+
+namespace testing {
+
+void SetExtraTrustedCertificates(const std::string& caFile) {
+  std::lock_guard<std::mutex> lock(g_trustMutex);
+  g_extraCaFile = caFile;
+}
+
+}  // namespace testing
+
+}  // namespace pm

@@ -1,0 +1,614 @@
+#include "net/http_engine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QComboBox>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "net/http_engine_testing.h"
+#include "platform/charset.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "support/http_test_server.h"
+#include "support/raw_test_server.h"
+#include "support/tls_test_cert.h"
+
+namespace pm {
+namespace {
+
+using test::HttpAnswer;
+using test::RawConnection;
+using test::RawRequest;
+using test::RawTestServer;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr AccessMethod kBothMethods[] = {AccessMethod::Method1, AccessMethod::Method2};
+
+const char* Name(AccessMethod m) { return m == AccessMethod::Method1 ? "method 1" : "method 2"; }
+
+// A raw server that records every request and answers each one through
+// `answer`, keeping connections open between requests.
+class RecordingServer {
+ public:
+  using Answer = std::function<std::string(const RawRequest&)>;
+  explicit RecordingServer(Answer answer = [](const RawRequest&) { return HttpAnswer(200, "ok"); })
+      : answer_(std::move(answer)), server_([this](RawConnection& c) { Serve(c); }) {}
+
+  std::string Url(const std::string& path = "/") const { return server_.BaseUrl() + path; }
+  std::string HostPort() const { return server_.HostPort(); }
+  int ConnectionCount() const { return server_.ConnectionCount(); }
+  std::vector<RawRequest> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  RawRequest Last() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.empty() ? RawRequest() : requests_.back();
+  }
+
+ private:
+  void Serve(RawConnection& c) {
+    RawRequest request;
+    while (c.ReadRequest(request)) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+      }
+      if (!c.Send(answer_(request))) return;
+    }
+  }
+
+  Answer answer_;
+  std::mutex mutex_;
+  std::vector<RawRequest> requests_;
+  RawTestServer server_;  // last: its threads use the members above
+};
+
+std::string Path(const RawRequest& r) {
+  std::string line = r.RequestLine();
+  std::size_t a = line.find(' ');
+  std::size_t b = line.rfind(' ');
+  return line.substr(a + 1, b - a - 1);
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+// Header names as sent, without the cookies that other tests may have left in
+// the process-wide store.
+std::vector<std::string> NamesWithoutCookie(const RawRequest& r) {
+  std::vector<std::string> names;
+  for (const std::string& n : r.HeaderNames())
+    if (n != "Cookie") names.push_back(n);
+  return names;
+}
+
+Text Get(HttpEngine& engine, AccessMethod method, const std::string& url, int mode = 0, int limit = 0) {
+  return engine.Request(method, url, Text(), mode, limit);
+}
+
+// --- access method choice ----------------------------------------------------
+
+TEST(AccessMethodTest, ComboIndexSelectsTheMethod) {
+  EXPECT_EQ(AccessMethodFromIndex(-1), AccessMethod::Method1);
+  EXPECT_EQ(AccessMethodFromIndex(0), AccessMethod::Method1);
+  EXPECT_EQ(AccessMethodFromIndex(1), AccessMethod::Method2);
+  EXPECT_EQ(AccessMethodFromIndex(2), AccessMethod::Method1);
+}
+
+TEST(AccessMethodTest, CurrentMethodIsReadFromTheMainWindowEveryTime) {
+  QWidget window;
+  window.setObjectName(QString::fromUtf8(ui::names::kMainWindow));
+  auto* combo = new QComboBox(&window);
+  combo->setObjectName(QString::fromUtf8("组合框访问方式"));
+  combo->addItems({QString::fromUtf8("访问方式1"), QString::fromUtf8("访问方式2")});
+  ui::Ui().RegisterWindow(&window);
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method2);
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method1);
+  combo->setCurrentIndex(-1);
+  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method1);
+}
+
+// --- what goes on the wire ---------------------------------------------------
+
+struct HeaderCase {
+  const char* label;
+  AccessMethod method;
+  std::string form, body, referer, contentType;
+  std::vector<std::string> names;                  // in order, cookies left out
+  std::map<std::string, std::string> values;       // "$URL" stands for the request URL
+};
+
+TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
+  const std::string kForm = "a=" + std::string(10 * 1024, 'x');  // large enough for libcurl's Expect
+  const std::string kAccept1 =
+      "image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+      "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+  const std::string kMultipart = "multipart/form-data; boundary=----B";
+  const std::string kForm1 = "application/x-www-form-urlencoded";
+  const std::vector<HeaderCase> cases = {
+      {"m1 GET", AccessMethod::Method1, "", "", "", "",
+       {"Host", "User-Agent", "Referer", "Accept", "Accept-Language"},
+       {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Accept", kAccept1}, {"Accept-Language", "zh-cn"}}},
+      {"m1 POST form", AccessMethod::Method1, kForm, "", "", "",
+       {"Host", "User-Agent", "Referer", "Accept", "Accept-Language", "Content-Type", "Content-Length"},
+       {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}, {"Referer", "$URL"}}},
+      {"m1 POST bytes with referer and type", AccessMethod::Method1, "", "BYTES", "http://r.example/up", kMultipart,
+       {"Host", "User-Agent", "Content-Type", "Referer", "Accept", "Accept-Language", "Content-Length"},
+       {{"Content-Type", kMultipart}, {"Referer", "http://r.example/up"}, {"Content-Length", "5"}}},
+      {"m2 GET", AccessMethod::Method2, "", "", "", "",
+       {"Host", "User-Agent", "Accept", "Referer", "Content-Type"},
+       {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Content-Type", kForm1}}},
+      {"m2 POST form", AccessMethod::Method2, kForm, "", "", "",
+       {"Host", "User-Agent", "Accept", "Referer", "Content-Type", "Content-Length"},
+       {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}}},
+      {"m2 referer without scheme", AccessMethod::Method2, "", "", "r.example/up", kMultipart,
+       {"Host", "User-Agent", "Accept", "Referer", "Content-Type"},
+       {{"Referer", "http://r.example/up"}, {"Content-Type", kMultipart}}},
+  };
+  RecordingServer server;
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpEngine engine;
+    int mode = 0;
+    const std::string url = server.Url("/h?q=1");
+    EXPECT_EQ(engine.Request(c.method, url, c.form, mode, 0, c.body, c.referer, c.contentType), "ok");
+    RawRequest r = server.Last();
+    EXPECT_EQ(NamesWithoutCookie(r), c.names);
+    for (auto [name, value] : c.values) {
+      if (value == "$URL") value = url;
+      EXPECT_EQ(r.Header(name), value) << name;
+    }
+    EXPECT_FALSE(r.HasHeader("Expect"));
+    EXPECT_EQ(r.RequestLine(), std::string(c.form.empty() && c.body.empty() ? "GET" : "POST") + " /h?q=1 HTTP/1.1");
+  }
+}
+
+TEST(HttpEngineTest, BodyBytesWinOverFormTextAndEitherMakesAPost) {
+  struct Case {
+    std::string form, body, verb, sent;
+  };
+  const Case cases[] = {{"a=1", "", "POST", "a=1"}, {"", "RAW\x01", "POST", "RAW\x01"},
+                        {"a=1", "RAW", "POST", "RAW"}, {"", "", "GET", ""}};
+  RecordingServer server;
+  for (AccessMethod m : kBothMethods) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(m)) + " form=" + c.form + " body=" + c.body);
+      HttpEngine engine;
+      int mode = 0;
+      EXPECT_EQ(engine.Request(m, server.Url("/p"), c.form, mode, 0, c.body), "ok");
+      RawRequest r = server.Last();
+      EXPECT_EQ(r.RequestLine().substr(0, c.verb.size() + 1), c.verb + " ");
+      EXPECT_EQ(r.body, c.sent);
+    }
+  }
+}
+
+TEST(HttpEngineTest, UrlIsCutAtTheHashAndGetsHttpWhenItHasNoScheme) {
+  RecordingServer server;
+  struct Case {
+    std::string url, path;
+  };
+  const Case cases[] = {
+      {server.HostPort() + "/noscheme?x=1", "/noscheme?x=1"},
+      {server.Url("/page#top"), "/page"},
+      {"  " + server.Url("/spaced") + "  ", "/spaced"},
+      {server.HostPort(), "/"},
+  };
+  for (AccessMethod m : kBothMethods) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(m)) + " " + c.url);
+      HttpEngine engine;
+      EXPECT_EQ(Get(engine, m, c.url), "ok");
+      EXPECT_EQ(Path(server.Last()), c.path);
+    }
+  }
+}
+
+TEST(HttpEngineTest, EmptyUrlFailsAtOnceAndLeavesTheModeAlone) {
+  HttpEngine engine;
+  for (AccessMethod m : kBothMethods) {
+    for (const char* url : {"", "   "}) {
+      int mode = 2;
+      EXPECT_EQ(engine.Request(m, url, "a=1", mode), "");
+      EXPECT_EQ(mode, 2);
+    }
+  }
+  EXPECT_EQ(engine.FetchBytes(""), "");
+}
+
+// --- answers -----------------------------------------------------------------
+
+TEST(HttpEngineTest, CharsetInTheHeadersTurnsDetectionIntoUtf8) {
+  // A four-byte sequence fails the decoder's own UTF-8 test, so only the
+  // header can make this body convert.
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80";
+  struct Case {
+    const char* contentType;
+    int modeIn;
+    bool converted;
+    int modeOut;
+  };
+  const Case cases[] = {
+      {"text/html; CHARSET=UTF-8", 0, true, 2},
+      {"text/html; charset=\"utf-8\"", 0, true, 2},
+      {"text/html; Charset='Utf-8'", 0, true, 2},
+      {"text/html; charset=gbk", 0, false, 1},
+      {"text/html; charset=utf-8", 1, false, 1},  // the caller's GBK wins
+  };
+  for (const Case& c : cases) {
+    RecordingServer server([&](const RawRequest&) {
+      return HttpAnswer(200, utf8, std::string("Content-Type: ") + c.contentType + "\r\n");
+    });
+    for (AccessMethod m : kBothMethods) {
+      SCOPED_TRACE(std::string(Name(m)) + " " + c.contentType);
+      HttpEngine engine;
+      int mode = c.modeIn;
+      Text text = engine.Request(m, server.Url("/"), Text(), mode);
+      EXPECT_EQ(text, c.converted ? Utf8ToGb(utf8) : utf8);
+      EXPECT_EQ(mode, c.modeOut);
+    }
+  }
+}
+
+TEST(HttpEngineTest, ErrorStatusGzipAndRedirectAnswersComeBackAsText) {
+  const std::string page = "<p>hello \xE4\xB8\xAD\xE6\x96\x87</p>";  // UTF-8, found by detection
+  RecordingServer server([&](const RawRequest& r) {
+    std::string path = Path(r);
+    if (path == "/500") return HttpAnswer(500, "server error page");
+    if (path == "/gzip") return HttpAnswer(200, Gzip(page));
+    if (path == "/gzip-encoded") return HttpAnswer(200, Gzip(page), "Content-Encoding: gzip\r\n");
+    // The redirect's charset must not count: only the final answer's headers do.
+    if (path == "/moved") return HttpAnswer(302, "", "Location: /final\r\nContent-Type: text/html; charset=utf-8\r\n");
+    if (path == "/final") return HttpAnswer(200, "\xD6\xD0\xCE\xC4 arrived");
+    return HttpAnswer(404, "not found");
+  });
+  struct Case {
+    const char* path;
+    Text expected;
+    int modeOut;
+  };
+  const Case cases[] = {{"/500", "server error page", 1},
+                        {"/gzip", Gb("<p>hello 中文</p>"), 2},
+                        {"/gzip-encoded", Gb("<p>hello 中文</p>"), 2},
+                        {"/moved", Gb("中文 arrived"), 1},
+                        {"/missing", "not found", 1}};
+  for (AccessMethod m : kBothMethods) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(m)) + " " + c.path);
+      HttpEngine engine;
+      int mode = 0;
+      EXPECT_EQ(engine.Request(m, server.Url(c.path), Text(), mode), c.expected);
+      EXPECT_EQ(mode, c.modeOut);
+    }
+  }
+}
+
+TEST(HttpEngineTest, PostRedirectedToGetArrivesWithoutABody) {
+  RecordingServer server([](const RawRequest& r) {
+    return Path(r) == "/post" ? HttpAnswer(302, "", "Location: /after\r\n") : HttpAnswer(200, "after");
+  });
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    HttpEngine engine;
+    int mode = 0;
+    EXPECT_EQ(engine.Request(m, server.Url("/post"), "a=1&b=2", mode, 3), "after");
+    RawRequest r = server.Last();
+    EXPECT_EQ(r.RequestLine(), "GET /after HTTP/1.1");
+    EXPECT_FALSE(r.HasHeader("Content-Length"));
+  }
+}
+
+TEST(HttpEngineTest, AnswerCutOffMidBodyIsAFailure) {
+  const std::string cuts[] = {
+      "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly a part",
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+  };
+  for (const std::string& cut : cuts) {
+    RawTestServer server([&](RawConnection& c) {
+      RawRequest r;
+      if (c.ReadRequest(r)) c.Send(cut);
+    });
+    for (AccessMethod m : kBothMethods) {
+      SCOPED_TRACE(std::string(Name(m)) + " " + cut.substr(17, 20));
+      HttpEngine engine;
+      EXPECT_EQ(Get(engine, m, server.BaseUrl() + "/"), "");
+    }
+  }
+}
+
+TEST(HttpEngineTest, LongHeaderBlockKeepsItsCookiesAndCharset) {
+  // About 6 KB of headers before the ones that matter: the answer's cookie
+  // must still be stored and its charset still read.
+  std::string filler;
+  for (int i = 0; i < 60; ++i) filler += "X-Filler-" + std::to_string(i) + ": " + std::string(90, 'f') + "\r\n";
+  const std::string utf8 = "\xE4\xB8\xAD \xF0\x9F\x98\x80";
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    const std::string cookie = m == AccessMethod::Method1 ? "longhead1=yes" : "longhead2=yes";
+    RecordingServer server([&](const RawRequest& r) {
+      if (Path(r) == "/echo") return HttpAnswer(200, r.Header("Cookie"));
+      return HttpAnswer(200, utf8, filler + "Set-Cookie: " + cookie + "; Path=/\r\n" +
+                                       "Content-Type: text/html; charset=utf-8\r\n");
+    });
+    HttpEngine engine;
+    int mode = 0;
+    EXPECT_EQ(engine.Request(m, server.Url("/login"), Text(), mode), Utf8ToGb(utf8));
+    EXPECT_EQ(mode, 2);
+    EXPECT_THAT(Get(engine, m, server.Url("/echo")), HasSubstr(cookie));
+  }
+}
+
+// --- cookies -----------------------------------------------------------------
+
+class CookieTest : public ::testing::Test {
+ protected:
+  CookieTest()
+      : server_([](const RawRequest& r) {
+          std::string path = Path(r);
+          if (path.rfind("/set?", 0) == 0) return HttpAnswer(200, "set", "Set-Cookie: " + path.substr(5) + "; Path=/\r\n");
+          return HttpAnswer(200, "[" + r.Header("Cookie") + "]");
+        }) {}
+  void Set(HttpEngine& e, AccessMethod m, const std::string& cookie) {
+    ASSERT_EQ(Get(e, m, server_.Url("/set?" + cookie)), "set");
+  }
+  Text Echo(HttpEngine& e, AccessMethod m) { return Get(e, m, server_.Url("/echo")); }
+
+  RecordingServer server_;
+};
+
+TEST_F(CookieTest, MethodOneSharesCookiesByHostAcrossEnginesAndResets) {
+  HttpEngine a, b;
+  Set(a, AccessMethod::Method1, "shared1=one");
+  EXPECT_THAT(Echo(b, AccessMethod::Method1), HasSubstr("shared1=one"));
+  a.ResetSession();
+  b.ResetSession();
+  EXPECT_THAT(Echo(b, AccessMethod::Method1), HasSubstr("shared1=one"));
+  EXPECT_THAT(Echo(a, AccessMethod::Method2), Not(HasSubstr("shared1=one")));
+}
+
+TEST_F(CookieTest, MethodTwoKeepsCookiesPerEngineAndItsCopies) {
+  HttpEngine a, other;
+  Set(a, AccessMethod::Method2, "own2=two");
+  HttpEngine copy = a;
+  EXPECT_THAT(Echo(a, AccessMethod::Method2), HasSubstr("own2=two"));
+  EXPECT_THAT(Echo(copy, AccessMethod::Method2), HasSubstr("own2=two"));
+  EXPECT_THAT(Echo(other, AccessMethod::Method2), Not(HasSubstr("own2=two")));
+  EXPECT_THAT(Echo(other, AccessMethod::Method1), Not(HasSubstr("own2=two")));
+
+  a.ResetSession();
+  EXPECT_EQ(Echo(a, AccessMethod::Method2), "[]");
+  // A copy made before the reset keeps the session it shared.
+  EXPECT_THAT(Echo(copy, AccessMethod::Method2), HasSubstr("own2=two"));
+  Set(a, AccessMethod::Method2, "after2=new");
+  EXPECT_THAT(Echo(a, AccessMethod::Method2), HasSubstr("after2=new"));
+  EXPECT_THAT(Echo(copy, AccessMethod::Method2), Not(HasSubstr("after2=new")));
+}
+
+TEST_F(CookieTest, MethodOneStoreIsSafeUnderManyThreads) {
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      HttpEngine engine;
+      const std::string cookie = "conc" + std::to_string(i) + "=v" + std::to_string(i);
+      if (Get(engine, AccessMethod::Method1, server_.Url("/set?" + cookie)) != "set") ++failures;
+      for (int k = 0; k < 10; ++k)
+        if (Echo(engine, AccessMethod::Method1).find(cookie) == Text::npos) ++failures;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  HttpEngine engine;
+  Text all = Echo(engine, AccessMethod::Method1);
+  for (int i = 0; i < kThreads; ++i) EXPECT_THAT(all, HasSubstr("conc" + std::to_string(i) + "=v" + std::to_string(i)));
+}
+
+// --- connections, time-outs, proxies -------------------------------------------
+
+TEST(HttpEngineTest, SequentialRequestsReuseOneConnection) {
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    RecordingServer server;
+    HttpEngine engine;
+    for (int i = 0; i < 20; ++i) {
+      int mode = 0;
+      ASSERT_EQ(engine.Request(m, server.Url("/k"), "n=" + std::to_string(i), mode), "ok");
+    }
+    EXPECT_EQ(server.ConnectionCount(), 1);
+  }
+}
+
+TEST(HttpEngineTest, MethodOneKeepsTheWindowThreadLiveUntilItsDeadline) {
+  ASSERT_TRUE(ui::Ui().OnWindowThread());
+  RawTestServer silent([](RawConnection& c) { c.Hold(); });
+  RecordingServer quick;
+  HttpEngine engine;
+  int ticks = 0;
+  Text nested;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    // Handlers run while the request waits, and may start requests of their own.
+    if (++ticks == 1) {
+      HttpEngine other;
+      nested = Get(other, AccessMethod::Method1, quick.Url("/nested"));
+    }
+  });
+  timer.start(20);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Get(engine, AccessMethod::Method1, silent.BaseUrl() + "/", 0, 1), "");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  timer.stop();
+  EXPECT_GE(elapsed, std::chrono::milliseconds(950));
+  EXPECT_LT(elapsed, std::chrono::seconds(3));
+  EXPECT_GE(ticks, 10);
+  EXPECT_EQ(nested, "ok");
+}
+
+TEST(HttpEngineTest, MethodTwoWaitsWithoutProcessingEventsUntilItsLimit) {
+  RawTestServer silent([](RawConnection& c) { c.Hold(); });
+  HttpEngine engine;
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Get(engine, AccessMethod::Method2, silent.BaseUrl() + "/", 0, 1), "");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(ticks, 0);
+  timer.stop();
+  EXPECT_GE(elapsed, std::chrono::milliseconds(950));
+  EXPECT_LT(elapsed, std::chrono::seconds(3));
+}
+
+TEST(HttpEngineTest, MethodOneDeadlineHoldsOnAWorkerThreadToo) {
+  RawTestServer silent([](RawConnection& c) { c.Hold(); });
+  Text result = "unset";
+  std::thread caller([&] {
+    HttpEngine engine;
+    result = Get(engine, AccessMethod::Method1, silent.BaseUrl() + "/", 0, 1);
+  });
+  caller.join();
+  EXPECT_EQ(result, "");
+}
+
+// Sets the environment's proxy for the life of the object.
+class ScopedProxyEnvironment {
+ public:
+  explicit ScopedProxyEnvironment(const std::string& proxy) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      unsetenv(name);
+    }
+    setenv("http_proxy", proxy.c_str(), 1);
+  }
+  ~ScopedProxyEnvironment() {
+    unsetenv("http_proxy");
+    for (const auto& [name, value] : saved_)
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(HttpEngineTest, OnlyMethodTwoGoesThroughTheEnvironmentsProxy) {
+  RecordingServer target([](const RawRequest&) { return HttpAnswer(200, "direct"); });
+  RecordingServer proxy([](const RawRequest&) { return HttpAnswer(200, "via proxy"); });
+  ScopedProxyEnvironment environment(proxy.Url(""));
+  HttpEngine engine;
+  EXPECT_EQ(Get(engine, AccessMethod::Method1, target.Url("/p")), "direct");
+  EXPECT_EQ(Get(engine, AccessMethod::Method2, target.Url("/p")), "via proxy");
+  EXPECT_EQ(proxy.Last().RequestLine(), "GET " + target.Url("/p") + " HTTP/1.1");
+}
+
+// --- TLS -----------------------------------------------------------------------
+
+class TlsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { certificate_ = new test::TestCertificate(); }
+  static void TearDownTestSuite() {
+    delete certificate_;
+    certificate_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(certificate_->ok()) << "openssl could not make a certificate";
+    server_ = std::make_unique<test::TestHttpServer>(certificate_->certFile(), certificate_->keyFile());
+    server_->server().Get("/secure", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("secure", "text/plain");
+    });
+    server_->server().Get("/down", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(plain_.Url("/plain"));
+    });
+    server_->Start();
+  }
+  void TearDown() override { testing::SetExtraTrustedCertificates(""); }
+
+  static test::TestCertificate* certificate_;
+  std::unique_ptr<test::TestHttpServer> server_;
+  RecordingServer plain_{[this](const RawRequest& r) {
+    if (Path(r) == "/up") return HttpAnswer(302, "", "Location: " + server_->BaseUrl() + "/secure\r\n");
+    return HttpAnswer(200, "plain");
+  }};
+};
+
+test::TestCertificate* TlsTest::certificate_ = nullptr;
+
+TEST_F(TlsTest, SelfSignedCertificateIsRefused) {
+  HttpEngine engine;
+  for (AccessMethod m : kBothMethods) EXPECT_EQ(Get(engine, m, server_->BaseUrl() + "/secure"), "") << Name(m);
+  EXPECT_EQ(engine.FetchBytes(server_->BaseUrl() + "/secure"), "");
+}
+
+TEST_F(TlsTest, TrustedServerIsReachedAtThePortTheUrlNames) {
+  testing::SetExtraTrustedCertificates(certificate_->certFile());
+  HttpEngine engine;
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    EXPECT_EQ(Get(engine, m, server_->BaseUrl() + "/secure"), "secure");  // an ephemeral port, not 443
+    EXPECT_EQ(Get(engine, m, plain_.Url("/up")), "secure");               // http redirected to https
+    EXPECT_EQ(Get(engine, m, server_->BaseUrl() + "/down"), "");          // never back down to http
+  }
+}
+
+// --- FetchBytes ------------------------------------------------------------------
+
+TEST(FetchBytesTest, GetsRawBytesThroughMethodTwoAndInflatesGzip) {
+  const std::string image("\x89PNG\r\n\x1A\n\0\0\xFF", 11);
+  RecordingServer server([&](const RawRequest& r) {
+    return HttpAnswer(200, Path(r) == "/gz" ? Gzip(image) : image, "Content-Type: image/png\r\n");
+  });
+  HttpEngine engine;
+  EXPECT_EQ(engine.FetchBytes(server.Url("/img.png")), image);
+  RawRequest r = server.Last();
+  EXPECT_EQ(r.RequestLine(), "GET /img.png HTTP/1.1");
+  EXPECT_EQ(r.Header("Referer"), server.Url("/img.png"));
+  EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(r.Header("User-Agent"), kDefaultUserAgent);
+  EXPECT_FALSE(r.HasHeader("Accept-Language"));
+  EXPECT_EQ(engine.FetchBytes(server.Url("/gz")), image);
+}
+
+TEST(FetchBytesTest, EmptyAnswerIsFetchedOnceMoreThroughMethodOne) {
+  int served = 0;
+  RecordingServer server([&](const RawRequest&) { return HttpAnswer(200, ++served == 1 ? "" : "second"); });
+  HttpEngine engine;
+  EXPECT_EQ(engine.FetchBytes(server.Url("/img")), "second");
+  std::vector<RawRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].HasHeader("Accept-Language"));
+  EXPECT_EQ(requests[1].Header("Accept-Language"), "zh-cn");
+  EXPECT_EQ(requests[1].Header("Referer"), server.Url("/img"));
+
+  RecordingServer empty([](const RawRequest&) { return HttpAnswer(200, ""); });
+  EXPECT_EQ(engine.FetchBytes(empty.Url("/none")), "");
+  EXPECT_EQ(empty.Requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace pm

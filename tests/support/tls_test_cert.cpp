@@ -1,0 +1,33 @@
+#include "support/tls_test_cert.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace pm::test {
+
+bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile) {
+  certFile = dir + "/cert.pem";
+  keyFile = dir + "/key.pem";
+  // An EC key: made in milliseconds, unlike RSA.
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+      " -keyout '" + keyFile + "' -out '" + certFile + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 && std::filesystem::exists(certFile) &&
+         std::filesystem::exists(keyFile);
+}
+
+TestCertificate::TestCertificate() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pm-cert-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  dir_ = pattern;
+  ok_ = MakeSelfSignedCertificate(dir_, certFile_, keyFile_);
+}
+
+TestCertificate::~TestCertificate() {
+  if (dir_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+}  // namespace pm::test

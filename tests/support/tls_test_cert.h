@@ -1,0 +1,28 @@
+#pragma once
+// A self-signed certificate for 127.0.0.1 (subject alternative name IP and
+// DNS), made with the openssl command into a fresh temporary directory that
+// lives as long as the object.
+#include <string>
+
+namespace pm::test {
+
+// Writes cert.pem and key.pem into `dir`; false when openssl failed.
+bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile);
+
+class TestCertificate {
+ public:
+  TestCertificate();
+  ~TestCertificate();
+  TestCertificate(const TestCertificate&) = delete;
+  TestCertificate& operator=(const TestCertificate&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& certFile() const { return certFile_; }
+  const std::string& keyFile() const { return keyFile_; }
+
+ private:
+  bool ok_ = false;
+  std::string dir_, certFile_, keyFile_;
+};
+
+}  // namespace pm::test
