@@ -1,0 +1,551 @@
+#include "config/config_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+
+#include "platform/charset.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+
+namespace pm {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+const Text& LineBreakMarker() {
+  static const Text marker = Gb("┊*┊");
+  return marker;
+}
+const Text& TrueText() {
+  static const Text t = Gb("真");
+  return t;
+}
+const Text& FalseText() {
+  static const Text f = Gb("假");
+  return f;
+}
+
+// Character-aware replacement: a match never starts on a trail byte.
+Text ReplaceAll(const Text& text, std::string_view from, std::string_view to) {
+  std::size_t pos = FindChars(text, from);
+  if (pos == std::string_view::npos) return text;
+  Text out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (pos != std::string_view::npos) {
+    out.append(text, start, pos - start);
+    out.append(to);
+    start = pos + from.size();
+    pos = FindChars(text, from, start);
+  }
+  out.append(text, start, Text::npos);
+  return out;
+}
+
+Text FormatNumber(double value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 13);
+  return Text(buffer, result.ptr);
+}
+
+// A leading decimal number (blanks and a sign allowed before it, anything
+// after it ignored); anything else, infinities and NaN included, is 0.
+double ParseNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  if (!digit(i) && !(i < text.size() && text[i] == '.' && digit(i + 1))) return 0;
+  double value = 0;
+  auto result = std::from_chars(text.data() + i, text.data() + text.size(), value,
+                                std::chars_format::general);
+  if (result.ec != std::errc()) return 0;
+  return negative ? -value : value;
+}
+
+bool IsHeaderLine(std::string_view line) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// Position of the last "/" or "\" (a "\" can be a GB18030 trail byte, so walk
+// characters), or npos.
+std::size_t LastSeparator(std::string_view path) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); i += CharLength(path, i)) {
+    if (path[i] == '/' || path[i] == '\\') last = i;
+  }
+  return last;
+}
+
+std::string OsPath(const Text& gbPath) {
+  std::string utf8 = GbToUtf8(gbPath);
+  for (char& c : utf8) {
+    if (c == '\\') c = '/';  // UTF-8 never has 0x5C inside a character
+  }
+  return utf8;
+}
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      out.clear();
+      return ReadResult::Failed;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
+std::pair<std::string, std::string> SplitDirectory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string TempPrefix(const std::string& baseName) { return "." + baseName + ".tmp-"; }
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Replaces the file as a whole: a temporary file beside it, renamed over it,
+// so a reader or a crash sees the old or the new content, never a mix. With
+// `sync` the data and the rename are on the disk when it returns.
+bool ReplaceFile(const std::string& path, std::string_view data, bool sync) {
+  auto [directory, base] = SplitDirectory(path);
+  std::string temp = directory + "/" + TempPrefix(base) + "XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && (!sync || ::fsync(fd) == 0);
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (sync) SyncDirectory(directory);
+  return true;
+}
+
+// Temporary files left by a process that was killed while replacing a file.
+void RemoveStaleTemps(const std::string& directory, const std::string& prefix, std::string_view suffix) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+        name.find(suffix) != std::string_view::npos) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+Text MainConfigFileName() { return Gb("Tovrik·Pressmill.ini"); }
+
+Text MainConfigPath(const Text& programDirectory) {
+  if (programDirectory.empty()) return MainConfigFileName();
+  std::size_t last = LastSeparator(programDirectory);
+  bool endsWithSeparator = last != std::string_view::npos && last + 1 == programDirectory.size();
+  return programDirectory + (endsWithSeparator ? "" : "/") + MainConfigFileName();
+}
+
+void ConfigStore::SectionData::IndexKeys() {
+  keys.clear();
+  for (Text& line : lines) {
+    std::size_t eq = line.find('=');  // "=" is never a trail byte
+    if (eq != Text::npos) keys.emplace(line.substr(0, eq), &line);
+  }
+}
+
+ConfigStore::ConfigStore() : pump_([] { ui::Ui().ProcessEvents(); }) {}
+
+ConfigStore::~ConfigStore() { Close(); }
+
+ConfigStore& ConfigStore::Main() {
+  static ConfigStore store;
+  return store;
+}
+
+bool ConfigStore::Open(const Text& path) {
+  Close();
+  path_ = path;
+  pathUtf8_ = OsPath(path);
+  directoryUtf8_ = SplitDirectory(pathUtf8_).first;
+
+  // Lock first, then read: nothing can change the file between the two.
+  lockPathUtf8_ = pathUtf8_ + ".lock";
+  for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
+    int fd = ::open(lockPathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) break;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      break;
+    }
+    // The holder before us may have removed the lock file after we opened it;
+    // a lock on a removed file excludes nobody.
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(lockPathUtf8_.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      lockFd_ = fd;
+    } else {
+      ::close(fd);
+    }
+  }
+
+  std::string bytes;
+  ReadResult read = ReadWholeFile(pathUtf8_, bytes);
+  Parse(bytes);
+  if (lockFd_ < 0 || read == ReadResult::Failed) {
+    // Locked by another instance, or content we could not read: never write over it.
+    if (lockFd_ >= 0) {
+      ::unlink(lockPathUtf8_.c_str());
+      ::close(lockFd_);
+      lockFd_ = -1;
+    }
+    return false;
+  }
+  int fd = ::open(pathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && ::access(directoryUtf8_.c_str(), W_OK) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!ok) {
+    ::unlink(lockPathUtf8_.c_str());
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  RemoveStaleTemps(directoryUtf8_, TempPrefix(SplitDirectory(pathUtf8_).second), ".tmp-");
+  RemoveStaleTemps(directoryUtf8_ + "/inibin", ".", ".ibn.tmp-");
+  writable_ = true;
+  return true;
+}
+
+void ConfigStore::Close() {
+  if (batchDepth_ > 0) {
+    batchDepth_ = 0;
+    Commit();
+  }
+  if (lockFd_ >= 0) {
+    // Removed while still held, so a newcomer either waits on this file or
+    // creates a fresh one; see the inode check in Open.
+    ::unlink(lockPathUtf8_.c_str());
+    ::close(lockFd_);
+    lockFd_ = -1;
+  }
+  writable_ = false;
+  dirty_ = false;
+  path_.clear();
+  pathUtf8_.clear();
+  directoryUtf8_.clear();
+  preamble_.clear();
+  sections_.clear();
+  sectionIndex_.clear();
+  queue_.clear();
+  unsyncedSideFiles_.clear();
+  sideFileCache_.clear();
+}
+
+void ConfigStore::Parse(const std::string& bytes) {
+  preamble_.clear();
+  sections_.clear();
+  if (!bytes.empty()) {
+    std::string_view rest(bytes);
+    SectionData* current = nullptr;
+    for (;;) {
+      std::size_t end = rest.find(kCrLf);
+      std::string_view line = rest.substr(0, end);
+      if (IsHeaderLine(line)) {
+        sections_.push_back(std::make_unique<SectionData>());
+        current = sections_.back().get();
+        current->name.assign(line.substr(1, line.size() - 2));
+      } else if (current) {
+        current->lines.emplace_back(line);
+      } else {
+        preamble_.emplace_back(line);
+      }
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + kCrLf.size());
+    }
+  }
+  for (auto& section : sections_) section->IndexKeys();
+  IndexSections();
+}
+
+void ConfigStore::IndexSections() {
+  sectionIndex_.clear();
+  for (auto& section : sections_) sectionIndex_.emplace(section->name, section.get());
+}
+
+ConfigStore::SectionData* ConfigStore::FindSection(const Text& name) const {
+  auto it = sectionIndex_.find(name);
+  return it == sectionIndex_.end() ? nullptr : it->second;
+}
+
+Text ConfigStore::Contents() const {
+  std::size_t size = 0, lines = preamble_.size();
+  for (const Text& line : preamble_) size += line.size();
+  for (const auto& section : sections_) {
+    size += section->name.size() + 2;
+    lines += 1 + section->lines.size();
+    for (const Text& line : section->lines) size += line.size();
+  }
+  Text out;
+  if (lines == 0) return out;
+  out.reserve(size + (lines - 1) * kCrLf.size());
+  bool first = true;
+  auto add = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    if (!first) out.append(kCrLf);
+    first = false;
+    out.append(a).append(b).append(c);
+  };
+  for (const Text& line : preamble_) add(line);
+  for (const auto& section : sections_) {
+    add("[", section->name, "]");
+    for (const Text& line : section->lines) add(line);
+  }
+  return out;
+}
+
+Text ConfigStore::ReadRaw(const Text& section, const Text& key, const Text& defaultValue) const {
+  const SectionData* found = FindSection(section);
+  if (!found) return defaultValue;
+  auto it = found->keys.find(key);
+  if (it == found->keys.end()) return defaultValue;
+  return it->second->substr(key.size() + 1);
+}
+
+int ConfigStore::WriteRaw(const Text& section, const Text& key, const Text& value) {
+  return Enqueue(Operation{false, section, key, value});
+}
+
+int ConfigStore::DeleteSection(const Text& section, const Text& key) {
+  return Enqueue(Operation{true, section, key, Text()});
+}
+
+int ConfigStore::Enqueue(Operation op) {
+  queue_.push_back(std::move(op));
+  if (busy_) return kConfigQueued;
+  busy_ = true;
+  int first = INT_MIN;
+  while (!queue_.empty()) {
+    // Handlers run here may call the store; their operations queue behind this one.
+    if (pump_) pump_();
+    Operation current = std::move(queue_.front());
+    queue_.pop_front();
+    int result = Carry(current);
+    if (first == INT_MIN) first = result;
+  }
+  busy_ = false;
+  if (!Commit() && first == kConfigDone) first = kConfigFailed;
+  return first;
+}
+
+int ConfigStore::Carry(const Operation& op) { return op.remove ? CarryDelete(op) : CarryWrite(op); }
+
+int ConfigStore::CarryWrite(const Operation& op) {
+  if (op.key.find('=') != Text::npos || op.key.find(kCrLf) != Text::npos) return kConfigFailed;
+  SectionData* section = FindSection(op.section);
+  if (!section) {
+    // A name with a line break can never be found again as a header.
+    if (op.section.find(kCrLf) != Text::npos) {
+      static const Text message = Gb("配置模块出现意外，可能导致无法正常保存！详情请咨询Tovrik。");
+      static const Text title = Gb("Tovrik：");
+      Warn(message, title);
+      return kConfigFailed;
+    }
+    sections_.push_back(std::make_unique<SectionData>());
+    section = sections_.back().get();
+    section->name = op.section;
+    sectionIndex_.emplace(section->name, section);
+    dirty_ = true;
+  }
+  auto it = section->keys.find(op.key);
+  if (it != section->keys.end()) {
+    Text& line = *it->second;
+    std::size_t at = op.key.size() + 1;
+    if (line.size() - at == op.value.size() && line.compare(at, Text::npos, op.value) == 0) {
+      return kConfigDone;  // unchanged: no file I/O
+    }
+    line.replace(at, Text::npos, op.value);
+  } else {
+    section->lines.push_front(op.key + "=" + op.value);
+    section->keys.emplace(op.key, &section->lines.front());
+  }
+  dirty_ = true;
+  // A raw value with line breaks becomes several lines, as it will read back.
+  if (op.value.find(kCrLf) != Text::npos) Parse(Contents());
+  return kConfigDone;
+}
+
+int ConfigStore::CarryDelete(const Operation& op) {
+  SectionData* section = FindSection(op.section);
+  if (!section) return kConfigNoSection;
+  if (op.key.empty()) {
+    std::size_t index = 0;
+    while (sections_[index].get() != section) ++index;
+    // The bytes from the header's "[" to the end of the body go; the line
+    // breaks around them stay, which leaves one empty line (or nothing, when
+    // the section was all the text).
+    if (!(preamble_.empty() && sections_.size() == 1)) {
+      if (index > 0) {
+        sections_[index - 1]->lines.emplace_back();
+      } else {
+        preamble_.emplace_back();
+      }
+    }
+    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(index));
+    IndexSections();
+  } else {
+    auto it = section->keys.find(op.key);
+    if (it == section->keys.end()) return kConfigNoKey;
+    const Text* line = it->second;
+    for (auto at = section->lines.begin(); at != section->lines.end(); ++at) {
+      if (&*at == line) {
+        section->lines.erase(at);
+        break;
+      }
+    }
+    section->IndexKeys();
+  }
+  dirty_ = true;
+  return kConfigDone;
+}
+
+void ConfigStore::BeginUpdate() { ++batchDepth_; }
+
+bool ConfigStore::EndUpdate() {
+  if (batchDepth_ == 0) return true;
+  if (--batchDepth_ > 0) return true;
+  return Commit();
+}
+
+bool ConfigStore::Commit() {
+  if (batchDepth_ > 0) return true;
+  if (!unsyncedSideFiles_.empty()) {
+    // One file-system sync for all side files of the batch instead of one each.
+    int fd = ::open((directoryUtf8_ + "/inibin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::syncfs(fd);
+      ::close(fd);
+    }
+    unsyncedSideFiles_.clear();
+  }
+  return dirty_ ? Flush() : true;
+}
+
+bool ConfigStore::Flush() {
+  if (!writable_) return false;
+  if (!ReplaceFile(pathUtf8_, Contents(), true)) return false;
+  dirty_ = false;
+  ++fileWrites_;
+  return true;
+}
+
+void ConfigStore::Warn(const Text& text, const Text& title) {
+  ui::Ui().MessageBox(text, title, ui::Buttons::Ok, true);
+}
+
+Text ConfigStore::ReadText(const Text& key, const Text& defaultText) const {
+  Text raw = ReadRaw(section_, key, ReplaceAll(defaultText, kCrLf, LineBreakMarker()));
+  return ReplaceAll(raw, LineBreakMarker(), kCrLf);
+}
+
+bool ConfigStore::WriteText(const Text& key, const Text& text) {
+  return WriteRaw(section_, key, ReplaceAll(text, kCrLf, LineBreakMarker())) == kConfigDone;
+}
+
+double ConfigStore::ReadNumber(const Text& key, double defaultNumber) const {
+  return ParseNumber(ReadRaw(section_, key, FormatNumber(defaultNumber)));
+}
+
+bool ConfigStore::WriteNumber(const Text& key, double number) {
+  return WriteRaw(section_, key, FormatNumber(number)) == kConfigDone;
+}
+
+bool ConfigStore::ReadBool(const Text& key, bool defaultValue) const {
+  return ReadRaw(section_, key, defaultValue ? TrueText() : FalseText()) == TrueText();
+}
+
+bool ConfigStore::WriteBool(const Text& key, bool value) {
+  return WriteRaw(section_, key, value ? TrueText() : FalseText()) == kConfigDone;
+}
+
+Text ConfigStore::SideFilePath(const Text& section, const Text& key) const {
+  std::size_t last = LastSeparator(path_);
+  Text directory = last == std::string_view::npos ? Text() : path_.substr(0, last + 1);
+  return directory + "inibin/" + section + "-" + key + ".ibn";
+}
+
+std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBytes) const {
+  std::string path = OsPath(SideFilePath(section_, key));
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != ReadResult::Ok) return defaultBytes;
+  sideFileCache_[path] = bytes;
+  return bytes.empty() ? defaultBytes : bytes;
+}
+
+bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
+  if (!writable_) return false;
+  std::string path = OsPath(SideFilePath(section_, key));
+  auto cached = sideFileCache_.find(path);
+  if (cached != sideFileCache_.end() && cached->second == bytes) return true;
+  if (cached == sideFileCache_.end()) {
+    std::string onDisk;
+    if (ReadWholeFile(path, onDisk) == ReadResult::Ok && onDisk == bytes) {
+      sideFileCache_.emplace(path, std::move(onDisk));
+      return true;
+    }
+  }
+  std::string folder = directoryUtf8_ + "/inibin";
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  bool inBatch = batchDepth_ > 0;
+  if (!ReplaceFile(path, bytes, !inBatch)) {
+    sideFileCache_.erase(path);
+    return false;
+  }
+  if (inBatch) unsyncedSideFiles_.push_back(path);
+  sideFileCache_[path] = bytes;
+  return true;
+}
+
+}  // namespace pm

@@ -1,0 +1,188 @@
+#pragma once
+// The configuration store: a sectioned key=value text file (GB18030, CR LF)
+// read once into memory and kept in step with every write.
+//
+// File format: a section starts with a header line "[" + name + "]"; a key
+// line is key + "=" + value and belongs to the nearest header above it. No
+// byte-order mark, no CR LF after the last line, nothing trimmed or escaped.
+// A new section goes to the end of the file, a new key directly after its
+// section's header (so keys stand in the reverse order of their first
+// writing). A file written elsewhere loads as it is and is written back byte
+// for byte except where a write changes it.
+//
+// Durability: the whole text is kept in memory and the file is replaced
+// atomically (temporary file, fsync, rename), so a crash or a kill leaves the
+// state before or after a write, never a torn file. A write that changes
+// nothing costs no file I/O. Writes made between BeginUpdate and the matching
+// EndUpdate (or during the life of a Batch) reach the file together when the
+// outermost batch ends; all other writes have reached the file when the call
+// returns.
+//
+// Exclusion: while bound, the store holds an exclusive flock on the lock file
+// path + ".lock" (removed again on Close). A second instance of the program
+// cannot take it: its Open returns false and its writes reach only its own
+// memory, so it never clobbers the file. The lock is advisory: it keeps out
+// programs that take the same lock (another instance of this one), not an
+// editor that writes the file regardless; such an edit is overwritten by this
+// store's next write.
+//
+// Re-entrancy: every raw write and deletion goes through a first-in first-out
+// queue. While an operation is being carried out the store lets the window
+// process pending events; a handler that calls the store then has its write
+// queued, gets 3 back at once, and the write is carried out right after the
+// current one, before the outer call returns.
+//
+// Only the window's thread uses a store.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace pm {
+
+// Results of WriteRaw and DeleteSection.
+enum ConfigResult : int {
+  kConfigDone = 0,
+  kConfigNoSection = 1,
+  kConfigNoKey = 2,
+  kConfigQueued = 3,
+  kConfigFailed = -1,
+};
+
+// The name of the main configuration file, beside the program.
+Text MainConfigFileName();                             // "Tovrik·Pressmill.ini"
+Text MainConfigPath(const Text& programDirectory);     // directory + "/" + name
+
+class ConfigStore {
+ public:
+  ConfigStore();
+  ~ConfigStore();
+  ConfigStore(const ConfigStore&) = delete;
+  ConfigStore& operator=(const ConfigStore&) = delete;
+
+  // The instance bound to the main configuration file for the whole run.
+  static ConfigStore& Main();
+
+  // Binds to `path` (GB18030; "/" or "\" separate folders): reads the whole
+  // file (missing: empty), creates it when missing and takes the lock. False
+  // when the file cannot be read, created or locked; the text read so far is
+  // kept and writes then reach only the memory.
+  bool Open(const Text& path);
+  // Releases the file and the lock and empties the text (the destructor does
+  // the same). An open batch is ended first.
+  void Close();
+  // True when writes reach the file.
+  bool Writable() const { return writable_; }
+  const Text& Path() const { return path_; }
+
+  // The section of all typed reads and writes. No file access.
+  void SetSection(const Text& name) { section_ = name; }
+  const Text& Section() const { return section_; }
+
+  // Raw values. A present key with an empty value reads as empty.
+  Text ReadRaw(const Text& section, const Text& key, const Text& defaultValue) const;
+  // 0 done, 3 queued behind an operation in progress, -1 failed (a key with
+  // "=" or a line break, a section name with a line break, or the file could
+  // not be written; the memory has the value even then).
+  int WriteRaw(const Text& section, const Text& key, const Text& value);
+  // An empty key removes the whole section. 0 done, 1 no such section, 2 no
+  // such key, 3 queued, -1 the file could not be written.
+  int DeleteSection(const Text& section, const Text& key = Text());
+
+  // Typed values in the current section. Writes return true when written,
+  // false when failed or queued.
+  Text ReadText(const Text& key, const Text& defaultText) const;
+  bool WriteText(const Text& key, const Text& text);
+  double ReadNumber(const Text& key, double defaultNumber) const;
+  bool WriteNumber(const Text& key, double number);
+  bool ReadBool(const Text& key, bool defaultValue) const;
+  bool WriteBool(const Text& key, bool value);
+  // Byte blocks live in side files "inibin/<section>-<key>.ibn" beside the
+  // bound file. A missing or empty side file reads as the default.
+  std::string ReadBytes(const Text& key, const std::string& defaultBytes) const;
+  bool WriteBytes(const Text& key, const std::string& bytes);
+  // The side file of a byte-block value (GB18030 path).
+  Text SideFilePath(const Text& section, const Text& key) const;
+
+  // Control states of a window through the toolkit facade (window_controls.cpp).
+  void SaveCheckState(const Text& window, const Text& control);
+  void RestoreCheckState(const Text& window, const Text& control);
+  void SaveWindowControls(const Text& window, const Text& section, const TextList& skip,
+                          bool withListItems, bool withContents);
+  void RestoreWindowControls(const Text& window, const Text& section, const TextList& skip,
+                             bool withListItems, bool withContents);
+
+  // Grouping: writes between BeginUpdate and the matching EndUpdate reach the
+  // file in one replacement at the outermost EndUpdate. EndUpdate returns
+  // false when that file write failed. Batches nest.
+  void BeginUpdate();
+  bool EndUpdate();
+  class Batch {
+   public:
+    explicit Batch(ConfigStore& store) : store_(store) { store_.BeginUpdate(); }
+    ~Batch() { store_.EndUpdate(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    ConfigStore& store_;
+  };
+
+  // The whole text as the file holds it (or would, when not writable).
+  Text Contents() const;
+  // Number of replacements of the configuration file made by this instance.
+  std::uint64_t FileWrites() const { return fileWrites_; }
+
+  // Called while an operation is carried out; handlers run inside it may call
+  // the store. Default: the toolkit's ProcessEvents. Tests put their own.
+  void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
+
+ private:
+  struct SectionData {
+    Text name;
+    std::deque<Text> lines;                   // body lines after the header
+    std::unordered_map<Text, Text*> keys;     // first key line of each key
+    void IndexKeys();
+  };
+  struct Operation {
+    bool remove = false;
+    Text section, key, value;
+  };
+
+  void Parse(const std::string& bytes);
+  void IndexSections();
+  SectionData* FindSection(const Text& name) const;
+  int Carry(const Operation& op);
+  int CarryWrite(const Operation& op);
+  int CarryDelete(const Operation& op);
+  int Enqueue(Operation op);
+  // Writes the text to the file unless a batch is open; false on failure.
+  bool Commit();
+  bool Flush();
+  void Warn(const Text& text, const Text& title);
+
+  Text path_;
+  std::string pathUtf8_;
+  std::string directoryUtf8_;
+  Text section_;
+  std::vector<Text> preamble_;                 // lines before the first header
+  std::vector<std::unique_ptr<SectionData>> sections_;
+  std::unordered_map<Text, SectionData*> sectionIndex_;   // first section of each name
+  std::deque<Operation> queue_;
+  bool busy_ = false;
+  bool writable_ = false;
+  bool dirty_ = false;                         // memory ahead of the file
+  int batchDepth_ = 0;
+  int lockFd_ = -1;
+  std::string lockPathUtf8_;
+  std::uint64_t fileWrites_ = 0;
+  std::vector<std::string> unsyncedSideFiles_;
+  mutable std::unordered_map<std::string, std::string> sideFileCache_;  // path -> bytes on disk
+  std::function<void()> pump_;
+};
+
+}  // namespace pm
