@@ -1,0 +1,40 @@
+#pragma once
+// The local article files of a site: listing a site's article folder under its
+// file filter, reading one file to text whatever its encoding, deleting a
+// published file. Every call works on its own handles and buffers, so site
+// threads may call these at the same time.
+#include "platform/byte_decoder.h"
+#include "platform/text.h"
+
+namespace pm {
+
+// How a run lists article folders: a left click on the start button chooses
+// Pattern, a right click FindFile.
+enum class ListingMethod {
+  Pattern,   // one pattern: endings, or a wildcard found anywhere in the name
+  FindFile,  // '|'-separated wildcards, each matched against the whole name
+};
+
+// Full paths of the regular files directly in `dir` (never in sub-folders)
+// that pass `filter`, in the order the platform enumerates them. Empty when
+// the folder is missing, unreadable or not given.
+//
+// Pattern: an empty filter, "*" and "*.*" take every file; "*.ext" (no other
+// '*', not "*.htm") takes names ending in ".ext", letter case ignored, with
+// '?' an ordinary character; any other filter becomes a pattern
+// (RegexFacility::WildcardToPattern) that must occur somewhere in the name,
+// so "*.htm" takes ".html" too.
+// FindFile: an empty filter counts as "*.*"; each '|'-separated wildcard is
+// matched in turn ('*' any run, '?' one character) and its files appended,
+// so a file that matches two wildcards is listed twice.
+TextList ListArticleFiles(const Text& dir, const Text& filter, ListingMethod method);
+
+// The text of the file at `path` decoded by DecodeBytesToText under `mode`
+// (in and out). A file that cannot be read gives empty text and leaves `mode`
+// as it was.
+Text ReadArticleText(const Text& path, int& mode);
+
+// Deletes the file; a failure is ignored.
+void DeleteArticleFile(const Text& path);
+
+}  // namespace pm

@@ -1,0 +1,165 @@
+#include "run/article_source.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/charset.h"
+
+namespace pm {
+namespace {
+
+class ArticleFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pm-articles-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    for (const char* name : {"a.txt", "B.Txt", "a1.txt", "c.htm", "d.html", "e.TXT.bak", "data.txt.old", "README",
+                             "q.t?t"})
+      Write(name, "x");
+    std::filesystem::create_directory(dir_ + "/sub");
+    Write("sub/inner.txt", "x");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Write(const std::string& name, std::string_view bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // File names of a listing, sorted (enumeration order is the platform's).
+  TextList Names(const TextList& paths) {
+    TextList names;
+    for (const Text& p : paths) {
+      EXPECT_EQ(p.rfind(dir_ + "/", 0), 0u) << p;  // the folder, one separator, the name
+      names.push_back(p.substr(dir_.size() + 1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir_;
+};
+
+TEST_F(ArticleFolder, PatternListing) {
+  const TextList every = {"B.Txt", "README", "a.txt", "a1.txt", "c.htm", "d.html", "data.txt.old", "e.TXT.bak", "q.t?t"};
+  struct Case {
+    const char* filter;
+    TextList names;
+  } cases[] = {
+      {"", every},
+      {"*", every},
+      {"*.*", every},
+      {"*.TXT", {"B.Txt", "a.txt", "a1.txt"}},       // an ending, letter case ignored
+      {"*.t?t", {"q.t?t"}},                          // '?' is an ordinary character in an ending
+      {"*.htm", {"c.htm", "d.html"}},                // found anywhere: ".html" too
+      {"a*.txt", {"a.txt", "a1.txt", "data.txt.old"}},  // an 'a' somewhere before a ".txt"
+      {"?.txt", {"B.Txt", "a.txt", "a1.txt", "data.txt.old", "e.TXT.bak"}},  // '?' may be no character
+      {"readme", {"README"}},
+      {"nothing*", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::Pattern)), c.names) << c.filter;
+}
+
+TEST_F(ArticleFolder, FindFileListing) {
+  struct Case {
+    const char* filter;
+    TextList names;
+  } cases[] = {
+      {"", {"B.Txt", "README", "a.txt", "a1.txt", "c.htm", "d.html", "data.txt.old", "e.TXT.bak", "q.t?t"}},
+      {"*.txt", {"B.Txt", "a.txt", "a1.txt"}},  // the whole name must match
+      {"*.txt|*.htm", {"B.Txt", "a.txt", "a1.txt", "c.htm"}},
+      {"a*|*.txt", {"B.Txt", "a.txt", "a.txt", "a1.txt", "a1.txt"}},  // listed once per wildcard
+      {"?.txt", {"B.Txt", "a.txt"}},  // exactly one character
+      {"sub/*", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::FindFile)), c.names) << c.filter;
+
+  // Wildcards are taken in order.
+  TextList ordered = ListArticleFiles(dir_, "c.htm|a.txt", ListingMethod::FindFile);
+  EXPECT_EQ(ordered, (TextList{dir_ + "/c.htm", dir_ + "/a.txt"}));
+}
+
+TEST_F(ArticleFolder, FolderWithSeparatorAndFoldersThatGiveNothing) {
+  EXPECT_EQ(ListArticleFiles(dir_ + "/", "a.txt", ListingMethod::FindFile), TextList{dir_ + "/a.txt"});
+  for (ListingMethod m : {ListingMethod::Pattern, ListingMethod::FindFile}) {
+    EXPECT_TRUE(ListArticleFiles(dir_ + "/missing", "", m).empty());
+    EXPECT_TRUE(ListArticleFiles("", "", m).empty());  // never the root folder
+  }
+  std::filesystem::permissions(dir_, std::filesystem::perms::none);
+  if (access(dir_.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+  EXPECT_TRUE(ListArticleFiles(dir_, "", ListingMethod::Pattern).empty());
+  EXPECT_TRUE(ListArticleFiles(dir_, "", ListingMethod::FindFile).empty());
+}
+
+TEST_F(ArticleFolder, ReadsAndDecodesFiles) {
+  const std::string utf8 = "\xE6\xA0\x87\xE9\xA2\x98\r\n\xE6\xAD\xA3\xE6\x96\x87";  // 标题 CR LF 正文
+  Write("u.txt", utf8);
+  int mode = kCharsetDetect;
+  EXPECT_EQ(ReadArticleText(dir_ + "/u.txt", mode), Gb("标题\r\n正文"));
+  EXPECT_EQ(mode, kCharsetUtf8);
+
+  // Gzip-compressed file: inflated, then decoded; the file stays as it is.
+  std::string gz(compressBound(static_cast<uLong>(utf8.size())) + 64, '\0');
+  z_stream zs{};
+  deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(utf8.data()));
+  zs.avail_in = static_cast<uInt>(utf8.size());
+  zs.next_out = reinterpret_cast<Bytef*>(gz.data());
+  zs.avail_out = static_cast<uInt>(gz.size());
+  deflate(&zs, Z_FINISH);
+  gz.resize(zs.total_out);
+  deflateEnd(&zs);
+  Write("g.txt", gz);
+  mode = kCharsetDetect;
+  EXPECT_EQ(ReadArticleText(dir_ + "/g.txt", mode), Gb("标题\r\n正文"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ + "/g.txt"), gz.size());
+
+  // A file that cannot be read: empty text, mode unchanged.
+  mode = kCharsetUtf16Le;
+  EXPECT_EQ(ReadArticleText(dir_ + "/missing.txt", mode), "");
+  EXPECT_EQ(mode, kCharsetUtf16Le);
+  EXPECT_EQ(ReadArticleText(dir_ + "/sub", mode), "");
+  EXPECT_EQ(mode, kCharsetUtf16Le);
+
+  // An empty file reads as empty GBK text.
+  Write("empty.txt", "");
+  mode = kCharsetDetect;
+  EXPECT_EQ(ReadArticleText(dir_ + "/empty.txt", mode), "");
+  EXPECT_EQ(mode, kCharsetGbk);
+}
+
+TEST_F(ArticleFolder, ReadsAFiftyMegabyteFile) {
+  const std::string line = "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE7\xAB\xA0 line\r\n";  // 中文文章 line
+  std::string big;
+  big.reserve(50u << 20);
+  while (big.size() < (50u << 20)) big += line;
+  Write("big.txt", big);
+  big.clear();
+  big.shrink_to_fit();
+  int mode = kCharsetDetect;
+  Text text = ReadArticleText(dir_ + "/big.txt", mode);
+  EXPECT_EQ(mode, kCharsetUtf8);
+  const Text gbLine = Gb("中文文章 line\r\n");
+  ASSERT_EQ(text.size() % gbLine.size(), 0u);
+  EXPECT_EQ(text.substr(0, gbLine.size()), gbLine);
+  EXPECT_EQ(text.substr(text.size() - gbLine.size()), gbLine);
+}
+
+TEST_F(ArticleFolder, DeletesFilesAndIgnoresFailures) {
+  DeleteArticleFile(dir_ + "/a.txt");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/a.txt"));
+  DeleteArticleFile(dir_ + "/a.txt");  // already gone
+  DeleteArticleFile(dir_ + "/sub");    // a folder is not deleted
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/sub/inner.txt"));
+}
+
+}  // namespace
+}  // namespace pm
