@@ -4,7 +4,9 @@
 // Patterns follow ECMAScript-style syntax for what the program uses: classes,
 // escapes such as \s \d \w \r \n, quantifiers, alternation, ^ and $ (at line
 // ends when multiline is on; CR, LF and CR LF end a line). \d, \w and \b are
-// ASCII-only as in ECMAScript; letter case is folded for all of Unicode.
+// ASCII-only as in ECMAScript; \s is ASCII white space only, so patterns name
+// the full-width space themselves ("[\s　]"). Letter case is folded for all
+// of Unicode.
 //
 // Pattern and subject are GB18030 text; matching runs on their UTF-8 form, so
 // a match never starts or ends inside a double-byte character. Results are cut

@@ -145,6 +145,8 @@ TEST(RegexFacility, BytesOutsideMatchesComeBackUnchanged) {
   ASSERT_TRUE(blank.Create(" "));
   EXPECT_EQ(blank.Replace(subject), Text("\xFF" "ab\x80") + kTrailA + "\x81");
   EXPECT_EQ(blank.Execute(subject), 2);
+  // A four-byte sequence outside the mapped range converts to several code points.
+  EXPECT_EQ(blank.Replace("a \xE3\x32\x9A\x36 b", "_"), "a_\xE3\x32\x9A\x36_b");
 
   RegexFacility group;
   ASSERT_TRUE(group.Create("a(.)b"));
