@@ -20,10 +20,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/toolkit.h"
+
+namespace pm::ui {
+// Readable test output for rectangles.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "{" << r.left << ", " << r.top << ", " << r.width << "x" << r.height << "}";
+}
+}  // namespace pm::ui
 
 namespace pm::test {
 

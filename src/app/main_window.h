@@ -1,0 +1,70 @@
+#pragma once
+// The main window: site list and site form, global settings, run controls and
+// the tool strip. Layout, captions and defaults live in main_window.ui; this
+// class adds the window's own behaviour (option enabling, resizing, closing,
+// tray icon).
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "platform/toolkit.h"
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class MainWindowForm;
+}
+QT_END_NAMESPACE
+
+namespace pm {
+
+class MainWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Ends the process once the window has closed. `runUnderWay` says a run was
+  // still going (its threads end with the process). Tests replace it.
+  using ExitAction = std::function<void(int exitCode, bool runUnderWay)>;
+  void SetExitAction(ExitAction action);
+  // Work done on the way out, after the windows are hidden and before the
+  // tray icon goes (saving the settings, pruning the site sections).
+  void SetBeforeExit(std::function<void()> steps);
+
+  // The window's close control and the tray's exit: asks first while a run
+  // is under way; false when the operator keeps the program running.
+  bool CloseMainWindow();
+  void OnTrayEvent(ui::TrayEvent event);
+  // Left click of `按钮选择目录`: a folder browser for `编辑框文章目录`.
+  void ChooseArticleDir();
+  // Right button on `按钮选择目录`: a file manager on the directory above.
+  void OpenArticleDirParent();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void DrawPictures();
+  void ConnectOptionRules();
+
+  std::unique_ptr<Ui::MainWindowForm> form_;
+  ExitAction exit_;
+  std::function<void()> beforeExit_;
+  bool closing_ = false;
+};
+
+// Enables or disables the option controls that depend on the keyword and tag
+// methods, the alias mode and the random attributes, in the main window.
+void UpdateOptionEnabling();
+// `编辑框全局更新数量` is enabled exactly while `选择框全局更新数量` is checked.
+void UpdateGlobalQuotaEnabling();
+
+// Picture for the tool strip and the program icon, drawn in code.
+enum class StripPicture { Help, Save, Batch, Schedule, Program };
+QPixmap DrawStripPicture(StripPicture which, int size);
+
+}  // namespace pm
