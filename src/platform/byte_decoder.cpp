@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/charset.h"
@@ -214,7 +216,7 @@ Text DecodeUtf8ToGb(std::string_view utf8) {
   return out;
 }
 
-std::string InflateGzip(std::string_view bytes) {
+std::string InflateGzip(std::string_view bytes, std::size_t maxBytes) {
   std::string out;
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
@@ -223,19 +225,24 @@ std::string InflateGzip(std::string_view bytes) {
   char buffer[65536];
   std::size_t fed = 0;
   int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (zs.avail_in == 0) {
-      if (fed >= bytes.size()) break;  // input ended before the stream did
-      std::size_t piece = std::min(kPiece, bytes.size() - fed);
-      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + fed));
-      zs.avail_in = static_cast<uInt>(piece);
-      fed += piece;
+  try {
+    while (rc == Z_OK && out.size() < maxBytes) {
+      if (zs.avail_in == 0) {
+        if (fed >= bytes.size()) break;  // input ended before the stream did
+        std::size_t piece = std::min(kPiece, bytes.size() - fed);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + fed));
+        zs.avail_in = static_cast<uInt>(piece);
+        fed += piece;
+      }
+      zs.next_out = reinterpret_cast<Bytef*>(buffer);
+      zs.avail_out = static_cast<uInt>(std::min(sizeof buffer, maxBytes - out.size()));
+      const uInt offered = zs.avail_out;
+      rc = inflate(&zs, Z_NO_FLUSH);
+      out.append(buffer, offered - zs.avail_out);
+      if (rc == Z_BUF_ERROR && zs.avail_in == 0) rc = Z_OK;  // needs the next piece
     }
-    zs.next_out = reinterpret_cast<Bytef*>(buffer);
-    zs.avail_out = sizeof buffer;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - zs.avail_out);
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0) rc = Z_OK;  // needs the next piece
+  } catch (const std::bad_alloc&) {
+    // Out of memory: what was inflated so far stands, as after a stream error.
   }
   inflateEnd(&zs);
   return out;

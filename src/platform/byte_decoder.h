@@ -7,6 +7,7 @@
 //
 // Safe to call from several threads at once: every call works on its own
 // buffers (the shared UTF-8 fast-path table is built once, thread-safely).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,14 @@ Text DecodeBytesToText(std::string_view bytes, std::string_view textWhenEmpty, i
 
 // The pieces of the decoder, for callers and tests that need one of them.
 
+// Most bytes one gzip stream may inflate to: the size limit of a file read,
+// so that a small compressed answer or file cannot exhaust the memory.
+inline constexpr std::size_t kMaxInflatedBytes = std::size_t{1} << 30;
+
 // Inflates a gzip stream (from its 1F 8B header) until the end of the first
-// member or the first error; yields what was inflated up to then.
-std::string InflateGzip(std::string_view bytes);
+// member, the first error or `maxBytes` of output; yields what was inflated
+// up to then.
+std::string InflateGzip(std::string_view bytes, std::size_t maxBytes = kMaxInflatedBytes);
 
 // The decoder's UTF-8 test: every byte with the top bit set starts a complete
 // two- or three-byte sequence (lead 110xxxxx / 1110xxxx, continuations

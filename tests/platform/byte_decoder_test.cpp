@@ -89,6 +89,9 @@ TEST(DecodeBytesToText, GzipIsInflatedBeforeDecoding) {
   for (char& ch : noise) ch = static_cast<char>('a' + rng() % 26);
   EXPECT_EQ(InflateGzip(Gzip(noise)), noise);
 
+  // Inflation stops at the limit: a small stream cannot grow without bound.
+  EXPECT_EQ(InflateGzip(Gzip(std::string(1 << 20, 'z')), 100000), std::string(100000, 'z'));
+
   // Gzip signature with nothing inflatable behind it: the bytes as GBK.
   mode = 0;
   const std::string junk = "\x1F\x8B junk";
