@@ -254,11 +254,12 @@ struct Hit {
   std::size_t closeLength;         // 0 when the element is its start tag alone
 };
 
-// Calls `take` with every element of `tag` (lowered; empty: any) that meets a
-// condition, in document order, until `take` returns false.
-template <typename Take>
+// Goes through the elements of `tag` (lowered; empty: any) that meet a
+// condition, in document order: `wanted` says whether to take one, and each
+// taken one (with its end found) goes to `take`, until `take` returns false.
+template <typename Wanted, typename Take>
 void Scan(std::string_view copy, const std::string& tag, const TextList& names, const TextList& values,
-          Search& search, Take take) {
+          Search& search, Wanted wanted, Take take) {
   std::vector<Condition> conditions;
   conditions.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -282,6 +283,7 @@ void Scan(std::string_view copy, const std::string& tag, const TextList& names, 
       }
       if (!any) continue;
     }
+    if (!wanted()) continue;
     Hit hit{s, gt, gt + 1, 0};
     std::string name = tag;
     if (name.empty()) {
@@ -324,8 +326,8 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
   int seen = 0;
   bool found = false;
   Hit taken{};
-  Scan(singleCopy_, ToLowerAscii(tagName), attributeNames, attributeValues, search, [&](const Hit& hit) {
-    if (occurrence > 0 && ++seen < occurrence) return true;
+  auto wanted = [&] { return occurrence == 0 || ++seen == occurrence; };
+  Scan(singleCopy_, ToLowerAscii(tagName), attributeNames, attributeValues, search, wanted, [&](const Hit& hit) {
     taken = hit;
     found = true;
     return false;
@@ -343,7 +345,8 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
 int HtmlTagScanner::Record(std::string_view tagName, const TextList& attributeNames, const TextList& attributeValues,
                            bool inner) {
   Search search{searchCopy_, {}};
-  Scan(searchCopy_, ToLowerAscii(tagName), attributeNames, attributeValues, search, [&](const Hit& hit) {
+  auto every = [] { return true; };
+  Scan(searchCopy_, ToLowerAscii(tagName), attributeNames, attributeValues, search, every, [&](const Hit& hit) {
     if (inner) {
       std::size_t b = hit.tagEnd + 1;
       starts_.push_back(b);

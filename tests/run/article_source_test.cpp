@@ -91,8 +91,12 @@ TEST_F(ArticleFolder, FolderWithSeparatorAndFoldersThatGiveNothing) {
   EXPECT_EQ(ListArticleFiles(dir_ + "/", "a.txt", ListingMethod::FindFile), TextList{dir_ + "/a.txt"});
   for (ListingMethod m : {ListingMethod::Pattern, ListingMethod::FindFile}) {
     EXPECT_TRUE(ListArticleFiles(dir_ + "/missing", "", m).empty());
+    EXPECT_TRUE(ListArticleFiles(dir_ + "/a.txt", "", m).empty());  // a file, not a folder
     EXPECT_TRUE(ListArticleFiles("", "", m).empty());  // never the root folder
   }
+}
+
+TEST_F(ArticleFolder, FolderWithoutPermission) {
   std::filesystem::permissions(dir_, std::filesystem::perms::none);
   if (access(dir_.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
   EXPECT_TRUE(ListArticleFiles(dir_, "", ListingMethod::Pattern).empty());
