@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "platform/charset.h"
+#include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 
@@ -85,12 +86,13 @@ std::size_t LastSeparator(std::string_view path) {
   return last;
 }
 
-std::string OsPath(const Text& gbPath) {
-  std::string utf8 = GbToUtf8(gbPath);
-  for (char& c : utf8) {
-    if (c == '\\') c = '/';  // UTF-8 never has 0x5C inside a character
-  }
-  return utf8;
+// The name on disk; empty for a path that is no valid GB18030 text.
+std::string OsPath(const Text& gbPath) { return fs::NativePath(gbPath); }
+
+// The folder part of a GB18030 path, up to its last separator ("" for none).
+Text FolderOf(const Text& path) {
+  std::size_t last = LastSeparator(path);
+  return last == std::string_view::npos ? Text() : path.substr(0, last == 0 ? 1 : last);
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -125,7 +127,8 @@ std::pair<std::string, std::string> SplitDirectory(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string TempPrefix(const std::string& baseName) { return "." + baseName + ".tmp-"; }
+// Temporary names here and in fs::WriteFileAtomic: "." + name + ".tmp" + ...
+std::string TempPrefix(const std::string& baseName) { return "." + baseName + ".tmp"; }
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -137,32 +140,22 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-void SyncDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Replaces the file as a whole: a temporary file beside it, renamed over it,
-// so a reader or a crash sees the old or the new content, never a mix. With
-// `sync` the data and the rename are on the disk when it returns.
-bool ReplaceFile(const std::string& path, std::string_view data, bool sync) {
+// Replaces a file as a whole like fs::WriteFileAtomic (temporary file renamed
+// over it: old or new content, never a mix, also after a kill) but without
+// the flush to disk, for the side files of a batch: one file-system sync at
+// the end of the batch costs less than a thousand flushes.
+bool ReplaceFileUnsynced(const std::string& path, std::string_view data) {
   auto [directory, base] = SplitDirectory(path);
   std::string temp = directory + "/" + TempPrefix(base) + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && (!sync || ::fsync(fd) == 0);
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (sync) SyncDirectory(directory);
-  return true;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
 }
 
 // Temporary files left by a process that was killed while replacing a file.
@@ -211,7 +204,9 @@ bool ConfigStore::Open(const Text& path) {
   Close();
   path_ = path;
   pathUtf8_ = OsPath(path);
-  directoryUtf8_ = SplitDirectory(pathUtf8_).first;
+  const Text folder = FolderOf(path);
+  directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
+  if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
 
   // Lock first, then read: nothing can change the file between the two.
   lockPathUtf8_ = pathUtf8_ + ".lock";
@@ -254,8 +249,8 @@ bool ConfigStore::Open(const Text& path) {
     lockFd_ = -1;
     return false;
   }
-  RemoveStaleTemps(directoryUtf8_, TempPrefix(SplitDirectory(pathUtf8_).second), ".tmp-");
-  RemoveStaleTemps(directoryUtf8_ + "/inibin", ".", ".ibn.tmp-");
+  RemoveStaleTemps(directoryUtf8_, TempPrefix(SplitDirectory(pathUtf8_).second), ".tmp");
+  RemoveStaleTemps(directoryUtf8_ + "/inibin", ".", ".ibn.tmp");
   writable_ = true;
   return true;
 }
@@ -475,7 +470,7 @@ bool ConfigStore::Commit() {
 
 bool ConfigStore::Flush() {
   if (!writable_) return false;
-  if (!ReplaceFile(pathUtf8_, Contents(), true)) return false;
+  if (!fs::WriteFileAtomic(path_, Contents())) return false;
   dirty_ = false;
   ++fileWrites_;
   return true;
@@ -511,9 +506,9 @@ bool ConfigStore::WriteBool(const Text& key, bool value) {
 }
 
 Text ConfigStore::SideFilePath(const Text& section, const Text& key) const {
-  std::size_t last = LastSeparator(path_);
-  Text directory = last == std::string_view::npos ? Text() : path_.substr(0, last + 1);
-  return directory + "inibin/" + section + "-" + key + ".ibn";
+  const Text folder = FolderOf(path_);
+  const Text name = "inibin/" + section + "-" + key + ".ibn";
+  return folder.empty() ? name : fs::JoinPath(folder, name);
 }
 
 std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBytes) const {
@@ -538,8 +533,10 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
   }
   std::string folder = directoryUtf8_ + "/inibin";
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  bool inBatch = batchDepth_ > 0;
-  if (!ReplaceFile(path, bytes, !inBatch)) {
+  const bool inBatch = batchDepth_ > 0;
+  const bool written = inBatch ? ReplaceFileUnsynced(path, bytes)
+                               : fs::WriteFileAtomic(SideFilePath(section_, key), bytes);
+  if (!written) {
     sideFileCache_.erase(path);
     return false;
   }
