@@ -249,6 +249,9 @@ FakeTwcms::FakeTwcms(FakeTwcmsOptions options) : options_(std::move(options)) {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // One request per connection: a stopping server would otherwise wait out
+  // the keep-alive time of every connection the client keeps open.
+  server_.server().set_keep_alive_max_count(1);
   server_.server().Get(".*", handler);
   server_.server().Post(".*", handler);
 }

@@ -1,0 +1,71 @@
+#pragma once
+// A logged-in session with a site's TWCMS admin back end: the site-record
+// fields that admin requests use, the record's HTTP engine (whose cookies are
+// the session) and the form hash of the last login.
+#include <string_view>
+
+#include "net/http_engine.h"
+#include "platform/text.h"
+
+namespace pm {
+
+enum SiteEncoding : int {
+  kSiteUtf8 = 0,  // form values are sent as UTF-8 percent-escapes
+  kSiteGbk = 1,   // form values are sent as GBK percent-escapes
+};
+
+struct AdminSession {
+  Text domain;               // host, possibly with a port; NormaliseUrlPart'ed
+  Text adminDir = "admin";   // below the site root; NormaliseUrlPart'ed
+  bool useHttps = false;
+  int siteEncoding = kSiteUtf8;
+  Text userName;
+  Text password;
+  Text formHash;  // what the last Login read from the login page; sent only with the login post
+  // The site's engine; its cookies are the session. Copies of the session
+  // share it, as copies of a site record share theirs.
+  HttpEngine engine;
+
+  bool Utf8Site() const { return siteEncoding == kSiteUtf8; }
+};
+
+// Admin routes. The two "r=" numbers are fixed texts, not time stamps.
+namespace route {
+inline constexpr std::string_view kLogin = "/index.php?u=index-login";
+inline constexpr std::string_view kArticleAdd = "/index.php?u=article-add-ajax-1";
+inline constexpr std::string_view kArticleAddPage = "/index.php?u=article-add&r=1460596744848";
+inline constexpr std::string_view kArticleAutoSave = "/index.php?u=article-auto_save-ajax-1";
+inline constexpr std::string_view kUploadImage = "/index.php?u=attach-upload_image&type=pic&mid=2";
+inline constexpr std::string_view kCategoryPage = "/index.php?u=article-add&r=1460714789819";
+inline constexpr std::string_view kSitemap = "/index.php?u=sitemap-index-ajax-1";
+inline constexpr std::string_view kRebuild = "/index.php?u=tool-rebuild-ajax-1";
+inline constexpr std::string_view kClearCache = "/index.php?u=tool-index-ajax-1";
+inline constexpr std::string_view kArticleDelete = "/index.php?u=article-del-ajax-1";
+inline constexpr std::string_view kCategoryDelete = "/index.php?u=category-del-ajax-1";
+inline constexpr std::string_view kCategorySet = "/index.php?u=category-set-ajax-1";
+}  // namespace route
+
+// "http" or "https", "://", domain, "/", admin directory, route.
+Text AdminUrl(const AdminSession& session, std::string_view route);
+
+// Cleans a domain or admin-directory entry: removes half- and full-width
+// spaces, every "http://", "https://" and "//" (any letter case), slashes at
+// the end and then at the start, and trims.
+Text NormaliseUrlPart(std::string_view entry);
+
+// The percent-encoding of a form value in the session's site encoding.
+Text EncodeFormValue(const AdminSession& session, const Text& value);
+
+// The file in the program directory that keeps the answer of the last failed
+// login, for the operator to read.
+Text LoginFailurePath(const Text& programDir);
+
+// Logs in with the session's credentials through its engine and the current
+// access method. True when the site accepted them ("登录成功！" or a redirect
+// script in the answer). On return session.formHash holds what the login page
+// offered (empty when none). A failure writes the answer, with its charset
+// declaration turned to GBK, to LoginFailurePath(programDir), replacing the
+// file of any earlier failure; concurrent failures never mix in one file.
+bool Login(AdminSession& session, const Text& programDir);
+
+}  // namespace pm

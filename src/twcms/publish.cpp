@@ -1,0 +1,159 @@
+#include "twcms/publish.h"
+
+#include <string_view>
+
+#include "net/http_engine.h"
+#include "platform/byte_decoder.h"
+#include "platform/clock.h"
+#include "platform/gbtext.h"
+#include "text/html_tag_scanner.h"
+#include "text/text_codec.h"
+
+namespace pm {
+
+namespace {
+
+constexpr int kPostTimeLimit = 30;
+constexpr int kRemoteImagesTimeLimit = 180;  // the site fetches the remote images meanwhile
+
+constexpr std::string_view kBoundary = "----WebKitFormBoundaryAAxBaVCxk2JR6rjH";
+
+// The article's images as the slideshow flag needs them: an image tag and a
+// picture extension, each anywhere in the content.
+bool HasPicture(const Text& content) {
+  static const Text kLists[] = {"<img |.jpg", "<img |.jpeg", "<img |.png", "<img |.gif"};
+  for (const Text& list : kLists)
+    if (TextCodec::ContainsKeywords(content, list, TextCodec::KeywordMode::All)) return true;
+  return false;
+}
+
+bool Draw() { return RandomBetween(1, 10) > 5; }
+
+}  // namespace
+
+std::string FormFieldList::Encode(int siteEncoding) const {
+  std::string out;
+  for (const auto& [name, value] : fields_) {
+    if (name.empty()) continue;
+    if (!out.empty()) out += '&';
+    out += name;
+    out += '=';
+    out += TextCodec::PercentEncode(value, siteEncoding == kSiteUtf8);
+  }
+  return out;
+}
+
+Text RandomUploadName() {
+  Text name;
+  for (int i = 0; i < 8; ++i) {
+    switch (RandomBetween(0, 2)) {
+      case 0: name += static_cast<char>('0' + RandomBetween(0, 9)); break;
+      case 1: name += static_cast<char>('a' + RandomBetween(0, 25)); break;
+      default: name += static_cast<char>('A' + RandomBetween(0, 25)); break;
+    }
+  }
+  return name;
+}
+
+std::string UploadBody(const Text& fileName, const std::string& imageBytes) {
+  std::string body;
+  body.reserve(imageBytes.size() + 256);
+  body += "--";
+  body += kBoundary;
+  body += "\r\nContent-Disposition: form-data; name=\"upfile\"; filename=\"";
+  body += fileName;
+  body += ".jpg\"\r\nContent-Type: image/jpeg\r\n\r\n";
+  body += imageBytes;
+  body += "\r\n--";
+  body += kBoundary;
+  body += "--";
+  return body;
+}
+
+Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& author) {
+  if (imageUrl.empty()) return {};
+  if (imageUrl.find("://") == Text::npos) return imageUrl;  // already the site's own
+  HttpEngine& engine = session.engine;
+
+  // An empty download still goes up: the site then holds an empty file.
+  const std::string image = engine.FetchBytes(imageUrl);
+  static const Text kContentType = "multipart/form-data; boundary=" + Text(kBoundary);
+  int mode = kCharsetDetect;
+  const Text answer = engine.Request(CurrentAccessMethod(), AdminUrl(session, route::kUploadImage), {}, mode, 0,
+                                     UploadBody(RandomUploadName(), image),
+                                     AdminUrl(session, route::kArticleAddPage), kContentType);
+
+  // The thumbnail is the last quoted address before the first '");</script>'.
+  // Only a setDisplayPic answer carries one: an alert("...") answer would
+  // otherwise yield its error message as the picture address.
+  Text address;
+  if (FindNoCase(answer, "setDisplayPic(") != std::string_view::npos) {
+    int start = 0;
+    int guard = 0;
+    address = TextCodec::TextBetween(answer, "\"", "\");</script>", start, TextCodec::Direction::Backward, &guard);
+  }
+
+  // The site's editor saves the form as soon as a picture arrives; imitate it.
+  // A new engine: under access method 2 it carries none of the login's cookies.
+  HttpEngine autoSave;
+  const Text form = "id=&color=&seo_title=&cid=9&title=&content=&alias=&tags=&intro=&pic=" +
+                    TextCodec::PercentEncode(address, false) + "&author=" + TextCodec::PercentEncode(author, false) +
+                    "&source=&views=0&seo_keywords=&seo_description=";
+  mode = kCharsetDetect;
+  autoSave.Request(CurrentAccessMethod(), AdminUrl(session, route::kArticleAutoSave), form, mode);
+  return address;
+}
+
+ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture) {
+  ArticlePost post;
+  FormFieldList& form = post.fields;
+  form.Add("cid", std::to_string(draft.categoryId));
+  form.Add("title", draft.title);
+  form.Add("content", draft.content);
+  form.Add("alias", draft.alias);
+  form.Add("tags", draft.tags);
+  // Only flags that are on: TWCMS stores an empty flag[] value as flag 0, its
+  // "has images" mark, and a browser never sends an unticked box.
+  if (draft.flags.recommend) form.Add("flag[]", "1");
+  if (draft.flags.hot) form.Add("flag[]", "2");
+  if (draft.flags.headline) form.Add("flag[]", "3");
+  if (draft.flags.featured) form.Add("flag[]", "4");
+  if (draft.flags.slide && HasPicture(draft.content)) form.Add("flag[]", "5");
+  form.Add("author", draft.author);
+  form.Add("source", draft.source);
+  form.Add("views", std::to_string(RandomBetween(draft.viewsMin, draft.viewsMax)));
+  form.Add("iscomment", "0");
+  form.Add("seo_keywords", draft.seoKeywords);
+  form.Add("seo_description", draft.title);
+  form.Add("isremote", draft.localiseRemoteImages ? "1" : "");
+  if (draft.autoThumbnail) form.Add("pic", picture);
+  post.timeLimitSeconds = draft.localiseRemoteImages ? kRemoteImagesTimeLimit : kPostTimeLimit;
+  return post;
+}
+
+bool PublishArticle(AdminSession& session, ArticleDraft& draft) {
+  static const Text kMarker = Gb("\"发布完成\"");
+  if (draft.randomAttributes) {
+    draft.flags.recommend = Draw();
+    draft.flags.hot = Draw();
+    draft.flags.headline = Draw();
+    draft.flags.featured = Draw();
+    draft.flags.slide = Draw();
+  }
+
+  Text picture;
+  if (draft.autoThumbnail) {
+    HtmlTagScanner scanner;
+    const Text img = scanner.FindElement(draft.content, "img", {"src"}, {""});
+    picture = UploadThumbnail(session, HtmlTagScanner::GetAttribute(img, "src"), draft.author);
+  }
+
+  const ArticlePost post = BuildArticlePost(draft, picture);
+  int mode = kCharsetDetect;
+  const Text answer = session.engine.Request(CurrentAccessMethod(), AdminUrl(session, route::kArticleAdd),
+                                             post.fields.Encode(session.siteEncoding), mode,
+                                             post.timeLimitSeconds);
+  return FindChars(answer, kMarker) != std::string_view::npos;
+}
+
+}  // namespace pm

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "twcms/admin_session.h"
+#include "twcms/twcms_test_support.h"
+
+namespace pm::test {
+namespace {
+
+TEST(NormaliseUrlPartTest, CleansDomainsAndAdminDirectories) {
+  struct Case {
+    const char* entry;
+    const char* cleaned;
+  } cases[] = {
+      {"HTTPS://Example.COM//", "Example.COM"},
+      {"http://www.a.cn:8080/", "www.a.cn:8080"},
+      {"/admin/", "admin"},
+      {"a//b", "ab"},
+      {" ad min \t", "admin"},  // spaces go first, then the trim takes the tab
+      {"\u3000后台\u3000", "后台"},
+      {"/", ""},
+      {"hTtP://x/y", "x/y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(GbToUtf8(NormaliseUrlPart(Utf8ToGb(c.entry))), c.cleaned);
+  }
+}
+
+TEST(AdminUrlTest, JoinsSchemeDomainDirectoryAndRoute) {
+  AdminSession s;
+  s.domain = "example.com:81";
+  s.adminDir = "manage";
+  EXPECT_EQ(AdminUrl(s, route::kLogin), "http://example.com:81/manage/index.php?u=index-login");
+  s.useHttps = true;
+  EXPECT_EQ(AdminUrl(s, route::kUploadImage),
+            "https://example.com:81/manage/index.php?u=attach-upload_image&type=pic&mid=2");
+}
+
+class LoginTest : public ::testing::TestWithParam<int> {
+ protected:
+  AccessMethodWindow method_{GetParam()};
+  TempDir dir_;
+};
+
+TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
+  struct Case {
+    const char* what;
+    FakeCharset charset;
+    const char* user;
+    const char* loginPage;  // "" for the built-in one
+    const char* hash;
+    const char* password;   // what the client sends
+    bool ok;
+    const char* rawUser;    // the user name as it was on the wire
+  } cases[] = {
+      {"utf-8 site", FakeCharset::Utf8, "管理 员", "", "ea48c8c5e580740b", "admin888", true,
+       "%E7%AE%A1%E7%90%86%20%E5%91%98"},
+      {"gbk site", FakeCharset::Gbk, "管理 员", "", "ea48c8c5e580740b", "admin888", true, "%B9%DC%C0%ED%20%D4%B1"},
+      {"hash in capitals, single quotes", FakeCharset::Utf8, "admin",
+       "<html><body><form><INPUT type=hidden NAME='FORM_HASH' VALUE='ab12'></form></body></html>", "ab12", "admin888",
+       true, "admin"},
+      {"wrong password", FakeCharset::Utf8, "admin", "", "ea48c8c5e580740b", "nope", false, "admin"},
+      {"page without hash", FakeCharset::Gbk, "admin", "<html><body>维护中</body></html>", "", "admin888", false,
+       "admin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTwcmsOptions options;
+    options.charset = c.charset;
+    options.user = c.user;
+    FakeTwcms site(options);
+    if (*c.loginPage) site.SetLoginPage(c.loginPage);
+    if (*c.hash) site.SetFormHash(c.hash);
+    site.Start();
+    AdminSession session = SessionFor(site);
+    session.password = c.password;
+
+    EXPECT_EQ(Login(session, dir_.path()), c.ok);
+    EXPECT_EQ(session.formHash, c.hash);
+    auto posts = site.RequestsTo("index-login");
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].method, "GET");
+    EXPECT_EQ(posts[1].method, "POST");
+    EXPECT_EQ(posts[1].FieldNames(), (std::vector<std::string>{"FORM_HASH", "username", "password"}));
+    EXPECT_EQ(posts[1].form[0].value, c.hash);
+    EXPECT_EQ(posts[1].form[1].raw, c.rawUser);
+    EXPECT_EQ(posts[1].Field("username"), c.user);
+    EXPECT_EQ(site.LoginCount(), c.ok ? 1 : 0);
+  }
+}
+
+TEST_P(LoginTest, AnAlreadyLoggedInAnswerCountsAsSuccess) {
+  FakeTwcms site;
+  site.Start();
+  AdminSession session = SessionFor(site);
+  ASSERT_TRUE(Login(session, dir_.path()));
+  ASSERT_TRUE(Login(session, dir_.path()));
+  // The second post carried the session cookie and got the redirect script.
+  EXPECT_EQ(site.LoginCount(), 1);
+  EXPECT_FALSE(dir_.Exists("登录失败.htm"));
+}
+
+TEST_P(LoginTest, AFailureLeavesTheAnswerAsAGbkPage) {
+  FakeTwcms site;
+  site.Start();
+  AdminSession session = SessionFor(site);
+  const std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /></head>"
+      "<body>请输入验证码 charset=UTF-8 charset=utf-8</body></html>";
+  site.SetFault("index-login", FakeFault::Answer(page), 2);
+  EXPECT_FALSE(Login(session, dir_.path()));
+  EXPECT_EQ(dir_.Read("登录失败.htm"),
+            Utf8ToGb("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" /></head>"
+                     "<body>请输入验证码 charset=UTF-8 charset=gbk</body></html>"));
+
+  // The next failure replaces it, an empty answer with an empty file.
+  site.SetFault("index-login", FakeFault::Answer(""), 2);
+  EXPECT_FALSE(Login(session, dir_.path()));
+  EXPECT_TRUE(dir_.Exists("登录失败.htm"));
+  EXPECT_EQ(dir_.Read("登录失败.htm"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMethods, LoginTest, ::testing::Values(0, 1), MethodName);
+
+// Several sites failing at once still leave one whole answer in the file.
+TEST(LoginFailureFileTest, ConcurrentFailuresNeverMix) {
+  AccessMethodWindow method(1);
+  TempDir dir;
+  const std::string a(200000, 'a'), b(200000, 'b');
+  FakeTwcms siteA, siteB;
+  siteA.SetFault("index-login", FakeFault::Answer(a));
+  siteB.SetFault("index-login", FakeFault::Answer(b));
+  siteA.Start();
+  siteB.Start();
+  auto fail = [&](FakeTwcms& site) {
+    for (int i = 0; i < 5; ++i) {
+      AdminSession s = SessionFor(site);
+      Login(s, dir.path());
+    }
+  };
+  std::atomic<int> done{0};
+  auto run = [&](FakeTwcms& site) {
+    fail(site);
+    ++done;
+  };
+  std::thread t1(run, std::ref(siteA)), t2(run, std::ref(siteB));
+  // The workers read the access method through the window's thread: keep it turning.
+  while (done < 2) {
+    ui::Ui().ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  t1.join();
+  t2.join();
+  const std::string file = dir.Read("登录失败.htm");
+  EXPECT_TRUE(file == a || file == b) << file.size();
+}
+
+}  // namespace
+}  // namespace pm::test
