@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "platform/gbtext.h"
 #include "platform/regex_facility.h"
@@ -104,14 +105,10 @@ class NextFinder {
 // in logarithmic time, so deep nesting stays linear overall.
 class EndTable {
  public:
-  EndTable(std::string_view copy, const std::string& name) {
-    const std::string open = "<" + name, close = "</" + name + ">";
-    closeLength_ = close.size();
-    for (std::size_t p = copy.find(open); p != npos; p = copy.find(open, p + 1)) {
-      std::size_t after = p + open.size();
-      if (after >= copy.size() || !IsAsciiAlnum(copy[after])) opens_.push_back(p);
-    }
-    for (std::size_t p = copy.find(close); p != npos; p = copy.find(close, p + 1)) closes_.push_back(p);
+  // `opens`: positions of "<" + name not followed by an ASCII letter or digit;
+  // `closes`: positions of "</" + name + ">"; both in ascending order.
+  EndTable(std::vector<std::size_t> opens, std::vector<std::size_t> closes, std::size_t closeLength)
+      : opens_(std::move(opens)), closes_(std::move(closes)), closeLength_(closeLength) {
     const std::size_t m = closes_.size();
     if (m == 0) return;
     std::vector<long> level(m);
@@ -171,13 +168,76 @@ struct Condition {
 };
 
 // The state of one search over one search copy.
+// Characters that end a tag name taken from a start tag.
+inline bool EndsName(char c) { return IsBlank(c) || c == '/' || c == '>' || c == '<'; }
+
+// Every "<" and "</...>" of a page indexed by the name that follows, so that a
+// search over every tag finds the openings and closings of each name it meets
+// without a pass over the page per name. Names end at EndsName characters.
+class TagIndex {
+ public:
+  explicit TagIndex(std::string_view copy) {
+    for (std::size_t p = copy.find('<'); p != npos; p = copy.find('<', p + 1)) {
+      std::size_t e = p + 1;
+      while (e < copy.size() && !EndsName(copy[e])) ++e;
+      opens_.emplace_back(copy.substr(p + 1, e - p - 1), p);
+      if (p + 1 < copy.size() && copy[p + 1] == '/') {
+        e = p + 2;
+        while (e < copy.size() && !EndsName(copy[e])) ++e;
+        if (e < copy.size() && copy[e] == '>') closes_[copy.substr(p + 2, e - p - 2)].push_back(p);
+      }
+    }
+    std::sort(opens_.begin(), opens_.end());
+  }
+
+  // The table of `name`, which holds no EndsName character.
+  std::unique_ptr<EndTable> TableFor(const std::string& name) const {
+    // An opening of the name is a "<" whose following name starts with it
+    // and goes on, if at all, with something other than a letter or digit.
+    std::vector<std::size_t> opens;
+    for (auto it = std::lower_bound(opens_.begin(), opens_.end(), std::pair<std::string_view, std::size_t>(name, 0));
+         it != opens_.end() && it->first.substr(0, name.size()) == name; ++it) {
+      if (it->first.size() == name.size() || !IsAsciiAlnum(it->first[name.size()])) opens.push_back(it->second);
+    }
+    std::sort(opens.begin(), opens.end());
+    auto closes = closes_.find(name);
+    return std::make_unique<EndTable>(std::move(opens), closes == closes_.end() ? std::vector<std::size_t>() : closes->second,
+                                      name.size() + 3);
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, std::size_t>> opens_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> closes_;
+};
+
+// The openings and closings of a name given by the caller, which may hold
+// any character: found by a plain pass over the page.
+std::unique_ptr<EndTable> ScanTable(std::string_view copy, const std::string& name) {
+  const std::string open = "<" + name, close = "</" + name + ">";
+  std::vector<std::size_t> opens, closes;
+  for (std::size_t p = copy.find(open); p != npos; p = copy.find(open, p + 1)) {
+    std::size_t after = p + open.size();
+    if (after >= copy.size() || !IsAsciiAlnum(copy[after])) opens.push_back(p);
+  }
+  for (std::size_t p = copy.find(close); p != npos; p = copy.find(close, p + 1)) closes.push_back(p);
+  return std::make_unique<EndTable>(std::move(opens), std::move(closes), close.size());
+}
+
 struct Search {
   std::string_view copy;
   std::map<std::string, std::unique_ptr<EndTable>> tables;
+  std::unique_ptr<TagIndex> index;  // built for searches over every tag
 
-  const EndTable& TableFor(const std::string& name) {
+  const EndTable& TableFor(const std::string& name, bool fromStartTag) {
     auto& slot = tables[name];
-    if (!slot) slot = std::make_unique<EndTable>(copy, name);
+    if (!slot) {
+      if (fromStartTag) {
+        if (!index) index = std::make_unique<TagIndex>(copy);
+        slot = index->TableFor(name);
+      } else {
+        slot = ScanTable(copy, name);
+      }
+    }
     return *slot;
   }
 
@@ -288,12 +348,12 @@ void Scan(std::string_view copy, const std::string& tag, const TextList& names, 
     std::string name = tag;
     if (name.empty()) {
       std::size_t e = s + 1;
-      while (e < gt && !IsBlank(copy[e]) && copy[e] != '/' ) ++e;
+      while (e < gt && !EndsName(copy[e])) ++e;
       name.assign(copy.substr(s + 1, e - s - 1));
     }
     bool selfClosing = gt >= s + 2 && copy[gt - 1] == '/';
     if (!selfClosing && !name.empty()) {
-      const EndTable& table = search.TableFor(name);
+      const EndTable& table = search.TableFor(name, tag.empty());
       std::size_t end = table.EndOf(s, gt);
       if (end != npos) hit = Hit{s, gt, end, table.closeLength()};
     }

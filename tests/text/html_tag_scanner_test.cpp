@@ -89,6 +89,10 @@ TEST(HtmlTagScanner, EmptyTagNameTakesAnyElementButNoClosingTag) {
   EXPECT_EQ(s.FindElement("</x><b>y</b>", ""), "<b>y</b>");
   EXPECT_EQ(s.FindElement("<ul\r\nclass=a><li>1</li></ul>", "", {}, {}, 0, true), "<li>1</li>");
   EXPECT_EQ(s.FindElement("a<>b", ""), "<>");
+  // Names with punctuation nest like any other; a prefix name is another tag.
+  EXPECT_EQ(s.FindElement("<my-tag a=1><my-tag>in</my-tag></my-tag>", ""), "<my-tag a=1><my-tag>in</my-tag></my-tag>");
+  EXPECT_EQ(s.FindElement("<o:p><o>x</o></o:p>", "", {}, {}, 2), "<o>x</o>");
+  EXPECT_EQ(s.FindElement("<b<i>x</b>", ""), "<b<i>x</b>");  // a name ends at "<"
 }
 
 TEST(HtmlTagScanner, RecordsNestedElementsAndKeepsThemAcrossSingleSearches) {
@@ -192,6 +196,16 @@ TEST(HtmlTagScanner, HostilePagesStayLinear) {
   unterminated += ">";  // now every candidate's start tag runs to the very end
   EXPECT_EQ(s.FindElement(unterminated, "input", {"name"}, {"FORM_HASH"}), "");
   EXPECT_EQ(s.CountElements(unterminated, "input", {"name"}, {""}), 100000);
+
+  // Every tag searched, each of another name.
+  Text distinct;
+  for (int i = 0; i < 20000; ++i) distinct += "<t" + std::to_string(i) + "></t" + std::to_string(i) + ">";
+  EXPECT_EQ(s.CountElements(distinct, ""), 20000);
+  EXPECT_EQ(s.ElementAt(20000), "<t19999></t19999>");
+  Text overlapping;
+  for (int i = 0; i < 50000; ++i) overlapping += "<a";
+  overlapping += "></a>";
+  EXPECT_EQ(s.CountElements(overlapping, ""), 50000);
 }
 
 }  // namespace
