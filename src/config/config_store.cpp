@@ -341,6 +341,14 @@ Text ConfigStore::Contents() const {
   return out;
 }
 
+bool ConfigStore::SetContents(const std::string& bytes) {
+  if (busy_) return false;
+  if (bytes == Contents()) return true;
+  Parse(bytes);
+  dirty_ = true;
+  return Commit();
+}
+
 Text ConfigStore::ReadRaw(const Text& section, const Text& key, const Text& defaultValue) const {
   const SectionData* found = FindSection(section);
   if (!found) return defaultValue;
@@ -378,7 +386,12 @@ int ConfigStore::Enqueue(Operation op) {
 int ConfigStore::Carry(const Operation& op) { return op.remove ? CarryDelete(op) : CarryWrite(op); }
 
 int ConfigStore::CarryWrite(const Operation& op) {
-  if (op.key.find('=') != Text::npos || op.key.find(kCrLf) != Text::npos) return kConfigFailed;
+  // Such a key line would not read back as this key: it would hold another
+  // key, span lines, or (starting with "[" and a value ending with "]") be a header.
+  if (op.key.find('=') != Text::npos || op.key.find(kCrLf) != Text::npos ||
+      (!op.key.empty() && op.key.front() == '[')) {
+    return kConfigFailed;
+  }
   SectionData* section = FindSection(op.section);
   if (!section) {
     // A name with a line break can never be found again as a header.

@@ -86,8 +86,8 @@ class ConfigStore {
   // Raw values. A present key with an empty value reads as empty.
   Text ReadRaw(const Text& section, const Text& key, const Text& defaultValue) const;
   // 0 done, 3 queued behind an operation in progress, -1 failed (a key with
-  // "=" or a line break, a section name with a line break, or the file could
-  // not be written; the memory has the value even then).
+  // "=" or a line break or starting with "[", a section name with a line
+  // break, or the file could not be written; the memory has the value then).
   int WriteRaw(const Text& section, const Text& key, const Text& value);
   // An empty key removes the whole section. 0 done, 1 no such section, 2 no
   // such key, 3 queued, -1 the file could not be written.
@@ -134,6 +134,10 @@ class ConfigStore {
 
   // The whole text as the file holds it (or would, when not writable).
   Text Contents() const;
+  // Replaces the whole text, as if the file held `bytes`, and writes it (one
+  // file update). False when the file could not be written or an operation is
+  // in progress (then nothing changes).
+  bool SetContents(const std::string& bytes);
   // Number of replacements of the configuration file made by this instance.
   std::uint64_t FileWrites() const { return fileWrites_; }
 

@@ -174,6 +174,7 @@ TEST_F(ConfigStoreTest, InvalidKeysFailWithoutTouchingTheFile) {
   const std::string before = FileBytes();
   EXPECT_EQ(store.WriteRaw("a", "k=x", "1"), kConfigFailed);
   EXPECT_EQ(store.WriteRaw("a", "k\r\nx", "1"), kConfigFailed);
+  EXPECT_EQ(store.WriteRaw("a", "[k", "]"), kConfigFailed);  // would read back as a header
   EXPECT_EQ(FileBytes(), before);
 }
 
