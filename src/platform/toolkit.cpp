@@ -25,6 +25,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -72,6 +74,96 @@ Text FromQMultiline(const QString& text) {
   return FromQ(q);
 }
 
+// Hands jobs from worker threads to the application's thread. The jobs wait
+// in a queue of our own under a std::mutex and a bare posted event only says
+// "drain"; so every hand-over is a visible lock (thread checkers see it) and
+// nothing of the job travels through Qt's event queue.
+class Dispatcher final : public QObject {
+ public:
+  static Dispatcher& Instance() { return *instance_; }
+
+  // Runs `job` there and waits until it is done.
+  void RunAndWait(const std::function<void()>& job) {
+    Pending pending{job};
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(&pending);
+    }
+    Wake();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return pending.done; });
+  }
+
+  // Queues `job` and returns at once.
+  void Post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      posted_.push_back(std::move(job));
+    }
+    Wake();
+  }
+
+ protected:
+  // Only drain events reach this object; the event itself is not looked at
+  // (it was made on the worker, outside anything a thread checker can see).
+  bool event(QEvent* event) override {
+    Drain();
+    QObject::event(event);
+    return true;
+  }
+
+ private:
+  struct Pending {
+    const std::function<void()>& job;
+    bool done = false;
+  };
+  static constexpr QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::User + 0x2f1);
+
+  void Wake() { QCoreApplication::postEvent(this, new QEvent(kDrain)); }
+
+  // On the application's thread; a job may process events and so drain again.
+  void Drain() {
+    for (;;) {
+      Pending* pending = nullptr;
+      std::function<void()> posted;
+      {
+        std::lock_guard lock(mutex_);
+        if (!queue_.empty()) {
+          pending = queue_.front();
+          queue_.pop_front();
+        } else if (!posted_.empty()) {
+          posted = std::move(posted_.front());
+          posted_.pop_front();
+        } else {
+          return;
+        }
+      }
+      if (pending != nullptr) {
+        pending->job();
+        {
+          std::lock_guard lock(mutex_);
+          pending->done = true;
+        }
+        done_.notify_all();
+      } else {
+        posted();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::deque<Pending*> queue_;
+  std::deque<std::function<void()>> posted_;
+
+  static Dispatcher* const instance_;
+};
+
+// Made while the program starts, on the main thread (the one that will run the
+// application), before any worker exists; never destroyed, as workers may
+// still post while the process ends.
+Dispatcher* const Dispatcher::instance_ = new Dispatcher;
+
 // Runs `job` on the application's thread and hands back its result.
 template <typename F>
 auto OnGui(F&& job) -> std::invoke_result_t<F> {
@@ -86,10 +178,10 @@ auto OnGui(F&& job) -> std::invoke_result_t<F> {
   }
   if (QThread::currentThread() == app->thread()) return job();
   if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(app, std::forward<F>(job), Qt::BlockingQueuedConnection);
+    Dispatcher::Instance().RunAndWait([&] { job(); });
   } else {
     R result{};
-    QMetaObject::invokeMethod(app, [&] { result = job(); }, Qt::BlockingQueuedConnection);
+    Dispatcher::Instance().RunAndWait([&] { result = job(); });
     return result;
   }
 }
@@ -842,9 +934,8 @@ void Toolkit::RunOnWindowThread(const std::function<void()>& job) {
 }
 
 void Toolkit::PostToWindowThread(std::function<void()> job) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || !job) return;
-  QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+  if (QCoreApplication::instance() == nullptr || !job) return;
+  Dispatcher::Instance().Post(std::move(job));
 }
 
 // ---------------------------------------------------------------- interactions
