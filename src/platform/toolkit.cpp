@@ -294,31 +294,34 @@ struct Toolkit::Impl {
     return it == windows.end() ? nullptr : it->second.data();
   }
 
-  void Rebuild(QWidget* window, Cache& cache) {
-    cache.byName.clear();
-    auto visit = [&](QObject* object) {
-      const QString name = object->objectName();
-      cache.byName.try_emplace(FromQ(name), Entry{object, name});
-    };
-    WalkControls(window, window, visit);
-  }
-
   QObject* Find(const Text& windowName, const Text& control) {
     QWidget* window = Window(windowName);
     if (window == nullptr) return nullptr;
     if (control.empty()) return window;
     Cache& cache = caches[window];
-    auto hit = [&]() -> QObject* {
-      auto it = cache.byName.find(control);
-      if (it == cache.byName.end()) return nullptr;
+    auto it = cache.byName.find(control);
+    if (it != cache.byName.end()) {
       QObject* object = it->second.object.data();
-      if (object == nullptr || object->objectName() != it->second.name || !IsUnder(object, window))
-        return nullptr;
-      return object;
-    };
-    if (QObject* object = hit()) return object;
-    Rebuild(window, cache);
-    return hit();
+      if (object != nullptr && object->objectName() == it->second.name && IsUnder(object, window))
+        return object;
+      cache.byName.erase(it);
+    }
+    // Not cached or gone: look for the first control of that name.
+    const QString name = ToQ(control);
+    QObject* found = FindFirst(window, window, name);
+    if (found != nullptr) cache.byName.emplace(control, Entry{found, name});
+    return found;
+  }
+
+  static QObject* FindFirst(const QWidget* root, const QObject* parent, const QString& name) {
+    for (QObject* child : parent->children()) {
+      if (IsForeignWindow(child, root)) continue;
+      if (child->objectName() == name && IsControlObject(child)) return child;
+      if (child->isWidgetType()) {
+        if (QObject* found = FindFirst(root, child, name)) return found;
+      }
+    }
+    return nullptr;
   }
 
   template <typename W>
@@ -600,7 +603,17 @@ bool Toolkit::GetEnabled(const Text& window, const Text& control) const {
 
 void Toolkit::SetEnabled(const Text& window, const Text& control, bool enabled) {
   OnGui([&] {
-    if (auto* w = qobject_cast<QWidget*>(impl_->Find(window, control))) w->setEnabled(enabled);
+    QObject* object = impl_->Find(window, control);
+    if (auto* w = qobject_cast<QWidget*>(object)) {
+      w->setEnabled(enabled);
+    } else if (auto* t = qobject_cast<QTimer*>(object)) {
+      // A timer's enabled flag is whether it runs, at its last period.
+      if (!enabled) {
+        t->stop();
+      } else if (!t->isActive() && t->interval() > 0) {
+        t->start();
+      }
+    }
   });
 }
 

@@ -236,6 +236,10 @@ TEST_F(ToolkitTest, TagTimerGeometryAndOwnFlags) {
   EXPECT_EQ(Ui().GetTimerPeriod(W(), timer), 0);
   Ui().SetTimerPeriod(W(), timer, 1000);
   EXPECT_EQ(Ui().GetTimerPeriod(W(), timer), 1000);
+  Ui().SetEnabled(W(), timer, false);
+  EXPECT_EQ(Ui().GetTimerPeriod(W(), timer), 0);
+  Ui().SetEnabled(W(), timer, true);
+  EXPECT_EQ(Ui().GetTimerPeriod(W(), timer), 1000);
   Ui().SetTimerPeriod(W(), timer, 0);
   EXPECT_EQ(Ui().GetTimerPeriod(W(), timer), 0);
 
