@@ -44,15 +44,15 @@ enum class ControlKind {
   CheckBox,
   RadioButton,
   ComboBox,
-  CheckList,   // QListWidget with checkable rows; greyed row = not enabled
-  ListView,    // QTreeWidget / QTableWidget used as a row list (log)
+  CheckList,   // QListWidget (list box or check-list box); greyed row = not enabled
+  ListView,    // QTableView, QTreeView over a model, QTreeWidget with "listView" (log)
   Tree,        // QTreeWidget with tick boxes (category tree)
   Button,      // QPushButton, QToolButton (picture buttons too)
   Label,
-  Link,        // QLabel or QCommandLinkButton used as a link; objectName says
+  Link,        // a button or label whose name starts with "链接" or "超级链接框"
   GroupBox,
-  Picture,
-  Timer,       // QTimer child of the window
+  Picture,     // a QLabel with a picture or a name starting with "图片"
+  Timer,       // QTimer child of the window (enabled = running)
 };
 
 enum class Buttons { Ok, OkCancel, YesNo };
