@@ -435,6 +435,12 @@ TEST_F(ConfigStoreTest, UnusableLocationsKeepWritesInMemory) {
   onFolder.SetEventPump(nullptr);
   EXPECT_FALSE(onFolder.Open(dir_.GbFile("folder.ini")));
   EXPECT_EQ(onFolder.Contents(), "");
+
+  // A FIFO in the file's place must not hang the program.
+  ASSERT_EQ(::mkfifo(dir_.OsFile("fifo.ini").c_str(), 0644), 0);
+  ConfigStore onFifo;
+  onFifo.SetEventPump(nullptr);
+  EXPECT_FALSE(onFifo.Open(dir_.GbFile("fifo.ini")));
 }
 
 TEST_F(ConfigStoreTest, SecondInstanceCannotClobberTheFile) {
