@@ -90,7 +90,8 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
   if (FindNoCase(answer, "setDisplayPic(") != std::string_view::npos) {
     int start = 0;
     int guard = 0;
-    address = TextCodec::TextBetween(answer, "\"", "\");</script>", start, TextCodec::Direction::Backward, &guard);
+    address = TextCodec::TextBetween(answer, "\"", "\");</script>", start, TextCodec::Direction::Backward,
+                                     &guard);
   }
 
   // The site's editor saves the form as soon as a picture arrives; imitate it.

@@ -232,6 +232,13 @@ TEST_F(FakeTwcmsTest, FaultsApplyPerRouteAndRunOut) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, R"({"err":0, "msg":"重新统计完成！", "name":""})");
 
+  // A slow route still answers, and does its work.
+  site_.SetFault("tool-rebuild-ajax-1", FakeFault::Slow(std::chrono::milliseconds(20)), 1);
+  res = Post("tool-rebuild-ajax-1", "re_cate=1", cookie);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, R"({"err":0, "msg":"重新统计完成！", "name":""})");
+  EXPECT_EQ(site_.RebuildCount(), 2);
+
   // A hang outlasts the client's patience; the request is still recorded.
   site_.SetFault("tool-index-ajax-1", FakeFault::Hang());
   auto c = Client();
