@@ -16,7 +16,8 @@ constexpr int kCharsetCount = 6;
 // are not safe to share, and opening one per call costs more than the work.
 class Converter {
  public:
-  Converter(Charset from, Charset to) : cd_(iconv_open(CharsetName(to), CharsetName(from))) {}
+  Converter(Charset from, Charset to) : Converter(from, CharsetName(to)) {}
+  Converter(Charset from, const char* to) : cd_(iconv_open(to, CharsetName(from))) {}
   ~Converter() {
     if (ok()) iconv_close(cd_);
   }
@@ -52,11 +53,11 @@ std::string_view Replacement(Charset to) {
 // are not a valid, complete character of `from`. Converting into a 4-byte
 // UTF-32 buffer takes exactly one character.
 std::size_t SourceCharLength(Charset from, const char* in, std::size_t left) {
-  thread_local iconv_t probes[kCharsetCount] = {};
-  iconv_t& probe = probes[static_cast<int>(from)];
-  if (probe == nullptr) probe = iconv_open("UTF-32LE", CharsetName(from));
-  if (probe == reinterpret_cast<iconv_t>(-1)) return 0;
-  iconv(probe, nullptr, nullptr, nullptr, nullptr);
+  thread_local std::array<std::unique_ptr<Converter>, kCharsetCount> probes;
+  auto& slot = probes[static_cast<int>(from)];
+  if (!slot) slot = std::make_unique<Converter>(from, "UTF-32LE");
+  if (!slot->ok()) return 0;
+  iconv_t probe = slot->get();
   char out[4];
   char* inp = const_cast<char*>(in);
   std::size_t inleft = left;
