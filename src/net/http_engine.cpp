@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -70,12 +71,43 @@ std::string NormaliseUrl(const Text& url) {
   return u;
 }
 
-bool HeadersDeclareUtf8(std::string_view headers) {
-  static const char* const kForms[] = {"charset=utf-8", "charset=\"utf-8\"", "charset='utf-8'"};
-  for (const char* form : kForms) {
-    if (FindNoCase(headers, form) != std::string_view::npos) return true;
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// FindNoCase for an ASCII needle given in lower case, fast on the short texts
+// of a request: candidates are compared bytewise and only a match is checked
+// for starting on a character boundary. Every byte of a match is ASCII, so a
+// match that starts on a boundary lies wholly on characters of its own.
+std::size_t FindAsciiNoCase(std::string_view text, std::string_view lowerNeedle) {
+  if (lowerNeedle.empty() || text.size() < lowerNeedle.size()) return std::string_view::npos;
+  const std::size_t last = text.size() - lowerNeedle.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (LowerAscii(text[i]) != lowerNeedle[0]) continue;
+    std::size_t k = 1;
+    while (k < lowerNeedle.size() && LowerAscii(text[i + k]) == lowerNeedle[k]) ++k;
+    if (k == lowerNeedle.size() && IsCharBoundary(text, i)) return i;
   }
-  return false;
+  return std::string_view::npos;
+}
+
+bool Contains(std::string_view text, std::string_view lowerNeedle) {
+  return FindAsciiNoCase(text, lowerNeedle) != std::string_view::npos;
+}
+
+// Any of charset=utf-8, charset="utf-8", charset='utf-8', letter case ignored.
+bool HeadersDeclareUtf8(std::string_view headers) {
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = FindAsciiNoCase(headers.substr(from), "charset=");
+    if (at == std::string_view::npos) return false;
+    std::string_view rest = headers.substr(from + at + 8);
+    if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
+      const char quote = rest[0];
+      if (rest.size() >= 7 && FindAsciiNoCase(rest.substr(1, 5), "utf-8") == 0 && rest[6] == quote) return true;
+    } else if (FindAsciiNoCase(rest.substr(0, 5), "utf-8") == 0) {
+      return true;
+    }
+    from += at + 8;
+  }
 }
 
 // --- libcurl plumbing --------------------------------------------------------
@@ -93,8 +125,9 @@ void InitCurlOnce() {
   (void)initialised;
 }
 
-// Method 1's process-wide state: one cookie store (plus DNS and TLS session
-// caches) shared by every method-1 transfer, and a pool of idle easy handles.
+// Method 1's process-wide state: one cookie store (and the TLS session cache)
+// shared by every method-1 transfer, and a pool of idle easy handles. (A
+// shared DNS cache costs more in locking than it saves.)
 // Each handle keeps its own connection cache, so a caller that sends request
 // after request gets the same handle back and with it the open connection.
 // Never destroyed: workers may still run while statics are torn down.
@@ -140,7 +173,6 @@ class Method1Shared {
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Method1Shared::Unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
 
@@ -231,7 +263,9 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
 
 // Sets every option of one transfer on a fresh (reset) handle and runs it.
 // True when the whole answer arrived.
-bool Perform(CURL* h, Transfer& t, const HeaderList& headers, const std::string& userAgent) {
+// The user agent travels in `headers`: CURLOPT_USERAGENT would format it
+// twice per request.
+bool Perform(CURL* h, Transfer& t, const HeaderList& headers) {
   if (h == nullptr) return false;
   curl_easy_reset(h);
   if (t.cookieShare != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
@@ -251,7 +285,6 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers, const std::string&
   std::string extraCa = ExtraCaFile();
   if (!extraCa.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, extraCa.c_str());
   if (!t.useProxyFromEnvironment) curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (t.post) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -279,6 +312,102 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers, const std::string&
 
 // --- access method 1 ---------------------------------------------------------
 
+// Threads that run method-1 transfers for callers on the window's thread.
+// They are kept between requests: starting a thread per request costs about
+// as much as a whole request to a nearby server. Never destroyed (see
+// Method1Shared); an idle worker only sleeps.
+class TransferWorkers {
+ public:
+  struct Worker {
+    std::mutex m;
+    std::condition_variable wake, finished;
+    std::function<bool()> job;
+    std::atomic<bool> done{false};
+    bool result = false;
+  };
+
+  static TransferWorkers& Instance() {
+    static TransferWorkers* workers = new TransferWorkers();
+    return *workers;
+  }
+
+  Worker* Start(std::function<bool()> job) {
+    Worker* w = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        w = idle_.back();
+        idle_.pop_back();
+      }
+    }
+    if (w == nullptr) {
+      w = new Worker();
+      std::thread([w] { Loop(*w); }).detach();
+    }
+    std::lock_guard<std::mutex> lock(w->m);
+    w->done = false;
+    w->job = std::move(job);
+    w->wake.notify_one();
+    return w;
+  }
+
+  void Release(Worker* w) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(w);
+  }
+
+ private:
+  static void Loop(Worker& w) {
+    std::unique_lock<std::mutex> lock(w.m);
+    for (;;) {
+      w.wake.wait(lock, [&] { return static_cast<bool>(w.job); });
+      std::function<bool()> job = std::move(w.job);
+      w.job = nullptr;
+      lock.unlock();
+      bool result = job();
+      lock.lock();
+      w.result = result;
+      w.done = true;
+      w.finished.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Worker*> idle_;
+};
+
+// Runs `transfer` on a worker while the calling (window) thread keeps
+// dispatching its events, at least every 10 ms; handlers may re-enter and
+// start requests of their own. Returns the transfer's result once it ended.
+bool RunWhileProcessingEvents(std::function<bool()> transfer, Transfer& t, long limitMs) {
+  using std::chrono::milliseconds;
+  thread_local Clock::time_point lastProcessed;
+  const Clock::time_point start = Clock::now();
+  TransferWorkers::Worker* w = TransferWorkers::Instance().Start(std::move(transfer));
+  // A nearby server answers within a fraction of a millisecond: looking for
+  // the end for a moment before going to sleep saves a thread wake-up.
+  const Clock::time_point spinUntil = start + std::chrono::microseconds(200);
+  while (!w->done.load(std::memory_order_acquire) && Clock::now() < spinUntil) std::this_thread::yield();
+  std::unique_lock<std::mutex> lock(w->m);
+  while (!w->done) {
+    if (Clock::now() - lastProcessed >= milliseconds(10)) {
+      lock.unlock();
+      ui::Ui().ProcessEvents();
+      lastProcessed = Clock::now();
+      lock.lock();
+      continue;
+    }
+    w->finished.wait_for(lock, milliseconds(10), [&] { return w->done.load(); });
+    // libcurl keeps the same deadline; this only covers a transfer that does
+    // not notice it in time.
+    if (Clock::now() - start >= milliseconds(limitMs)) t.abandon = true;
+  }
+  bool result = w->result;
+  lock.unlock();
+  TransferWorkers::Instance().Release(w);
+  return result;
+}
+
 struct Method1Answer {
   bool ok = false;
   std::string body;
@@ -288,7 +417,7 @@ struct Method1Answer {
 // The text after "User-Agent:" to the end of its line, trimmed, when the block
 // holds such a line.
 std::string UserAgentFromLines(const std::string& block) {
-  std::size_t at = FindNoCase(block, "User-Agent:");
+  std::size_t at = FindAsciiNoCase(block, "user-agent:");
   if (at == std::string::npos) return kDefaultUserAgent;
   std::size_t from = at + 11;
   std::size_t end = block.find_first_of("\r\n", from);
@@ -316,13 +445,13 @@ Method1Answer FetchWithDeadline(const std::string& url, const std::string* paylo
   for (const std::string& line : lines) block += line + "\r\n";
   const std::string userAgent = UserAgentFromLines(block);
   bool hasAccept = false, hasContentType = !contentType.empty();
-  if (FindNoCase(block, "Accept") == std::string::npos) {
+  if (!Contains(block, "accept")) {
     lines.push_back(kMethod1Accept);
     hasAccept = true;
   }
-  if (FindNoCase(block, "Accept-Language") == std::string::npos) lines.push_back("Accept-Language: zh-cn");
+  if (!Contains(block, "accept-language")) lines.push_back("Accept-Language: zh-cn");
   if (t.post) {
-    if (FindNoCase(block, "Content-Type") == std::string::npos) {
+    if (!Contains(block, "content-type")) {
       lines.push_back(std::string("Content-Type: ") + kFormContentType);
       hasContentType = true;
     }
@@ -330,8 +459,9 @@ Method1Answer FetchWithDeadline(const std::string& url, const std::string* paylo
     // drops it when a redirect turns the POST into a GET.
   }
   HeaderList headers;
+  headers.Add("User-Agent: " + userAgent);
   for (const std::string& line : lines) {
-    if (FindNoCase(line, "User-Agent:") == 0) continue;  // sent as the user agent
+    if (FindAsciiNoCase(line, "user-agent:") == 0) continue;  // sent above
     headers.Add(line);
   }
   if (!hasAccept) headers.Add("Accept:");
@@ -343,37 +473,12 @@ Method1Answer FetchWithDeadline(const std::string& url, const std::string* paylo
   if (handle == nullptr) return answer;
   t.cookieShare = shared.share();
 
-  const bool onWindowThread = ui::Ui().OnWindowThread();
   bool ok = false;
-  if (!onWindowThread) {
+  if (!ui::Ui().OnWindowThread()) {
     // Nothing to keep responsive: the calling thread runs the transfer itself.
-    ok = Perform(handle, t, headers, userAgent);
+    ok = Perform(handle, t, headers);
   } else {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    const Clock::time_point start = Clock::now();
-    std::thread worker([&] {
-      bool result = Perform(handle, t, headers, userAgent);
-      std::lock_guard<std::mutex> lock(m);
-      ok = result;
-      done = true;
-      cv.notify_one();
-    });
-    const auto limit = std::chrono::milliseconds(limitMs);
-    std::unique_lock<std::mutex> lock(m);
-    while (!done) {
-      lock.unlock();
-      ui::Ui().ProcessEvents();
-      lock.lock();
-      if (done) break;
-      cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
-      // libcurl keeps the same deadline; this only covers a transfer that
-      // does not notice it in time.
-      if (Clock::now() - start >= limit) t.abandon = true;
-    }
-    lock.unlock();
-    worker.join();
+    ok = RunWhileProcessingEvents([&] { return Perform(handle, t, headers); }, t, limitMs);
   }
   shared.Give(handle, ok);
   if (!ok) return answer;
@@ -401,7 +506,7 @@ struct HttpEngine::Session {
     std::lock_guard<std::mutex> lock(mutex);
     if (handle == nullptr) handle = curl_easy_init();
     if (handle == nullptr) return false;
-    return Perform(handle, t, headers, kDefaultUserAgent);
+    return Perform(handle, t, headers);
   }
 
   std::mutex mutex;
@@ -443,6 +548,7 @@ Method2Answer SendThroughSession(HttpEngine::Session& session, const std::string
   std::string refererValue = referer.empty() ? url : Trim(referer);
   if (!HasScheme(refererValue)) refererValue.insert(0, "http://");
   HeaderList headers;
+  headers.Add(std::string("User-Agent: ") + kDefaultUserAgent);
   headers.Add("Referer: " + refererValue);
   headers.Add("Content-Type: " + (contentType.empty() ? std::string(kFormContentType) : contentType));
   headers.Add("Expect:");

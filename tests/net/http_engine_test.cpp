@@ -143,7 +143,8 @@ struct HeaderCase {
 };
 
 TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
-  const std::string kForm = "a=" + std::string(10 * 1024, 'x');  // large enough for libcurl's Expect
+  const std::string kForm = "a=" + std::string(10 * 1024, 'x');
+  const std::string kLarge(1536 * 1024, 'b');  // large enough for libcurl to add Expect by default
   const std::string kAccept1 =
       "image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
       "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
@@ -159,14 +160,20 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
       {"m1 POST bytes with referer and type", AccessMethod::Method1, "", "BYTES", "http://r.example/up", kMultipart,
        {"Host", "User-Agent", "Content-Type", "Referer", "Accept", "Accept-Language", "Content-Length"},
        {{"Content-Type", kMultipart}, {"Referer", "http://r.example/up"}, {"Content-Length", "5"}}},
+      {"m1 POST large bytes", AccessMethod::Method1, "", kLarge, "", "",
+       {"Host", "User-Agent", "Referer", "Accept", "Accept-Language", "Content-Type", "Content-Length"},
+       {{"Content-Length", std::to_string(kLarge.size())}}},
+      {"m2 POST large bytes", AccessMethod::Method2, "", kLarge, "", "",
+       {"Host", "Accept", "User-Agent", "Referer", "Content-Type", "Content-Length"},
+       {{"Content-Length", std::to_string(kLarge.size())}}},
       {"m2 GET", AccessMethod::Method2, "", "", "", "",
-       {"Host", "User-Agent", "Accept", "Referer", "Content-Type"},
+       {"Host", "Accept", "User-Agent", "Referer", "Content-Type"},
        {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Content-Type", kForm1}}},
       {"m2 POST form", AccessMethod::Method2, kForm, "", "", "",
-       {"Host", "User-Agent", "Accept", "Referer", "Content-Type", "Content-Length"},
+       {"Host", "Accept", "User-Agent", "Referer", "Content-Type", "Content-Length"},
        {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}}},
       {"m2 referer without scheme", AccessMethod::Method2, "", "", "r.example/up", kMultipart,
-       {"Host", "User-Agent", "Accept", "Referer", "Content-Type"},
+       {"Host", "Accept", "User-Agent", "Referer", "Content-Type"},
        {{"Referer", "http://r.example/up"}, {"Content-Type", kMultipart}}},
   };
   RecordingServer server;
