@@ -152,7 +152,7 @@ class Method1Shared {
     return curl_easy_init();
   }
 
-  // `reusable` false for a handle whose transfer was abandoned.
+  // `reusable` is false after a failed transfer: such a handle starts afresh.
   void Give(CURL* handle, bool reusable) {
     if (handle == nullptr) return;
     if (reusable) {
@@ -315,13 +315,14 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers) {
 // Threads that run method-1 transfers for callers on the window's thread.
 // They are kept between requests: starting a thread per request costs about
 // as much as a whole request to a nearby server. Never destroyed (see
-// Method1Shared); an idle worker only sleeps.
+// Method1Shared); an idle worker sleeps.
 class TransferWorkers {
  public:
   struct Worker {
     std::mutex m;
     std::condition_variable wake, finished;
     std::function<bool()> job;
+    std::atomic<bool> hasJob{false};
     std::atomic<bool> done{false};
     bool result = false;
   };
@@ -347,6 +348,7 @@ class TransferWorkers {
     std::lock_guard<std::mutex> lock(w->m);
     w->done = false;
     w->job = std::move(job);
+    w->hasJob.store(true, std::memory_order_release);
     w->wake.notify_one();
     return w;
   }
@@ -358,13 +360,19 @@ class TransferWorkers {
 
  private:
   static void Loop(Worker& w) {
-    std::unique_lock<std::mutex> lock(w.m);
     for (;;) {
-      w.wake.wait(lock, [&] { return static_cast<bool>(w.job); });
+      // Requests come in runs: waiting awake for a moment spares the next
+      // one a thread wake-up, which costs more than a nearby server's answer.
+      const Clock::time_point spinUntil = Clock::now() + std::chrono::microseconds(300);
+      while (!w.hasJob.load(std::memory_order_acquire) && Clock::now() < spinUntil) std::this_thread::yield();
+      std::unique_lock<std::mutex> lock(w.m);
+      w.wake.wait(lock, [&] { return w.hasJob.load(); });
       std::function<bool()> job = std::move(w.job);
       w.job = nullptr;
+      w.hasJob = false;
       lock.unlock();
       bool result = job();
+      job = nullptr;  // before the caller, whose stack it refers to, may return
       lock.lock();
       w.result = result;
       w.done = true;
@@ -408,7 +416,8 @@ bool RunWhileProcessingEvents(std::function<bool()> transfer, Transfer& t, long 
   return result;
 }
 
-struct Method1Answer {
+// What came back from one request: the body and the last answer's headers.
+struct Answer {
   bool ok = false;
   std::string body;
   std::string headers;
@@ -429,9 +438,9 @@ std::string UserAgentFromLines(const std::string& block) {
 // Accept-Language, and for a POST Content-Type and Content-Length, each only
 // when the block does not name it yet. Accept and Content-Type left out are
 // removed from libcurl's own defaults too, so the set is exactly this.
-Method1Answer FetchWithDeadline(const std::string& url, const std::string* payload, const Text& referer,
+Answer FetchWithDeadline(const std::string& url, const std::string* payload, const Text& referer,
                                 const Text& contentType, long limitMs) {
-  Method1Answer answer;
+  Answer answer;
   Transfer t;
   t.url = url;
   t.post = payload != nullptr && !payload->empty();
@@ -527,13 +536,7 @@ Method2Limits LimitsFor(int timeLimitSeconds) {
   return {10000, 10000, 60000, 120000, 120000};
 }
 
-struct Method2Answer {
-  bool ok = false;
-  std::string body;
-  std::string headers;
-};
-
-Method2Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, const std::string* payload,
+Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, const std::string* payload,
                                  const Text& referer, const Text& contentType, const Method2Limits& limits) {
   Transfer t;
   t.url = url;
@@ -553,7 +556,7 @@ Method2Answer SendThroughSession(HttpEngine::Session& session, const std::string
   headers.Add("Content-Type: " + (contentType.empty() ? std::string(kFormContentType) : contentType));
   headers.Add("Expect:");
 
-  Method2Answer answer;
+  Answer answer;
   if (!session.Run(t, headers)) return answer;
   answer.ok = true;
   answer.body = std::move(t.body);
@@ -583,13 +586,13 @@ Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form,
   if (method == AccessMethod::Method1) {
     long limitMs = timeLimitSeconds > 0 ? static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000
                                         : kMethod1DefaultLimitMs;
-    Method1Answer a = FetchWithDeadline(address, payload, referer, contentType, limitMs);
+    Answer a = FetchWithDeadline(address, payload, referer, contentType, limitMs);
     if (!a.ok) return Text();
     bytes = std::move(a.body);
     headers = std::move(a.headers);
   } else {
     if (!session_) session_ = std::make_shared<Session>();
-    Method2Answer a = SendThroughSession(*session_, address, payload, referer, contentType, LimitsFor(timeLimitSeconds));
+    Answer a = SendThroughSession(*session_, address, payload, referer, contentType, LimitsFor(timeLimitSeconds));
     if (!a.ok) return Text();
     bytes = std::move(a.body);
     headers = std::move(a.headers);
@@ -605,7 +608,7 @@ std::string HttpEngine::FetchBytes(const Text& url) {
   if (Trim(url).empty()) return std::string();
   const std::string address = NormaliseUrl(url);
   if (!session_) session_ = std::make_shared<Session>();
-  Method2Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), LimitsFor(0));
+  Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), LimitsFor(0));
   std::string bytes;
   if (a.ok) {
     bytes = std::move(a.body);
@@ -616,7 +619,7 @@ std::string HttpEngine::FetchBytes(const Text& url) {
     }
   }
   if (!bytes.empty()) return bytes;
-  Method1Answer retry = FetchWithDeadline(address, nullptr, Text(), Text(), kFetchBytesRetryLimitMs);
+  Answer retry = FetchWithDeadline(address, nullptr, Text(), Text(), kFetchBytesRetryLimitMs);
   return retry.ok ? std::move(retry.body) : std::string();
 }
 
