@@ -235,13 +235,16 @@ FakeFault FakeFault::Slow(std::chrono::milliseconds delay) {
 FakeTwcms::FakeTwcms(FakeTwcmsOptions options) : options_(std::move(options)) {
   cookieSeed_ = std::random_device{}();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(&req, &res); };
-  // The multipart body must be recorded byte for byte; httplib would parse it
-  // and keep no raw copy, so the content type is moved aside before the body
-  // is read and restored in the record.
+  // Bodies are decoded here, not by httplib: it would parse a multipart body
+  // and keep no raw copy, and it answers 413 to any form body over 8 KB (a
+  // limit compiled into the library), which real articles exceed. So the
+  // content type is moved aside before the body is read and restored in the
+  // record.
   server_.server().set_pre_routing_handler([](const httplib::Request& constReq, httplib::Response&) {
     auto& req = const_cast<httplib::Request&>(constReq);
     auto it = req.headers.find("Content-Type");
-    if (it != req.headers.end() && Lower(it->second).rfind("multipart/", 0) == 0) {
+    if (it != req.headers.end() && (Lower(it->second).rfind("multipart/", 0) == 0 ||
+                                     Lower(it->second).rfind("application/x-www-form-urlencoded", 0) == 0)) {
       std::string original = it->second;
       req.headers.erase(it);
       req.headers.emplace("Content-Type", "application/octet-stream");

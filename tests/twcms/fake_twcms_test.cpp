@@ -128,6 +128,8 @@ TEST_F(FakeTwcmsTest, ArticlePostValidatesAndStores) {
       {cid + "&title=%E6%A0%87%E9%A2%98&content=12345&alias=a_1&flag[]=&flag[]=2&views=77&pic=upload%2Fx.jpg",
        R"({"err":0, "msg":"发布完成", "name":""})"},
       {cid + "&title=t&content=12345&alias=a_1", R"({"err":1, "msg":"已经被其它内容别名使用", "name":""})"},
+      // Real articles are longer than the 8 KB form limit of the HTTP library.
+      {cid + "&title=long&content=" + std::string(40000, 'x'), R"({"err":0, "msg":"发布完成", "name":""})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
@@ -137,13 +139,15 @@ TEST_F(FakeTwcmsTest, ArticlePostValidatesAndStores) {
     EXPECT_EQ(res->body, c.answer);
   }
   auto articles = site_.Articles();
-  ASSERT_EQ(articles.size(), 1u);
+  ASSERT_EQ(articles.size(), 2u);
   EXPECT_EQ(articles[0].title, "标题");
   EXPECT_EQ(articles[0].flags, (std::set<int>{0, 2}));
   EXPECT_EQ(articles[0].views, 77);
   EXPECT_EQ(articles[0].pic, "upload/x.jpg");
 
-  auto recorded = site_.RequestsTo("article-add-ajax-1").back();
+  EXPECT_EQ(articles[1].content.size(), 40000u);
+
+  auto recorded = site_.RequestsTo("article-add-ajax-1")[7];
   EXPECT_EQ(recorded.FieldNames(), (std::vector<std::string>{"cid", "title", "content", "alias"}));
   EXPECT_EQ(recorded.cookies.count("twcms_admauth"), 1u);
 }
