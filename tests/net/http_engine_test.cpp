@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QComboBox>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "platform/charset.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "support/gzip.h"
 #include "support/http_test_server.h"
 #include "support/raw_test_server.h"
 #include "support/tls_test_cert.h"
@@ -25,6 +25,7 @@
 namespace pm {
 namespace {
 
+using test::Gzip;
 using test::HttpAnswer;
 using test::RawConnection;
 using test::RawRequest;
@@ -79,20 +80,6 @@ std::string Path(const RawRequest& r) {
   std::size_t a = line.find(' ');
   std::size_t b = line.rfind(' ');
   return line.substr(a + 1, b - a - 1);
-}
-
-std::string Gzip(const std::string& data) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
 }
 
 // Header names as sent, without the cookies that other tests may have left in

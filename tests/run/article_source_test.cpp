@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <fstream>
 
 #include "platform/charset.h"
+#include "support/gzip.h"
 
 namespace pm {
 namespace {
@@ -111,16 +111,7 @@ TEST_F(ArticleFolder, ReadsAndDecodesFiles) {
   EXPECT_EQ(mode, kCharsetUtf8);
 
   // Gzip-compressed file: inflated, then decoded; the file stays as it is.
-  std::string gz(compressBound(static_cast<uLong>(utf8.size())) + 64, '\0');
-  z_stream zs{};
-  deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(utf8.data()));
-  zs.avail_in = static_cast<uInt>(utf8.size());
-  zs.next_out = reinterpret_cast<Bytef*>(gz.data());
-  zs.avail_out = static_cast<uInt>(gz.size());
-  deflate(&zs, Z_FINISH);
-  gz.resize(zs.total_out);
-  deflateEnd(&zs);
+  const std::string gz = test::Gzip(utf8);
   Write("g.txt", gz);
   mode = kCharsetDetect;
   EXPECT_EQ(ReadArticleText(dir_ + "/g.txt", mode), Gb("标题\r\n正文"));
