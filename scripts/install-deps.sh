@@ -3,7 +3,7 @@
 # Uses sudo only when not running as root.
 set -euo pipefail
 packages=(
-  cmake make g++ pkg-config
+  cmake make g++ pkg-config openssl
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libopencc-dev libsodium-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev

@@ -1,5 +1,7 @@
 #include "support/tls_test_cert.h"
 
+#include <QProcess>
+#include <QStringList>
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,13 +10,18 @@ namespace pm::test {
 bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile) {
   certFile = dir + "/cert.pem";
   keyFile = dir + "/key.pem";
-  // An EC key: made in milliseconds, unlike RSA.
-  const std::string command =
-      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
-      " -keyout '" + keyFile + "' -out '" + certFile + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0 && std::filesystem::exists(certFile) &&
-         std::filesystem::exists(keyFile);
+  // An EC key: made in milliseconds, unlike RSA. Arguments as a list, no shell.
+  const QStringList args = {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                            "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                            "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                            "-keyout", QString::fromStdString(keyFile),
+                            "-out", QString::fromStdString(certFile)};
+  QProcess openssl;
+  openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  openssl.setStandardOutputFile(QProcess::nullDevice());
+  openssl.start("openssl", args);
+  return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
+         openssl.exitCode() == 0 && std::filesystem::exists(certFile) && std::filesystem::exists(keyFile);
 }
 
 TestCertificate::TestCertificate() {
