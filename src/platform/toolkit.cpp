@@ -87,7 +87,7 @@ class Dispatcher final : public QObject {
     Pending pending{job};
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(&pending);
+      queue_.push_back(Item{&pending, {}});
     }
     Wake();
     std::unique_lock lock(mutex_);
@@ -98,7 +98,7 @@ class Dispatcher final : public QObject {
   void Post(std::function<void()> job) {
     {
       std::lock_guard lock(mutex_);
-      posted_.push_back(std::move(job));
+      queue_.push_back(Item{nullptr, std::move(job)});
     }
     Wake();
   }
@@ -117,6 +117,12 @@ class Dispatcher final : public QObject {
     const std::function<void()>& job;
     bool done = false;
   };
+  // Waited-for and posted jobs share one queue, so a worker's calls run in
+  // the order it made them.
+  struct Item {
+    Pending* pending;
+    std::function<void()> posted;
+  };
   static constexpr QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::User + 0x2f1);
 
   void Wake() { QCoreApplication::postEvent(this, new QEvent(kDrain)); }
@@ -128,15 +134,10 @@ class Dispatcher final : public QObject {
       std::function<void()> posted;
       {
         std::lock_guard lock(mutex_);
-        if (!queue_.empty()) {
-          pending = queue_.front();
-          queue_.pop_front();
-        } else if (!posted_.empty()) {
-          posted = std::move(posted_.front());
-          posted_.pop_front();
-        } else {
-          return;
-        }
+        if (queue_.empty()) return;
+        pending = queue_.front().pending;
+        posted = std::move(queue_.front().posted);
+        queue_.pop_front();
       }
       if (pending != nullptr) {
         pending->job();
@@ -153,8 +154,7 @@ class Dispatcher final : public QObject {
 
   std::mutex mutex_;
   std::condition_variable done_;
-  std::deque<Pending*> queue_;
-  std::deque<std::function<void()>> posted_;
+  std::deque<Item> queue_;
 
   static Dispatcher* const instance_;
 };

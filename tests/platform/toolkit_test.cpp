@@ -20,8 +20,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/qt_interactions.h"
 #include "platform/toolkit_qstring.h"
@@ -367,6 +369,32 @@ TEST_F(ToolkitTest, PostedJobRunsWhenEventsAreProcessed) {
   EXPECT_FALSE(ran);
   Ui().ProcessEvents();
   EXPECT_TRUE(ran);
+}
+
+TEST_F(ToolkitTest, JobsOfOneWorkerRunInTheOrderGiven) {
+  // A posted update followed by a waiting one: the later write must win, as
+  // it would if the worker had made both calls itself.
+  const Text edit = Gb("编辑框甲");
+  std::atomic<bool> waiting{false}, done{false};
+  std::vector<int> order;
+  std::thread worker([&] {
+    Ui().PostToWindowThread([&] {
+      order.push_back(1);
+      Ui().SetText(W(), edit, "posted");
+    });
+    waiting = true;
+    Ui().RunOnWindowThread([&] { order.push_back(2); });
+    Ui().SetText(W(), edit, "waited");
+    done = true;
+  });
+  // Let both jobs queue up before the window's thread looks at them.
+  while (!waiting) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!done) Ui().ProcessEvents();
+  worker.join();
+  Ui().ProcessEvents();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Ui().GetText(W(), edit), "waited");
 }
 
 TEST_F(ToolkitTest, ModalWindowReturnsWhenClosedAndCloseMayBeRefused) {
