@@ -63,11 +63,15 @@ bool HasScheme(std::string_view url) {
 }
 
 // Trimmed, cut at the first "#", "http://" in front when no scheme is given.
+// Inner spaces (image addresses in articles have them) are escaped as a
+// browser stack escapes them: libcurl refuses a URL that holds one. A space
+// is never a trail byte of a GBK character, so bytewise is safe.
 std::string NormaliseUrl(const Text& url) {
   std::string u = Trim(url);
   std::size_t hash = u.find('#');
   if (hash != std::string::npos) u.resize(hash);
   if (!HasScheme(u)) u.insert(0, "http://");
+  for (std::size_t at = u.find(' '); at != std::string::npos; at = u.find(' ', at + 3)) u.replace(at, 1, "%20");
   return u;
 }
 

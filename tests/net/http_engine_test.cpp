@@ -211,6 +211,8 @@ TEST(HttpEngineTest, UrlIsCutAtTheHashAndGetsHttpWhenItHasNoScheme) {
       {server.Url("/page#top"), "/page"},
       {"  " + server.Url("/spaced") + "  ", "/spaced"},
       {server.HostPort(), "/"},
+      // Image addresses in articles may hold spaces; a browser stack sends them escaped.
+      {server.Url("/up load/a b.jpg?x=1 2"), "/up%20load/a%20b.jpg?x=1%202"},
   };
   for (AccessMethod m : kBothMethods) {
     for (const Case& c : cases) {
