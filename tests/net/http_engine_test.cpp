@@ -404,6 +404,13 @@ TEST_F(CookieTest, MethodTwoKeepsCookiesPerEngineAndItsCopies) {
   EXPECT_THAT(Echo(copy, AccessMethod::Method2), Not(HasSubstr("after2=new")));
 }
 
+TEST_F(CookieTest, FetchBytesCarriesTheEnginesMethodTwoCookies) {
+  HttpEngine a, other;
+  Set(a, AccessMethod::Method2, "fetch2=img");
+  EXPECT_THAT(a.FetchBytes(server_.Url("/echo")), HasSubstr("fetch2=img"));
+  EXPECT_THAT(other.FetchBytes(server_.Url("/echo")), Not(HasSubstr("fetch2=img")));
+}
+
 TEST_F(CookieTest, MethodOneStoreIsSafeUnderManyThreads) {
   constexpr int kThreads = 8;
   std::vector<std::thread> threads;

@@ -104,6 +104,26 @@ TEST_P(LoginTest, AnAlreadyLoggedInAnswerCountsAsSuccess) {
   EXPECT_FALSE(dir_.Exists("登录失败.htm"));
 }
 
+TEST_P(LoginTest, EitherMarkerInAnyLetterCaseIsSuccess) {
+  struct Case {
+    const char* answer;
+    bool ok;
+  } cases[] = {
+      {"{\"name\":\"\", \"message\":\"登录成功！\"}", true},
+      {"<HTML><SCRIPT>Top.Location=\"./\"</SCRIPT></HTML>", true},
+      {"<script>top.location.href=\"./\"</script>", false},
+      {"{\"name\":\"\", \"message\":\"登录成功\"}", false},  // no full-width "！"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    FakeTwcms site;
+    site.SetFault("index-login", FakeFault::Answer(c.answer), 2);
+    site.Start();
+    AdminSession session = SessionFor(site);
+    EXPECT_EQ(Login(session, dir_.path()), c.ok);
+  }
+}
+
 TEST_P(LoginTest, AFailureLeavesTheAnswerAsAGbkPage) {
   FakeTwcms site;
   site.Start();
