@@ -375,7 +375,7 @@ int ConfigStore::Enqueue(Operation op) {
   int first = INT_MIN;
   while (!queue_.empty()) {
     // Handlers run here may call the store; their operations queue behind this one.
-    if (pump_) pump_();
+    PumpEvents();
     Operation current = std::move(queue_.front());
     queue_.pop_front();
     int result = Carry(current);
@@ -384,6 +384,13 @@ int ConfigStore::Enqueue(Operation op) {
   busy_ = false;
   if (!Commit() && first == kConfigDone) first = kConfigFailed;
   return first;
+}
+
+void ConfigStore::PumpEvents() {
+  if (!pump_) return;
+  const Text section = section_;
+  pump_();
+  section_ = section;
 }
 
 int ConfigStore::Carry(const Operation& op) { return op.remove ? CarryDelete(op) : CarryWrite(op); }

@@ -164,6 +164,9 @@ class ConfigStore {
   int CarryWrite(const Operation& op);
   int CarryDelete(const Operation& op);
   int Enqueue(Operation op);
+  // Runs the event pump. A handler run inside it sets its own section; the
+  // interrupted caller keeps the one it set.
+  void PumpEvents();
   // Writes the text to the file unless a batch is open; false on failure.
   bool Commit();
   bool Flush();

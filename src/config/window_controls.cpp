@@ -196,7 +196,7 @@ void ConfigStore::SaveWindowControls(const Text& window, const Text& section, co
       case StoredKind::None:
         break;
     }
-    if (pump_) pump_();
+    PumpEvents();
   }
 }
 
@@ -276,7 +276,7 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
       case StoredKind::None:
         break;
     }
-    if (pump_) pump_();
+    PumpEvents();
   }
 }
 

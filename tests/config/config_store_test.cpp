@@ -348,6 +348,28 @@ TEST_F(ConfigStoreTest, ReentrantCallsQueueBehindTheCurrentOperation) {
   EXPECT_EQ(FileBytes(), "[s]\r\ninner=2\r\nouter=1");
 }
 
+// A handler that runs inside a write (a site's check mark clicked during a
+// save) sets its own section; the interrupted routine's later writes and
+// reads must still use the section it set.
+TEST_F(ConfigStoreTest, ReentrantHandlerDoesNotMoveTheCallersSection) {
+  ConfigStore store;
+  OpenStore(store);
+  Put(store, "站点序号_3", "启用", "假");
+  bool clicked = false;
+  store.SetEventPump([&] {
+    if (clicked) return;
+    clicked = true;
+    store.SetSection(Gb("站点序号_3"));
+    store.WriteBool(Gb("启用"), true);
+  });
+  store.SetSection(Gb("基本配置"));
+  store.WriteBool(Gb("同步循环"), true);
+  store.WriteText(Gb("循环间隔1"), "5");
+  EXPECT_EQ(Show(store.Section()), "基本配置");
+  EXPECT_EQ(store.ReadText(Gb("循环间隔1"), ""), "5");
+  EXPECT_EQ(Show(FileBytes()), "[站点序号_3]\r\n启用=真\r\n[基本配置]\r\n循环间隔1=5\r\n同步循环=真");
+}
+
 TEST_F(ConfigStoreTest, WindowEventsAreProcessedDuringAWrite) {
   ConfigStore store;
   ASSERT_TRUE(store.Open(GbPath()));  // the toolkit's event processing

@@ -200,6 +200,28 @@ TEST_F(WindowControlsTest, AbsentOrDamagedKeysLeaveControlsAsTheyAre) {
   EXPECT_EQ(Ui().SelectedRow(Form::Name(), Gb("选择列表框站点")), -1);
 }
 
+// Events are processed after every control; a handler that writes into
+// another section meanwhile must not pull the rest of the window there.
+TEST_F(WindowControlsTest, HandlerBetweenControlsKeepsTheWindowsSection) {
+  Form form;
+  Edit(form);
+  int events = 0;
+  store_.SetEventPump([&] {
+    if (++events != 3) return;
+    store_.SetSection(Gb("站点序号_1"));
+    store_.WriteBool(Gb("启用"), true);
+  });
+  store_.SaveWindowControls(Form::Name(), Gb("批处理工具"), {}, true, true);
+  EXPECT_EQ(test::Show(Raw("按钮输入关键词组.标记")), "装修┊*┊家居");  // the window's last control
+  EXPECT_EQ(test::Show(store_.ReadRaw(Gb("站点序号_1"), Gb("启用"), "")), "真");
+  EXPECT_EQ(test::Show(store_.ReadRaw(Gb("站点序号_1"), Gb("按钮输入关键词组.标记"), Gb("<无>"))), "<无>");
+
+  Form restored;
+  events = 0;
+  store_.RestoreWindowControls(Form::Name(), Gb("批处理工具"), {}, true, true);
+  EXPECT_EQ(test::Show(Ui().GetTag(Form::Name(), Gb("按钮输入关键词组"))), "装修\r\n家居");
+}
+
 TEST_F(WindowControlsTest, CheckStateOfOneControl) {
   Form form;
   store_.SetSection(Gb("汉字拼音转换器"));
