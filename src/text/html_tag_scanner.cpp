@@ -375,8 +375,12 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
     ends_.clear();
     return std::to_string(Record(tagName, attributeNames, attributeValues, inner));
   }
-  lastResult_.clear();
-  if (occurrence < -1) return lastResult_;
+  // `document` may be the last result itself, so that is replaced only once
+  // the search is done with the document.
+  if (occurrence < -1) {
+    lastResult_.clear();
+    return lastResult_;
+  }
 
   // A single search leaves the recorded document and matches alone; its
   // search copy reuses one buffer.
@@ -392,7 +396,10 @@ Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tag
     found = true;
     return false;
   });
-  if (!found) return lastResult_;
+  if (!found) {
+    lastResult_.clear();
+    return lastResult_;
+  }
   std::size_t b = taken.start, e = taken.end;
   if (inner) {
     b = taken.tagEnd + 1;

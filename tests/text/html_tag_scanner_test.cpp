@@ -129,6 +129,18 @@ TEST(HtmlTagScanner, RecordsNestedElementsAndKeepsThemAcrossSingleSearches) {
   EXPECT_EQ(s.ElementAt(1), "");
 }
 
+// The last result is a natural document for the next search (the form, then
+// an input inside it); searching it must not spoil it first.
+TEST(HtmlTagScanner, LastResultCanBeSearchedAgain) {
+  HtmlTagScanner s;
+  s.FindElement("<body><form id=f><input name=FORM_HASH value=h1></form></body>", "form", {"id"}, {"f"});
+  EXPECT_EQ(s.FindElement(s.LastResult(), "form"), "<form id=f><input name=FORM_HASH value=h1></form>");
+  EXPECT_EQ(s.FindElement(s.LastResult(), "input", {"name"}, {"FORM_HASH"}), "<input name=FORM_HASH value=h1>");
+  EXPECT_EQ(s.FindElement(s.LastResult(), "img"), "");
+  EXPECT_EQ(s.FindElement("<b>x</b>", "b"), "<b>x</b>");
+  EXPECT_EQ(s.FindElement(s.LastResult(), "b", {}, {}, 0, true), "x");
+}
+
 TEST(HtmlTagScanner, GetAttributeForms) {
   struct Case {
     const char* element;
