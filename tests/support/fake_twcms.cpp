@@ -178,6 +178,12 @@ std::vector<std::pair<std::string, std::string>> DecodeUrlForm(const std::string
 
 // --- FakeRequest -------------------------------------------------------------
 
+bool FakeHeaderNameLess::operator()(const std::string& a, const std::string& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 std::string FakeRequest::Header(const std::string& name) const {
   auto it = headers.find(name);
   return it == headers.end() ? std::string() : it->second;

@@ -67,13 +67,18 @@ struct FakeFormPart {
   std::string content;  // bytes unchanged
 };
 
+// Orders header names without regard to ASCII letter case.
+struct FakeHeaderNameLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
 // One request as the server saw it.
 struct FakeRequest {
   std::string method;  // "GET", "POST"
   std::string target;  // path and query as sent ("/admin/index.php?u=index-login")
   std::string path;    // "/admin/index.php"
   std::string route;   // the "u" parameter of an admin request, else the path
-  std::multimap<std::string, std::string> headers;  // names compare without case
+  std::multimap<std::string, std::string, FakeHeaderNameLess> headers;  // names compare without case
   std::string body;                                  // raw body bytes
   std::vector<FakeFormField> form;  // url-encoded body fields, duplicates kept
   std::vector<FakeFormPart> parts;  // multipart body parts

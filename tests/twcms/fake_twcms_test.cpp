@@ -182,6 +182,14 @@ TEST_F(FakeTwcmsTest, UploadKeepsTheRawBodyAndAnswersWithTheThumbnail) {
   EXPECT_EQ(image->body, "\xFF\xD8\r\nxy");
 }
 
+TEST_F(FakeTwcmsTest, RecordedHeaderNamesCompareWithoutCase) {
+  auto c = Client();
+  ASSERT_TRUE(c.Get("/any", httplib::Headers{{"referer", "http://r.example/"}, {"X-PROBE", "1"}}));
+  const FakeRequest recorded = site_.Requests().back();
+  EXPECT_EQ(recorded.Header("Referer"), "http://r.example/");
+  EXPECT_EQ(recorded.Header("x-probe"), "1");
+}
+
 TEST_F(FakeTwcmsTest, CategoryPageAndMaintenance) {
   auto c = Client();
   const std::string cookie = LogIn();
