@@ -65,6 +65,14 @@ TEST(DecodeBytesToText, GzipIsInflatedBeforeDecoding) {
   EXPECT_EQ(DecodeBytesToText(Gzip("\xEF\xBB\xBF" + kZhUtf8), mode), kZhGb);
   EXPECT_EQ(mode, 2);
 
+  // Text that stays GBK is the inflated content too, not the compressed bytes.
+  const Text gbkPage = "<meta charset=gb2312>" + kZhGb;
+  for (int given : {0, 1}) {
+    mode = given;
+    EXPECT_EQ(DecodeBytesToText(Gzip(gbkPage), mode), gbkPage) << given;
+    EXPECT_EQ(mode, 1);
+  }
+
   // A stream cut short yields what was inflated up to the cut.
   std::string big(100000, 'x');
   std::string gz = Gzip(big + kZhUtf8);
