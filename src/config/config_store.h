@@ -30,7 +30,8 @@
 // queue. While an operation is being carried out the store lets the window
 // process pending events; a handler that calls the store then has its write
 // queued, gets 3 back at once, and the write is carried out right after the
-// current one, before the outer call returns.
+// current one, before the outer call returns. The current section a handler
+// sets is its own: the interrupted caller goes on in the section it set.
 //
 // Only the window's thread uses a store.
 #include <cstdint>
