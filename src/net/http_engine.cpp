@@ -144,15 +144,18 @@ class Method1Shared {
 
   CURLSH* share() const { return share_; }
 
-  CURL* Take() {
+  // `fresh` tells whether the handle is new (see Perform).
+  CURL* Take(bool& fresh) {
     {
       std::lock_guard<std::mutex> lock(poolMutex_);
       if (!idle_.empty()) {
         CURL* handle = idle_.back();
         idle_.pop_back();
+        fresh = false;
         return handle;
       }
     }
+    fresh = true;
     return curl_easy_init();
   }
 
@@ -266,15 +269,17 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
 }
 
 // Sets every option of one transfer on a fresh (reset) handle and runs it.
-// True when the whole answer arrived.
+// True when the whole answer arrived. `newHandle`: the handle's first transfer.
 // The user agent travels in `headers`: CURLOPT_USERAGENT would format it
 // twice per request.
-bool Perform(CURL* h, Transfer& t, const HeaderList& headers) {
+bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
   if (h == nullptr) return false;
   curl_easy_reset(h);
   if (t.cookieShare != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
-  // Switches the cookie engine on; the cookies themselves survive the reset.
-  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+  // Switches the cookie engine on, once per handle: the engine and the
+  // cookies survive the reset, while the reset drops (and leaks) the file
+  // list that every CURLOPT_COOKIEFILE call adds to.
+  if (newHandle) curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(h, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -482,16 +487,17 @@ Answer FetchWithDeadline(const std::string& url, const std::string* payload, con
   headers.Add("Expect:");
 
   Method1Shared& shared = Method1Shared::Instance();
-  CURL* handle = shared.Take();
+  bool newHandle = false;
+  CURL* handle = shared.Take(newHandle);
   if (handle == nullptr) return answer;
   t.cookieShare = shared.share();
 
   bool ok = false;
   if (!ui::Ui().OnWindowThread()) {
     // Nothing to keep responsive: the calling thread runs the transfer itself.
-    ok = Perform(handle, t, headers);
+    ok = Perform(handle, t, headers, newHandle);
   } else {
-    ok = RunWhileProcessingEvents([&] { return Perform(handle, t, headers); }, t, limitMs);
+    ok = RunWhileProcessingEvents([&] { return Perform(handle, t, headers, newHandle); }, t, limitMs);
   }
   shared.Give(handle, ok);
   if (!ok) return answer;
@@ -517,9 +523,10 @@ struct HttpEngine::Session {
   // open connections carry over from one request to the next.
   bool Run(Transfer& t, const HeaderList& headers) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (handle == nullptr) handle = curl_easy_init();
+    const bool newHandle = handle == nullptr;
+    if (newHandle) handle = curl_easy_init();
     if (handle == nullptr) return false;
-    return Perform(handle, t, headers);
+    return Perform(handle, t, headers, newHandle);
   }
 
   std::mutex mutex;
