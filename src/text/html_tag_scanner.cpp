@@ -363,16 +363,20 @@ void Scan(std::string_view copy, const std::string& tag, const TextList& names, 
 
 }  // namespace
 
+void HtmlTagScanner::BeginRecording(std::string_view document) {
+  if (document_ != document) {
+    document_.assign(document);
+    searchCopy_ = document_;
+    LowerInPlace(searchCopy_);
+  }
+  starts_.clear();
+  ends_.clear();
+}
+
 Text HtmlTagScanner::FindElement(std::string_view document, std::string_view tagName, const TextList& attributeNames,
                                  const TextList& attributeValues, int occurrence, bool inner) {
   if (occurrence == -1) {
-    if (document_ != document) {
-      document_.assign(document);
-      searchCopy_ = document_;
-      LowerInPlace(searchCopy_);
-    }
-    starts_.clear();
-    ends_.clear();
+    BeginRecording(document);
     return std::to_string(Record(tagName, attributeNames, attributeValues, inner));
   }
   // `document` may be the last result itself, so that is replaced only once
@@ -429,13 +433,7 @@ int HtmlTagScanner::Record(std::string_view tagName, const TextList& attributeNa
 
 int HtmlTagScanner::CountElements(std::string_view document, std::string_view tagNames, const TextList& attributeNames,
                                   const TextList& attributeValues) {
-  if (document_ != document) {
-    document_.assign(document);
-    searchCopy_ = document_;
-    LowerInPlace(searchCopy_);
-  }
-  starts_.clear();
-  ends_.clear();
+  BeginRecording(document);
   for (const Text& name : Split(tagNames, "|")) Record(name, attributeNames, attributeValues, false);
   return MatchCount();
 }

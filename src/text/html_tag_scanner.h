@@ -74,6 +74,9 @@ class HtmlTagScanner {
   Text NormaliseEquals(std::string_view text) const;
 
  private:
+  // Starts a recording search over `document`: its search copy is made again
+  // only when the document changed, and earlier matches are dropped.
+  void BeginRecording(std::string_view document);
   int Record(std::string_view tagName, const TextList& attributeNames, const TextList& attributeValues, bool inner);
 
   Text document_;    // the document of the recording searches, unchanged
