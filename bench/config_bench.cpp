@@ -181,17 +181,25 @@ class BenchEnvironment {
   std::string dir_;
 };
 
+// A store bound to a fresh, empty configuration file; null (and the
+// benchmark marked failed) when the file cannot be opened.
+std::unique_ptr<ConfigStore> OpenEmptyStore(BenchEnvironment& env, benchmark::State& state) {
+  env.Clear();
+  auto store = std::make_unique<ConfigStore>();
+  if (!env.Ok() || !store->Open(env.ConfigPath())) {
+    state.SkipWithError("cannot open the configuration file");
+    return nullptr;
+  }
+  return store;
+}
+
 void BM_ConfigSaveSites(benchmark::State& state) {
   BenchEnvironment env;
   const SiteList sites = MakeSites(static_cast<int>(state.range(0)), 1);
   for (auto _ : state) {
     state.PauseTiming();
-    env.Clear();
-    auto store = std::make_unique<ConfigStore>();
-    if (!env.Ok() || !store->Open(env.ConfigPath())) {
-      state.SkipWithError("cannot open the configuration file");
-      break;
-    }
+    auto store = OpenEmptyStore(env, state);
+    if (!store) break;
     state.ResumeTiming();
     SaveSites(*store, sites);
     state.PauseTiming();
@@ -207,12 +215,8 @@ void BM_ConfigResaveChanged(benchmark::State& state) {
   const SiteList first = MakeSites(count, 1), second = MakeSites(count, 2);
   for (auto _ : state) {
     state.PauseTiming();
-    env.Clear();
-    auto store = std::make_unique<ConfigStore>();
-    if (!env.Ok() || !store->Open(env.ConfigPath())) {
-      state.SkipWithError("cannot open the configuration file");
-      break;
-    }
+    auto store = OpenEmptyStore(env, state);
+    if (!store) break;
     SaveSites(*store, first);
     state.ResumeTiming();
     SaveSites(*store, second);
