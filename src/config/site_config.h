@@ -1,0 +1,171 @@
+#pragma once
+// The site record, the in-memory site list and the run-wide settings.
+//
+// A `SiteConfig` is everything stored for one site, a plain value copied
+// whole. The `SiteList` holds the records of the main window's site list box
+// `列表框` in its row order (record n is row n-1); each record travels with
+// its own HTTP engine and run state, which are never stored.
+//
+// Threads: the list is changed on the window's thread only. During a run the
+// editing controls are disabled, so workers may read records (and use their
+// engines and run states) without a lock; they never add, remove or move.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "net/http_engine.h"
+#include "platform/text.h"
+
+namespace pm {
+
+struct AdminSession;
+
+// Item indexes of the site form's combo boxes and radio group.
+enum KeywordMethod : std::int32_t {
+  kMethodRandomPhrases = 0,  // "随机词组"
+  kMethodSegmentation = 1,   // "自动分词"
+  kMethodTitle = 2,          // "使用标题"
+  kMethodEmpty = 3,          // "留空内容"
+};
+enum AliasMode : std::int32_t {
+  kAliasDefault = 0,         // 单选框默认地址
+  kAliasTitleInitials = 1,   // 单选框标题首拼
+  kAliasRandomLetters = 2,   // 单选框随机字母
+};
+enum FileEncoding : std::int32_t {
+  kFileAuto = 0,       // "自动识别"
+  kFileGbk = 1,        // "GBK"
+  kFileUtf8 = 2,       // "UTF-8"
+  kFileUtf16Le = 3,    // "Unicode"
+  kFileUtf16Be = 4,    // "Unicode BE"
+};
+
+// One site, fields in their stored order. Texts are GB18030. The defaults are
+// those of an empty record (a load starts from it); the site form's defaults
+// live in the form.
+struct SiteConfig {
+  bool enabled = false;
+  Text userName;                       // as typed, not trimmed
+  Text password;                       // as typed; plain in memory only
+  Text domain;                         // NormaliseUrlPart'ed host[:port]
+  std::int32_t siteEncoding = 0;       // 0 UTF-8, 1 GBK (SiteEncoding)
+  Text adminDirectory;                 // NormaliseUrlPart'ed; "admin" when empty
+  Text keywordGroup;                   // one phrase a line, CR LF between
+  std::int32_t keywordCountMin = 0;
+  std::int32_t keywordCountMax = 0;
+  std::int32_t keywordMethod = 0;      // KeywordMethod
+  Text tagGroup;                       // one phrase a line
+  std::int32_t tagCountMin = 0;
+  std::int32_t tagCountMax = 0;
+  std::int32_t tagMethod = 0;          // KeywordMethod
+  Text authorGroup;                    // one name a line
+  Text source;
+  std::int32_t viewCountMin = 0;
+  std::int32_t viewCountMax = 0;
+  bool localiseRemoteImages = false;
+  bool autoThumbnail = false;
+  bool recommend = false;
+  bool hot = false;
+  bool headline = false;
+  bool featured = false;
+  bool slide = false;
+  bool randomAttributes = false;
+  std::int32_t aliasMode = 0;          // AliasMode
+  std::int32_t aliasLettersMin = 0;
+  std::int32_t aliasLettersMax = 0;
+  std::string categoryTreeData;        // the tree's own serialisation; opaque here
+  Text chosenCategoryIds;              // checked items' ids in tree order, "," between
+  std::int32_t categorySelection = 0;  // index of the tree's selected item
+  Text articleDirectory;
+  Text fileFilter;
+  float intervalMin = 0;               // seconds between two articles
+  float intervalMax = 0;
+  std::int32_t updateQuantity = 0;     // 0 or less: all files
+  bool deletePublishedFiles = false;
+  std::int32_t fileEncoding = 0;       // FileEncoding
+  bool firstLineAsTitle = false;
+  bool paragraphTags = false;
+  bool useHttps = false;
+
+  bool operator==(const SiteConfig&) const = default;
+};
+
+// domain + "(" + user name + ")": the row text of the site in `列表框`.
+Text SiteLabel(const SiteConfig& site);
+
+// A site's run state; the run defines it. A record without one has not run
+// since it was added, modified or loaded.
+struct SiteRun;
+
+// A record with what travels with it in memory.
+struct SiteRecord {
+  SiteConfig config;
+  HttpEngine engine;             // copies share one session (cookie jar)
+  std::shared_ptr<SiteRun> run;  // null: fresh
+};
+
+// The admin-session fields of a record, sharing the record's engine.
+AdminSession SessionOf(const SiteRecord& record);
+
+// The ordered site records, addressed from 1 (row n-1 of `列表框` is record n).
+// Keeping the rows in step is the callers' task (site_list_editing.h does it).
+class SiteList {
+ public:
+  // The list of the main window, for the whole run of the program.
+  static SiteList& Main();
+
+  int Count() const { return static_cast<int>(records_.size()); }
+  bool Empty() const { return records_.empty(); }
+  // 1 <= n <= Count(); otherwise undefined.
+  SiteRecord& At(int n) { return records_[static_cast<std::size_t>(n - 1)]; }
+  const SiteRecord& At(int n) const { return records_[static_cast<std::size_t>(n - 1)]; }
+  SiteConfig& Config(int n) { return At(n).config; }
+  const SiteConfig& Config(int n) const { return At(n).config; }
+
+  void Append(SiteRecord record) { records_.push_back(std::move(record)); }
+  // A record with a fresh engine and run state.
+  void Append(const SiteConfig& site);
+  void Replace(int n, const SiteConfig& site);  // fresh engine and run state
+  void Remove(int n);
+  void Clear() { records_.clear(); }
+  // Whole records change places, engines and run states with them.
+  void Swap(int a, int b);
+  void Reserve(int count) { records_.reserve(static_cast<std::size_t>(count)); }
+
+  std::vector<SiteRecord>::iterator begin() { return records_.begin(); }
+  std::vector<SiteRecord>::iterator end() { return records_.end(); }
+  std::vector<SiteRecord>::const_iterator begin() const { return records_.begin(); }
+  std::vector<SiteRecord>::const_iterator end() const { return records_.end(); }
+
+ private:
+  std::vector<SiteRecord> records_;
+};
+
+// The run-wide settings. The main window's controls keep them; this is a
+// snapshot read from the controls (ReadGlobalSettings, from any thread).
+struct GlobalSettings {
+  bool synchronousLoop = false;     // 单选框同步循环 "同步循环"
+  bool independent = true;          // 单选框先后独立 "先后独立"
+  Text loopInterval = "0.01";       // 编辑框循环间隔 "循环间隔1", seconds, as typed
+  Text sitesAtOnce = "5";           // 编辑框同时站点数 "同时站点数", as typed
+  bool globalQuotaOn = false;       // 选择框全局更新数量 "启用全局更新数量"
+  Text globalQuota = "0";           // 编辑框全局更新数量 "全局更新数量", as typed
+  std::int32_t accessMethod = 0;    // 组合框访问方式 "访问方式" (AccessMethod)
+  bool shutdownWhenDone = false;    // 选择框完成关机
+  bool retryOnFailure = false;      // 选择框失败时重复尝试
+  Text importPath;                  // last file of the import dialog "导入路径"
+  Text exportPath;                  // last file of the export dialog "导出路径"
+  bool autoStartSchedule = false;   // "自动开启计划任务" (the scheduler's)
+};
+
+// The current settings from the main window's controls, the remembered
+// dialog paths and the main store's "自动开启计划任务". Callable from any
+// thread: the reading is done on the window's thread in one go.
+GlobalSettings ReadGlobalSettings();
+
+// The file names the import and export dialogs open on; the main window keeps
+// them for the session, start-up and SaveAllSettings read and write them.
+Text& ImportDialogPath();
+Text& ExportDialogPath();
+
+}  // namespace pm

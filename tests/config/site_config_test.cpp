@@ -1,0 +1,71 @@
+// The site record, its label and the in-memory site list.
+#include "config/site_config.h"
+
+#include <gtest/gtest.h>
+
+#include "config/config_test_support.h"
+#include "twcms/admin_session.h"
+
+namespace pm {
+namespace {
+
+TEST(SiteLabelTest, IsDomainWithUserNameInBrackets) {
+  struct Case {
+    const char* domain;
+    const char* user;
+    const char* label;
+  } const cases[] = {
+      {"d", "admin", "d(admin)"},
+      {"www.example.com:8080", " ", "www.example.com:8080( )"},
+      {"例子.中国", "管理员", "例子.中国(管理员)"},
+  };
+  for (const Case& c : cases) {
+    SiteConfig site;
+    site.domain = Gb(c.domain);
+    site.userName = Gb(c.user);
+    EXPECT_EQ(test::Show(SiteLabel(site)), c.label);
+  }
+}
+
+SiteConfig Site(const char* domain) {
+  SiteConfig site;
+  site.domain = domain;
+  site.userName = "admin";
+  return site;
+}
+
+TEST(SiteListTest, AddressesFromOneAndMovesWholeRecords) {
+  SiteList list;
+  for (const char* d : {"a", "b", "c"}) list.Append(Site(d));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Config(1).domain, "a");
+
+  list.At(1).config.keywordGroup = "k";
+  list.Swap(1, 2);
+  EXPECT_EQ(list.Config(1).domain, "b");
+  EXPECT_EQ(list.Config(2).domain, "a");
+  EXPECT_EQ(list.Config(2).keywordGroup, "k");
+
+  list.Remove(1);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Config(1).domain, "a");
+  list.Replace(2, Site("z"));
+  EXPECT_EQ(list.Config(2).domain, "z");
+}
+
+TEST(SiteListTest, SessionOfCopiesTheLoginFields) {
+  SiteRecord record;
+  record.config = Site("example.com");
+  record.config.password = "pw";
+  record.config.adminDirectory = "backend";
+  record.config.useHttps = true;
+  record.config.siteEncoding = kSiteGbk;
+  const AdminSession session = SessionOf(record);
+  EXPECT_EQ(AdminUrl(session, "/x"), "https://example.com/backend/x");
+  EXPECT_EQ(session.userName, "admin");
+  EXPECT_EQ(session.password, "pw");
+  EXPECT_FALSE(session.Utf8Site());
+}
+
+}  // namespace
+}  // namespace pm
