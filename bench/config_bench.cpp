@@ -4,17 +4,22 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "config/config_store.h"
+#include "platform/event_pump.h"
+#include "platform/qt_event_pump.h"
 #include "platform/text.h"
+#include "support/temp_program_dir.h"
 
 namespace {
 
 using pm::ConfigStore;
+using pm::EventPump;
+using pm::QtEventPump;
+using pm::SetEventPump;
 using pm::Gb;
 using pm::Text;
 
@@ -151,7 +156,7 @@ std::size_t LoadSites(ConfigStore& store) {
   return sum;
 }
 
-// The default event pump processes the window's events, as in the program.
+// The program's event pump processes the window's events during writes.
 class BenchEnvironment {
  public:
   BenchEnvironment() {
@@ -161,24 +166,21 @@ class BenchEnvironment {
       static char* argv[] = {name, nullptr};
       app_ = std::make_unique<QCoreApplication>(argc, argv);
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "pm-config-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) dir_ = pattern;
+    before_ = SetEventPump(&pump_);
   }
-  ~BenchEnvironment() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
-  Text ConfigPath() const { return dir_ + "/config.ini"; }
+  ~BenchEnvironment() { SetEventPump(before_); }
+  Text ConfigPath() const { return dir_.Path() + "/config.ini"; }
   void Clear() const {
-    std::error_code ignored;
-    std::filesystem::remove(dir_ + "/config.ini", ignored);
-    std::filesystem::remove_all(dir_ + "/inibin", ignored);
+    dir_.Remove("config.ini");
+    dir_.Remove("inibin");
   }
-  bool Ok() const { return !dir_.empty(); }
+  bool Ok() const { return dir_.Ok(); }
 
  private:
   std::unique_ptr<QCoreApplication> app_;
-  std::string dir_;
+  QtEventPump pump_;
+  EventPump* before_ = nullptr;
+  pm::test::TempProgramDir dir_{"pm-config-bench"};
 };
 
 // A store bound to a fresh, empty configuration file; null (and the

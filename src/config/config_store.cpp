@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
+#include "platform/event_pump.h"
 #include "platform/toolkit.h"
 
 namespace pm {
@@ -194,7 +195,7 @@ void ConfigStore::SectionData::IndexKeys() {
   }
 }
 
-ConfigStore::ConfigStore() : pump_([] { ui::Ui().ProcessEvents(); }) {}
+ConfigStore::ConfigStore() = default;
 
 ConfigStore::~ConfigStore() { Close(); }
 
@@ -387,9 +388,8 @@ int ConfigStore::Enqueue(Operation op) {
 }
 
 void ConfigStore::PumpEvents() {
-  if (!pump_) return;
   const Text section = section_;
-  pump_();
+  ProcessPendingEvents();
   section_ = section;
 }
 

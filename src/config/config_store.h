@@ -142,10 +142,6 @@ class ConfigStore {
   // Number of replacements of the configuration file made by this instance.
   std::uint64_t FileWrites() const { return fileWrites_; }
 
-  // Called while an operation is carried out; handlers run inside it may call
-  // the store. Default: the toolkit's ProcessEvents. Tests put their own.
-  void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
-
  private:
   struct SectionData {
     Text name;
@@ -165,8 +161,9 @@ class ConfigStore {
   int CarryWrite(const Operation& op);
   int CarryDelete(const Operation& op);
   int Enqueue(Operation op);
-  // Runs the event pump. A handler run inside it sets its own section; the
-  // interrupted caller keeps the one it set.
+  // Runs the installed event pump (platform/event_pump.h); handlers run inside
+  // it may call the store. A handler sets its own section; the interrupted
+  // caller keeps the one it set.
   void PumpEvents();
   // Writes the text to the file unless a batch is open; false on failure.
   bool Commit();
@@ -190,7 +187,6 @@ class ConfigStore {
   std::uint64_t fileWrites_ = 0;
   std::vector<std::string> unsyncedSideFiles_;
   mutable std::unordered_map<std::string, std::string> sideFileCache_;  // path -> bytes on disk
-  std::function<void()> pump_;
 };
 
 }  // namespace pm

@@ -15,6 +15,7 @@
 #include "net/http_engine_testing.h"
 #include "platform/byte_decoder.h"
 #include "platform/gbtext.h"
+#include "platform/event_pump.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 
@@ -36,7 +37,7 @@ AccessMethod CurrentAccessMethod() {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;  // transfer deadlines: real time, as libcurl keeps them
 
 constexpr long kMethod1DefaultLimitMs = 120000;
 constexpr long kFetchBytesRetryLimitMs = 60000;
@@ -232,7 +233,7 @@ struct Transfer {
   std::string headers;  // the final answer's status line and header lines
   std::atomic<bool> abandon{false};
 
-  Clock::time_point lastActivity;
+  SteadyClock::time_point lastActivity;
   curl_off_t lastUp = 0, lastDown = 0;
 };
 
@@ -255,7 +256,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
   auto* t = static_cast<Transfer*>(user);
   if (t->abandon.load(std::memory_order_relaxed)) return 1;
   if (t->sendIdleMs == 0 && t->receiveIdleMs == 0) return 0;
-  Clock::time_point now = Clock::now();
+  SteadyClock::time_point now = SteadyClock::now();
   if (dlnow != t->lastDown || ulnow != t->lastUp) {
     t->lastDown = dlnow;
     t->lastUp = ulnow;
@@ -311,7 +312,7 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  t.lastActivity = Clock::now();
+  t.lastActivity = SteadyClock::now();
   CURLcode rc = curl_easy_perform(h);
   // Drop the references into this call's buffers; the handle outlives them.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
@@ -372,8 +373,8 @@ class TransferWorkers {
     for (;;) {
       // Requests come in runs: waiting awake for a moment spares the next
       // one a thread wake-up, which costs more than a nearby server's answer.
-      const Clock::time_point spinUntil = Clock::now() + std::chrono::microseconds(300);
-      while (!w.hasJob.load(std::memory_order_acquire) && Clock::now() < spinUntil) std::this_thread::yield();
+      const SteadyClock::time_point spinUntil = SteadyClock::now() + std::chrono::microseconds(300);
+      while (!w.hasJob.load(std::memory_order_acquire) && SteadyClock::now() < spinUntil) std::this_thread::yield();
       std::unique_lock<std::mutex> lock(w.m);
       w.wake.wait(lock, [&] { return w.hasJob.load(); });
       std::function<bool()> job = std::move(w.job);
@@ -398,26 +399,26 @@ class TransferWorkers {
 // start requests of their own. Returns the transfer's result once it ended.
 bool RunWhileProcessingEvents(std::function<bool()> transfer, Transfer& t, long limitMs) {
   using std::chrono::milliseconds;
-  thread_local Clock::time_point lastProcessed;
-  const Clock::time_point start = Clock::now();
+  thread_local SteadyClock::time_point lastProcessed;
+  const SteadyClock::time_point start = SteadyClock::now();
   TransferWorkers::Worker* w = TransferWorkers::Instance().Start(std::move(transfer));
   // A nearby server answers within a fraction of a millisecond: looking for
   // the end for a moment before going to sleep saves a thread wake-up.
-  const Clock::time_point spinUntil = start + std::chrono::microseconds(200);
-  while (!w->done.load(std::memory_order_acquire) && Clock::now() < spinUntil) std::this_thread::yield();
+  const SteadyClock::time_point spinUntil = start + std::chrono::microseconds(200);
+  while (!w->done.load(std::memory_order_acquire) && SteadyClock::now() < spinUntil) std::this_thread::yield();
   std::unique_lock<std::mutex> lock(w->m);
   while (!w->done) {
-    if (Clock::now() - lastProcessed >= milliseconds(10)) {
+    if (SteadyClock::now() - lastProcessed >= milliseconds(10)) {
       lock.unlock();
-      ui::Ui().ProcessEvents();
-      lastProcessed = Clock::now();
+      ProcessPendingEvents();
+      lastProcessed = SteadyClock::now();
       lock.lock();
       continue;
     }
     w->finished.wait_for(lock, milliseconds(10), [&] { return w->done.load(); });
     // libcurl keeps the same deadline; this only covers a transfer that does
     // not notice it in time.
-    if (Clock::now() - start >= milliseconds(limitMs)) t.abandon = true;
+    if (SteadyClock::now() - start >= milliseconds(limitMs)) t.abandon = true;
   }
   bool result = w->result;
   lock.unlock();
@@ -493,7 +494,7 @@ Answer FetchWithDeadline(const std::string& url, const std::string* payload, con
   t.cookieShare = shared.share();
 
   bool ok = false;
-  if (!ui::Ui().OnWindowThread()) {
+  if (!PumpServesThisThread()) {
     // Nothing to keep responsive: the calling thread runs the transfer itself.
     ok = Perform(handle, t, headers, newHandle);
   } else {

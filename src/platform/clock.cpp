@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -7,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/toolkit.h"
+#include "platform/event_pump.h"
 
 namespace pm {
 namespace {
@@ -31,6 +33,24 @@ struct Generator {
   }
 };
 
+class SystemClock final : public Clock {
+ public:
+  std::int64_t WallMs() const override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  }
+  std::int64_t UptimeMs() const override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  void Sleep(std::int64_t ms) override {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+};
+
+SystemClock systemClock;
+std::atomic<Clock*> installedClock{nullptr};
+
 Generator& TheGenerator() {
   static Generator generator;
   return generator;
@@ -38,19 +58,60 @@ Generator& TheGenerator() {
 
 }  // namespace
 
-std::int64_t UptimeMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+Clock& TheClock() {
+  Clock* clock = installedClock.load(std::memory_order_acquire);
+  return clock != nullptr ? *clock : systemClock;
 }
 
+Clock* SetClock(Clock* clock) { return installedClock.exchange(clock, std::memory_order_acq_rel); }
+
+LocalTime ToLocalTime(std::int64_t wallMs) {
+  // Floor division, so moments before 1970 keep a millisecond in 0..999.
+  std::int64_t seconds = wallMs / 1000, millis = wallMs % 1000;
+  if (millis < 0) {
+    millis += 1000;
+    --seconds;
+  }
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm parts {};
+  LocalTime local;
+  if (localtime_r(&t, &parts) == nullptr) return local;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec;
+  local.millisecond = static_cast<int>(millis);
+  local.weekday = parts.tm_wday;
+  return local;
+}
+
+std::int64_t FromLocalTime(const LocalTime& local) {
+  struct tm parts {};
+  parts.tm_year = local.year - 1900;
+  parts.tm_mon = local.month - 1;
+  parts.tm_mday = local.day;
+  parts.tm_hour = local.hour;
+  parts.tm_min = local.minute;
+  parts.tm_sec = local.second;
+  parts.tm_isdst = -1;  // whatever the zone says for that day
+  return static_cast<std::int64_t>(mktime(&parts)) * 1000 + local.millisecond;
+}
+
+LocalTime LocalNow() { return ToLocalTime(TheClock().WallMs()); }
+
+std::int64_t UptimeMs() { return TheClock().UptimeMs(); }
+
 bool SleepMs(std::int64_t ms, const std::atomic<bool>* stopFlag, bool processEvents) {
-  const std::int64_t end = UptimeMs() + std::max<std::int64_t>(ms, 0);
+  Clock& clock = TheClock();
+  const std::int64_t end = clock.UptimeMs() + std::max<std::int64_t>(ms, 0);
   for (;;) {
     if (stopFlag && stopFlag->load()) return false;
-    if (processEvents) ui::Ui().ProcessEvents();
-    std::int64_t left = end - UptimeMs();
+    if (processEvents) ProcessPendingEvents();
+    std::int64_t left = end - clock.UptimeMs();
     if (left <= 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, kStepMs)));
+    clock.Sleep(std::min(left, kStepMs));
   }
 }
 

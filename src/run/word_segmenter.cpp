@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/toolkit.h"
+#include "platform/event_pump.h"
 
 extern "C" const char pm_dictionary_data[];
 extern "C" const char pm_dictionary_data_end[];
@@ -189,7 +189,7 @@ void WordSegmenter::Clean(std::string_view text) {
 Text WordSegmenter::TopWords(std::string_view text, int n) {
   if (n < 1) n = 5;
   while (busy_.exchange(true, std::memory_order_acquire)) {
-    if (ui::Ui().OnWindowThread()) ui::Ui().ProcessEvents();
+    ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   struct Release {

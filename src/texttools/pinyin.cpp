@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/toolkit.h"
+#include "platform/event_pump.h"
 
 extern "C" const char pm_pinyin_data[];
 extern "C" const char pm_pinyin_data_end[];
@@ -14,21 +14,20 @@ namespace {
 
 inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// Calls the window's event processing at most every 20 ms; reading the clock
-// only every 256 characters keeps long conversions fast.
-class EventPump {
+// Runs the event pump at most every 20 ms; reading the clock only every 256
+// characters keeps long conversions fast.
+class PumpTicker {
  public:
-  EventPump() : active_(ui::Ui().OnWindowThread()), last_(std::chrono::steady_clock::now()) {}
+  PumpTicker() : last_(std::chrono::steady_clock::now()) {}
   void Tick() {
-    if (!active_ || (++ticks_ & 0xFF) != 0) return;
+    if ((++ticks_ & 0xFF) != 0) return;
     auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(20)) return;
-    ui::Ui().ProcessEvents();
+    ProcessPendingEvents();
     last_ = std::chrono::steady_clock::now();
   }
 
  private:
-  bool active_;
   unsigned ticks_ = 0;
   std::chrono::steady_clock::time_point last_;
 };
@@ -80,7 +79,7 @@ std::string_view PinyinTable::Reading(unsigned char lead, unsigned char trail, i
 Text ToPinyin(std::string_view text, int style, bool initialsOnly, std::string_view separator) {
   if (style == 0) return Text();
   const PinyinTable& table = PinyinTable::Instance();
-  EventPump pump;
+  PumpTicker pump;
   Text out;
   out.reserve(text.size() * 4);
   long converted = 0;

@@ -11,12 +11,14 @@
 
 #include "config/config_test_support.h"
 #include "platform/charset.h"
+#include "platform/qt_event_pump.h"
 #include "support/scripted_interactions.h"
+#include "support/test_event_pump.h"
 
 namespace pm {
 namespace {
 
-using test::ConfigTempDir;
+using test::TempProgramDir;
 using test::FileStamp;
 using test::ReadOsFile;
 using test::Show;
@@ -29,12 +31,10 @@ class ConfigStoreTest : public ::testing::Test {
   Text GbPath() const { return dir_.GbFile("Tovrik·Pressmill.ini"); }
   std::string OsPath() const { return dir_.OsFile("Tovrik·Pressmill.ini"); }
   std::string FileBytes() const { return ReadOsFile(OsPath()); }
-  void OpenStore(ConfigStore& store) {
-    ASSERT_TRUE(store.Open(GbPath()));
-    store.SetEventPump(nullptr);
-  }
+  void OpenStore(ConfigStore& store) { ASSERT_TRUE(store.Open(GbPath())); }
 
-  ConfigTempDir dir_;
+  TempProgramDir dir_;
+  test::TestEventPump noEvents_;
 };
 
 TEST_F(ConfigStoreTest, MainConfigPathIsBesideTheProgram) {
@@ -333,7 +333,7 @@ TEST_F(ConfigStoreTest, ReentrantCallsQueueBehindTheCurrentOperation) {
   int pumped = 0;
   int innerWrite = -2, innerDelete = -2;
   Text seenDuringWrite;
-  store.SetEventPump([&] {
+  test::TestEventPump pump([&] {
     if (pumped++ != 0) return;
     // A handler run while the first write is being carried out.
     innerWrite = store.WriteRaw("s", "inner", "2");
@@ -356,7 +356,7 @@ TEST_F(ConfigStoreTest, ReentrantHandlerDoesNotMoveTheCallersSection) {
   OpenStore(store);
   Put(store, "站点序号_3", "启用", "假");
   bool clicked = false;
-  store.SetEventPump([&] {
+  test::TestEventPump pump([&] {
     if (clicked) return;
     clicked = true;
     store.SetSection(Gb("站点序号_3"));
@@ -372,7 +372,9 @@ TEST_F(ConfigStoreTest, ReentrantHandlerDoesNotMoveTheCallersSection) {
 
 TEST_F(ConfigStoreTest, WindowEventsAreProcessedDuringAWrite) {
   ConfigStore store;
-  ASSERT_TRUE(store.Open(GbPath()));  // the toolkit's event processing
+  ASSERT_TRUE(store.Open(GbPath()));
+  QtEventPump programPump;  // the program's event processing
+  test::ScopedEventPump installed(programPump);
   int handlerResult = -2;
   QTimer::singleShot(0, [&] { handlerResult = store.WriteRaw("s", "timer", "t"); });
   EXPECT_EQ(store.WriteRaw("s", "click", "c"), kConfigDone);
@@ -443,7 +445,6 @@ TEST_F(ConfigStoreTest, UnusableLocationsKeepWritesInMemory) {
   // A "folder" that is a file: nothing can be created below it (also for root).
   WriteOsFile(dir_.OsFile("plain"), "x");
   ConfigStore store;
-  store.SetEventPump(nullptr);
   EXPECT_FALSE(store.Open(dir_.GbFile("plain/Tovrik·Pressmill.ini")));
   store.SetSection("s");
   EXPECT_FALSE(store.WriteText("k", "v"));
@@ -454,14 +455,12 @@ TEST_F(ConfigStoreTest, UnusableLocationsKeepWritesInMemory) {
   // A configuration "file" that is a folder.
   std::filesystem::create_directory(dir_.OsFile("folder.ini"));
   ConfigStore onFolder;
-  onFolder.SetEventPump(nullptr);
   EXPECT_FALSE(onFolder.Open(dir_.GbFile("folder.ini")));
   EXPECT_EQ(onFolder.Contents(), "");
 
   // A FIFO in the file's place must not hang the program.
   ASSERT_EQ(::mkfifo(dir_.OsFile("fifo.ini").c_str(), 0644), 0);
   ConfigStore onFifo;
-  onFifo.SetEventPump(nullptr);
   EXPECT_FALSE(onFifo.Open(dir_.GbFile("fifo.ini")));
 }
 
@@ -472,7 +471,6 @@ TEST_F(ConfigStoreTest, SecondInstanceCannotClobberTheFile) {
   EXPECT_TRUE(test::OsFileExists(OsPath() + ".lock"));
 
   ConfigStore second;
-  second.SetEventPump(nullptr);
   EXPECT_FALSE(second.Open(GbPath()));
   EXPECT_EQ(second.Contents(), "[a]\r\nk=1");  // it still reads
   EXPECT_EQ(second.WriteRaw("a", "k", "2"), kConfigFailed);
@@ -523,7 +521,6 @@ TEST_F(ConfigStoreTest, ManySectionsRoundTrip) {
 // load as one complete generation (or the empty start), never as a mix.
 void SaveGenerationsForever(const Text& path) {
   ConfigStore store;
-  store.SetEventPump(nullptr);
   if (!store.Open(path)) _exit(3);
   for (int generation = 1;; ++generation) {
     ConfigStore::Batch batch(store);
@@ -542,7 +539,6 @@ void SaveGenerationsForever(const Text& path) {
 
 ::testing::AssertionResult IsOneGeneration(const std::string& path) {
   ConfigStore store;
-  store.SetEventPump(nullptr);
   if (!store.Open(path)) return ::testing::AssertionFailure() << "cannot open after the kill";
   store.SetSection(Gb("站点配置"));
   const int generation = static_cast<int>(store.ReadNumber(Gb("站点数"), 0));
@@ -575,7 +571,6 @@ TEST_F(ConfigStoreTest, KilledWhileSavingLeavesAWholeState) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
     ASSERT_TRUE(IsOneGeneration(GbPath()));
     ConfigStore reader;
-    reader.SetEventPump(nullptr);
     ASSERT_TRUE(reader.Open(GbPath()));
     reader.SetSection(Gb("站点配置"));
     generationsSeen += reader.ReadNumber(Gb("站点数"), 0) > 0;

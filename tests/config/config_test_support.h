@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers of the configuration tests: a temporary folder and raw file access.
+// Small helpers of the configuration tests: raw file access.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,30 +12,9 @@
 
 #include "platform/charset.h"
 #include "platform/text.h"
+#include "support/temp_program_dir.h"
 
 namespace pm::test {
-
-class ConfigTempDir {
- public:
-  ConfigTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pm-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ConfigTempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ConfigTempDir(const ConfigTempDir&) = delete;
-  ConfigTempDir& operator=(const ConfigTempDir&) = delete;
-
-  const std::string& Path() const { return path_; }  // ASCII, so also a valid GB18030 text
-  // A file in the folder: its GB18030 name for the store, its UTF-8 name on disk.
-  Text GbFile(const char* utf8Name) const { return Utf8ToGb(path_ + "/" + utf8Name); }
-  std::string OsFile(const char* utf8Name) const { return path_ + "/" + utf8Name; }
-
- private:
-  std::string path_;
-};
 
 inline std::string ReadOsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

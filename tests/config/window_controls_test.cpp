@@ -16,6 +16,7 @@
 #include "config/config_store.h"
 #include "config/config_test_support.h"
 #include "platform/toolkit.h"
+#include "support/test_event_pump.h"
 
 namespace pm {
 namespace {
@@ -97,7 +98,7 @@ class WindowControlsTest : public ::testing::Test {
     return test::ReadOsFile(dir_.OsFile((std::string("inibin/批处理工具-") + key + ".ibn").c_str()));
   }
 
-  test::ConfigTempDir dir_;
+  test::TempProgramDir dir_;
   ConfigStore store_;
 };
 
@@ -206,7 +207,7 @@ TEST_F(WindowControlsTest, HandlerBetweenControlsKeepsTheWindowsSection) {
   Form form;
   Edit(form);
   int events = 0;
-  store_.SetEventPump([&] {
+  test::TestEventPump pump([&] {
     if (++events != 3) return;
     store_.SetSection(Gb("站点序号_1"));
     store_.WriteBool(Gb("启用"), true);

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_clock.h"
+#include "support/test_event_pump.h"
+
 namespace pm {
 namespace {
 
@@ -41,6 +44,48 @@ TEST(Clock, SleepProcessesWindowEventsOnlyWhenAsked) {
   EXPECT_FALSE(ran);
   SleepMs(30, nullptr, true);
   EXPECT_TRUE(ran);
+}
+
+TEST(Clock, SleepUnderATestClockMovesItsTimeInsteadOfWaiting) {
+  test::TestClock clock(2026, 3, 1, 23, 59, 59);
+  const std::int64_t start = UptimeMs();
+  EXPECT_TRUE(SleepMs(60000));  // a minute, at once
+  EXPECT_EQ(UptimeMs() - start, 60000);
+  EXPECT_EQ(clock.SleptMs(), 60000);
+  EXPECT_EQ(LocalNow(), (LocalTime{2026, 3, 2, 0, 0, 59, 0, 1}));  // the next day, a Monday
+
+  // The stop flag still ends a sleep, checked before each 10 ms step.
+  std::atomic<bool> stop{false};
+  int steps = 0;
+  test::TestEventPump pump([&] {
+    if (++steps == 3) stop = true;
+  });
+  EXPECT_FALSE(SleepMs(60000, &stop, true));
+  EXPECT_EQ(clock.SleptMs(), 60000 + 30);
+}
+
+TEST(Clock, TheSystemClockComesBackWhenTheTestClockGoes) {
+  const std::int64_t realWall = TheClock().WallMs();
+  {
+    test::TestClock clock(2001, 2, 3, 4, 5, 6);
+    EXPECT_EQ(LocalNow(), (LocalTime{2001, 2, 3, 4, 5, 6, 0, 6}));
+    clock.Advance(1500);
+    EXPECT_EQ(LocalNow().second, 7);
+    EXPECT_EQ(LocalNow().millisecond, 500);
+    clock.SetLocal(2026, 12, 31, 23, 59, 30);
+    EXPECT_EQ(LocalNow(), (LocalTime{2026, 12, 31, 23, 59, 30, 0, 4}));
+  }
+  EXPECT_GE(TheClock().WallMs(), realWall);
+  EXPECT_LT(TheClock().WallMs() - realWall, 60000);
+}
+
+TEST(Clock, LocalTimeRoundTrips) {
+  for (std::int64_t wall : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{999}, std::int64_t{1767225599999},
+                            std::int64_t{-86400001}}) {
+    const LocalTime local = ToLocalTime(wall);
+    EXPECT_GE(local.millisecond, 0) << wall;
+    EXPECT_EQ(FromLocalTime(local), wall) << wall;
+  }
 }
 
 TEST(Random, BoundsRules) {

@@ -11,6 +11,7 @@
 
 #include "platform/charset.h"
 #include "support/gzip.h"
+#include "support/temp_program_dir.h"
 
 namespace pm {
 namespace {
@@ -18,23 +19,14 @@ namespace {
 class ArticleFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pm-articles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(folder_.Ok());
     for (const char* name : {"a.txt", "B.Txt", "a1.txt", "c.htm", "d.html", "e.TXT.bak", "data.txt.old", "README",
                              "q.t?t"})
       Write(name, "x");
     std::filesystem::create_directory(dir_ + "/sub");
     Write("sub/inner.txt", "x");
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  void Write(const std::string& name, std::string_view bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  void Write(const std::string& name, std::string_view bytes) { folder_.Write(name, bytes); }
   // File names of a listing, sorted (enumeration order is the platform's).
   TextList Names(const TextList& paths) {
     TextList names;
@@ -45,7 +37,8 @@ class ArticleFolder : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string dir_;
+  test::TempProgramDir folder_{"pm-articles"};
+  const std::string& dir_ = folder_.Path();
 };
 
 TEST_F(ArticleFolder, PatternListing) {

@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QStringList>
-#include <cstdlib>
 #include <filesystem>
 
 namespace pm::test {
@@ -25,16 +24,7 @@ bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, st
 }
 
 TestCertificate::TestCertificate() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pm-cert-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  dir_ = pattern;
-  ok_ = MakeSelfSignedCertificate(dir_, certFile_, keyFile_);
-}
-
-TestCertificate::~TestCertificate() {
-  if (dir_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  ok_ = dir_.Ok() && MakeSelfSignedCertificate(dir_.Path(), certFile_, keyFile_);
 }
 
 }  // namespace pm::test

@@ -4,6 +4,8 @@
 // lives as long as the object.
 #include <string>
 
+#include "support/temp_program_dir.h"
+
 namespace pm::test {
 
 // Writes cert.pem and key.pem into `dir`; false when openssl failed.
@@ -12,7 +14,6 @@ bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, st
 class TestCertificate {
  public:
   TestCertificate();
-  ~TestCertificate();
   TestCertificate(const TestCertificate&) = delete;
   TestCertificate& operator=(const TestCertificate&) = delete;
 
@@ -21,8 +22,9 @@ class TestCertificate {
   const std::string& keyFile() const { return keyFile_; }
 
  private:
+  TempProgramDir dir_{"pm-cert"};
   bool ok_ = false;
-  std::string dir_, certFile_, keyFile_;
+  std::string certFile_, keyFile_;
 };
 
 }  // namespace pm::test

@@ -43,7 +43,7 @@ TEST(AdminUrlTest, JoinsSchemeDomainDirectoryAndRoute) {
 class LoginTest : public ::testing::TestWithParam<int> {
  protected:
   AccessMethodWindow method_{GetParam()};
-  TempDir dir_;
+  TempProgramDir dir_;
 };
 
 TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
@@ -79,7 +79,7 @@ TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
     AdminSession session = SessionFor(site);
     session.password = c.password;
 
-    EXPECT_EQ(Login(session, dir_.path()), c.ok);
+    EXPECT_EQ(Login(session, dir_.Path()), c.ok);
     EXPECT_EQ(session.formHash, c.hash);
     auto posts = site.RequestsTo("index-login");
     ASSERT_EQ(posts.size(), 2u);
@@ -97,8 +97,8 @@ TEST_P(LoginTest, AnAlreadyLoggedInAnswerCountsAsSuccess) {
   FakeTwcms site;
   site.Start();
   AdminSession session = SessionFor(site);
-  ASSERT_TRUE(Login(session, dir_.path()));
-  ASSERT_TRUE(Login(session, dir_.path()));
+  ASSERT_TRUE(Login(session, dir_.Path()));
+  ASSERT_TRUE(Login(session, dir_.Path()));
   // The second post carried the session cookie and got the redirect script.
   EXPECT_EQ(site.LoginCount(), 1);
   EXPECT_FALSE(dir_.Exists("登录失败.htm"));
@@ -120,7 +120,7 @@ TEST_P(LoginTest, EitherMarkerInAnyLetterCaseIsSuccess) {
     site.SetFault("index-login", FakeFault::Answer(c.answer), 2);
     site.Start();
     AdminSession session = SessionFor(site);
-    EXPECT_EQ(Login(session, dir_.path()), c.ok);
+    EXPECT_EQ(Login(session, dir_.Path()), c.ok);
   }
 }
 
@@ -132,14 +132,14 @@ TEST_P(LoginTest, AFailureLeavesTheAnswerAsAGbkPage) {
       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /></head>"
       "<body>请输入验证码 charset=UTF-8 charset=utf-8</body></html>";
   site.SetFault("index-login", FakeFault::Answer(page), 2);
-  EXPECT_FALSE(Login(session, dir_.path()));
+  EXPECT_FALSE(Login(session, dir_.Path()));
   EXPECT_EQ(dir_.Read("登录失败.htm"),
             Utf8ToGb("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" /></head>"
                      "<body>请输入验证码 charset=UTF-8 charset=gbk</body></html>"));
 
   // The next failure replaces it, an empty answer with an empty file.
   site.SetFault("index-login", FakeFault::Answer(""), 2);
-  EXPECT_FALSE(Login(session, dir_.path()));
+  EXPECT_FALSE(Login(session, dir_.Path()));
   EXPECT_TRUE(dir_.Exists("登录失败.htm"));
   EXPECT_EQ(dir_.Read("登录失败.htm"), "");
 }
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(BothMethods, LoginTest, ::testing::Values(0, 1), Method
 // Several sites failing at once still leave one whole answer in the file.
 TEST(LoginFailureFileTest, ConcurrentFailuresNeverMix) {
   AccessMethodWindow method(1);
-  TempDir dir;
+  TempProgramDir dir;
   const std::string a(200000, 'a'), b(200000, 'b');
   FakeTwcms siteA, siteB;
   siteA.SetFault("index-login", FakeFault::Answer(a));
@@ -159,7 +159,7 @@ TEST(LoginFailureFileTest, ConcurrentFailuresNeverMix) {
   auto fail = [&](FakeTwcms& site) {
     for (int i = 0; i < 5; ++i) {
       AdminSession s = SessionFor(site);
-      Login(s, dir.path());
+      Login(s, dir.Path());
     }
   };
   std::atomic<int> done{0};

@@ -14,13 +14,13 @@ class MaintenanceTest : public ::testing::TestWithParam<int> {
   }
 
   AccessMethodWindow method_{GetParam()};
-  TempDir dir_;
+  TempProgramDir dir_;
   FakeTwcms site_;
   AdminSession session_;
 };
 
 TEST_P(MaintenanceTest, RequestsTheirOrderAndForms) {
-  ASSERT_TRUE(Login(session_, dir_.path()));
+  ASSERT_TRUE(Login(session_, dir_.Path()));
   site_.ClearRequests();
   RecordingLog log;
   RefreshSitemap(session_, 3, log);
@@ -43,7 +43,7 @@ TEST_P(MaintenanceTest, RequestsTheirOrderAndForms) {
 
 TEST_P(MaintenanceTest, RejectionsAndSilenceGoUnnoticed) {
   // A session the site has dropped still sends both kinds of request.
-  ASSERT_TRUE(Login(session_, dir_.path()));
+  ASSERT_TRUE(Login(session_, dir_.Path()));
   site_.ExpireSessions();
   site_.SetFault("tool-rebuild-ajax-1", FakeFault::Answer(""));
   site_.ClearRequests();

@@ -109,12 +109,12 @@ class PublishTest : public ::testing::TestWithParam<int> {
     site_.ServeFile("/img/a.jpg", image_);
     site_.Start();
     session_ = SessionFor(site_);
-    ASSERT_TRUE(Login(session_, dir_.path()));
+    ASSERT_TRUE(Login(session_, dir_.Path()));
     site_.ClearRequests();
   }
 
   AccessMethodWindow method_{GetParam()};
-  TempDir dir_;
+  TempProgramDir dir_;
   FakeTwcms site_;
   AdminSession session_;
   int news_ = 0;
@@ -275,14 +275,14 @@ INSTANTIATE_TEST_SUITE_P(BothMethods, PublishTest, ::testing::Values(0, 1), Meth
 
 TEST(PublishGbkTest, ValuesGoAsGbkEscapes) {
   AccessMethodWindow method(1);
-  TempDir dir;
+  TempProgramDir dir;
   FakeTwcmsOptions options;
   options.charset = FakeCharset::Gbk;
   FakeTwcms site(options);
   const int news = site.AddCategory("新闻");
   site.Start();
   AdminSession session = SessionFor(site);
-  ASSERT_TRUE(Login(session, dir.path()));
+  ASSERT_TRUE(Login(session, dir.Path()));
   ArticleDraft d = BaseDraft(news);
   ASSERT_TRUE(PublishArticle(session, d));
   const FakeRequest post = site.RequestsTo("article-add-ajax-1").at(0);

@@ -5,10 +5,6 @@
 #include <QComboBox>
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +16,7 @@
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
+#include "support/temp_program_dir.h"
 #include "twcms/admin_session.h"
 #include "twcms/run_log_sink.h"
 
@@ -40,30 +37,6 @@ class AccessMethodWindow {
 
  private:
   QWidget window_;
-};
-
-// A program directory of its own, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "twcms-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }  // ASCII, so also valid GB18030
-  std::string Read(const std::string& utf8Name) const {
-    std::ifstream in(path_ + "/" + utf8Name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  bool Exists(const std::string& utf8Name) const {
-    return std::filesystem::exists(path_ + "/" + utf8Name);
-  }
-
- private:
-  std::string path_;
 };
 
 class RecordingLog : public RunLogSink {

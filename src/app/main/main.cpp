@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "platform/qt_event_pump.h"
 #include "platform/qt_interactions.h"
 #include "platform/toolkit.h"
 #include "platform/toolkit_qstring.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
   [[maybe_unused]] const pm::Text programDir =
       pm::ui::FromQString(QCoreApplication::applicationDirPath());
 
+  // Waits on the window's thread keep its events turning.
+  pm::QtEventPump eventPump;
+  pm::SetEventPump(&eventPump);
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
   int exitCode = 0;
   {
@@ -50,5 +54,6 @@ int main(int argc, char** argv) {
   }
   // The real interactions hold the tray icon: let them go while Qt is up.
   pm::ui::Ui().SetInteractions(nullptr);
+  pm::SetEventPump(nullptr);
   return exitCode;
 }
