@@ -343,6 +343,8 @@ int FakeTwcms::AddCategory(const std::string& name, int upid, bool channel, cons
 int FakeTwcms::AddArticle(FakeArticle article) {
   std::lock_guard lock(mutex_);
   article.id = nextArticle_++;
+  for (FakeCategory& c : categories_)
+    if (c.id == article.cid) ++c.count;
   articles_.push_back(std::move(article));
   return articles_.back().id;
 }
@@ -497,10 +499,15 @@ FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request) {
   const std::string& route = request.route;
   if (route == "index-login") return Login(request);
 
+  if (route.rfind("article-edit-id-", 0) == 0) {
+    if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
+    return ArticleEditPage(IntVal(route.substr(16)));
+  }
   static const std::set<std::string> kKnown = {
       "article-add-ajax-1", "article-add",          "article-auto_save-ajax-1", "attach-upload_image",
       "category-set-ajax-1", "article-del-ajax-1",  "category-del-ajax-1",      "tool-rebuild-ajax-1",
-      "tool-index-ajax-1",   "index-index",         "article-index",            "category-index"};
+      "tool-index-ajax-1",   "index-index",         "article-index",            "category-index",
+      "category-get_category_json-ajax-1"};
   if (!kKnown.count(route)) {
     // A missing controller fails before any login check.
     std::string controller = route.substr(0, route.find('-'));
@@ -517,6 +524,7 @@ FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request) {
   if (route == "category-set-ajax-1") return SetCategory(request);
   if (route == "article-del-ajax-1") return DeleteArticle(request);
   if (route == "category-del-ajax-1") return DeleteCategory(request);
+  if (route == "category-get_category_json-ajax-1") return CategoryJson(request);
   if (route == "tool-rebuild-ajax-1") {
     ++rebuilds_;
     return Answer{200, Json(0, "重新统计完成！")};
@@ -601,6 +609,7 @@ FakeTwcms::Answer FakeTwcms::PostArticle(const FakeRequest& request) {
   a.isremote = IntVal(request.Field("isremote")) == 1;
   a.pic = request.Field("pic");
   a.id = nextArticle_++;
+  ++cat->count;
   articles_.push_back(std::move(a));
   return Answer{200, Json(0, "发布完成")};
 }
@@ -634,13 +643,17 @@ FakeTwcms::Answer FakeTwcms::UploadImage(const FakeRequest& request) {
 FakeTwcms::Answer FakeTwcms::SetCategory(const FakeRequest& request) {
   FakeCategory c;
   c.name = request.Field("name");
-  if (c.name.empty()) return Answer{200, Json(1, "亲，分类名称不能为空哦！")};
+  if (c.name.empty()) return Answer{200, Json(1, "请填写分类名称", "name")};
+  // TWCMS takes any parent id, one that does not exist included.
   c.upid = IntVal(request.Field("upid"));
-  if (c.upid != 0 && std::none_of(categories_.begin(), categories_.end(),
-                                  [&](const FakeCategory& p) { return p.id == c.upid; }))
-    return Answer{200, Json(1, "亲，上级分类不存在哦！")};
   c.alias = request.Field("alias");
-  if (std::string err = AliasError(c.alias, 0); !err.empty()) return Answer{200, Json(1, err)};
+  if (!c.alias.empty()) {
+    if (!IsAliasText(c.alias)) return Answer{200, Json(1, "别名只能是 英文 数字 _", "alias")};
+    if (std::any_of(categories_.begin(), categories_.end(), [&](const FakeCategory& o) { return o.alias == c.alias; }))
+      return Answer{200, Json(1, "已经被其它分类别名使用", "alias")};
+    if (std::any_of(articles_.begin(), articles_.end(), [&](const FakeArticle& a) { return a.alias == c.alias; }))
+      return Answer{200, Json(1, "已经被其它内容别名使用", "alias")};
+  }
   c.channel = IntVal(request.Field("type")) == 1;
   for (const FakeFormField& f : request.form)
     if (f.name != "name" && f.name != "upid" && f.name != "alias" && f.name != "type") c.fields[f.name] = f.value;
@@ -653,6 +666,12 @@ FakeTwcms::Answer FakeTwcms::DeleteArticle(const FakeRequest& request) {
   int id = IntVal(request.Field("id"));
   auto it = std::find_if(articles_.begin(), articles_.end(), [&](const FakeArticle& a) { return a.id == id; });
   if (id <= 0 || it == articles_.end()) return Answer{200, Json(1, "内容不存在！")};
+  // Comments, attachments and tag links go before the posted category is read.
+  it->damaged = true;
+  const int cid = IntVal(request.Field("cid"));
+  auto cat = std::find_if(categories_.begin(), categories_.end(), [&](const FakeCategory& c) { return c.id == cid; });
+  if (cat == categories_.end()) return Answer{200, Json(1, "读取分类表出错！")};
+  --cat->count;
   articles_.erase(it);
   return Answer{200, Json(0, "删除成功！")};
 }
@@ -660,11 +679,75 @@ FakeTwcms::Answer FakeTwcms::DeleteArticle(const FakeRequest& request) {
 FakeTwcms::Answer FakeTwcms::DeleteCategory(const FakeRequest& request) {
   int id = IntVal(request.Field("cid"));
   auto it = std::find_if(categories_.begin(), categories_.end(), [&](const FakeCategory& c) { return c.id == id; });
-  if (it == categories_.end()) return Answer{200, Json(1, "分类不存在！")};
+  // TWCMS reports success for an id it does not have.
+  if (it == categories_.end()) return Answer{200, Json(0, "删除完成")};
   if (std::any_of(articles_.begin(), articles_.end(), [&](const FakeArticle& a) { return a.cid == id; }))
     return Answer{200, Json(1, "分类中有内容，请先删除内容")};
   categories_.erase(it);
   return Answer{200, Json(0, "删除完成")};
+}
+
+// Called with mutex_ held. PHP's json_encode: every value a string, non-ASCII
+// as \u escapes.
+FakeTwcms::Answer FakeTwcms::CategoryJson(const FakeRequest& request) const {
+  const int id = IntVal(request.Field("cid"));
+  auto it = std::find_if(categories_.begin(), categories_.end(), [&](const FakeCategory& c) { return c.id == id; });
+  if (it == categories_.end()) return Answer{200, "[]"};
+  auto escape = [](const std::string& utf8) {
+    std::string out;
+    const std::string utf16 = ConvertCharset(utf8, Charset::Utf8, Charset::Utf16Le);
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+      const unsigned unit = static_cast<unsigned char>(utf16[i]) | static_cast<unsigned char>(utf16[i + 1]) << 8;
+      if (unit == '"' || unit == '\\') {
+        out += '\\';
+        out += static_cast<char>(unit);
+      } else if (unit == '/') {
+        out += "\\/";
+      } else if (unit >= 0x20 && unit < 0x80) {
+        out += static_cast<char>(unit);
+      } else {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", unit);
+        out += buf;
+      }
+    }
+    return out;
+  };
+  auto field = [&](const std::string& name) {
+    auto f = it->fields.find(name);
+    return f == it->fields.end() ? std::string() : f->second;
+  };
+  std::string json = "{\"cid\":\"" + std::to_string(it->id) + "\",\"mid\":\"2\",\"type\":\"" +
+                     (it->channel ? "1" : "0") + "\",\"upid\":\"" + std::to_string(it->upid) + "\",\"name\":\"" +
+                     escape(it->name) + "\",\"alias\":\"" + escape(it->alias) + "\",\"intro\":\"" +
+                     escape(field("intro")) + "\",\"cate_tpl\":\"" + escape(field("cate_tpl")) +
+                     "\",\"show_tpl\":\"" + escape(field("show_tpl")) + "\",\"count\":\"" +
+                     std::to_string(it->count) + "\",\"orderby\":\"0\",\"seo_title\":\"" +
+                     escape(field("seo_title")) + "\",\"seo_keywords\":\"" + escape(field("seo_keywords")) +
+                     "\",\"seo_description\":\"" + escape(field("seo_description")) + "\"}";
+  return Answer{200, json};
+}
+
+// Called with mutex_ held.
+FakeTwcms::Answer FakeTwcms::ArticleEditPage(int id) const {
+  const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
+  const std::string head = std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                                       "content=\"text/html; charset=") +
+                           charset + "\" />\n";
+  auto it = std::find_if(articles_.begin(), articles_.end(), [&](const FakeArticle& a) { return a.id == id; });
+  if (id <= 0 || it == articles_.end())
+    return Answer{200, head + "<title>操作提示！</title>\n</head>\n<body>\n<div class=\"msg\">内容不存在！</div>\n"
+                              "<a href=\"javascript:history.back();\">返回上一页</a>\n</body>\n</html>\n"};
+  const std::string ids = "cid=" + std::to_string(it->cid) + "&id=" + std::to_string(it->id);
+  return Answer{200, head + "<title>编辑文章</title>\n</head>\n<body>\n"
+                            "<form id=\"twcms_form\" method=\"post\" action=\"index.php?u=article-edit-ajax-1\">\n"
+                            "<dl><dt>分类：</dt><dd>" + SelectHtml() + "</dd></dl>\n"
+                            "<dl><dt>标题：</dt><dd><input name=\"title\" type=\"text\" class=\"inp\" value=\"" +
+                            it->title + "\" /></dd></dl>\n"
+                            "<script>var upload_url = \"index.php?u=attach-upload_image&type=pic&mid=2&" + ids +
+                            "\";</script>\n"
+                            "<iframe src=\"index.php?u=attach-upload_image&type=pic&mid=2&" + ids +
+                            "\"></iframe>\n</form>\n</body>\n</html>\n"};
 }
 
 // Called with mutex_ held.

@@ -9,7 +9,18 @@
 //   right hash and credentials sets "<prefix>admauth" and answers
 //   {"name":"", "message":"登录成功！"}; only the login checks the hash,
 //   every other route checks the cookie;
-// - controller answers are {"err":0, "msg":"...", "name":""} with raw text.
+// - controller answers are {"err":0, "msg":"...", "name":""} with raw text;
+// - an article delete checks the id first ("内容不存在！"), then strips the
+//   article's comments, attachments and tag links, and only then reads the
+//   posted category: a missing one answers "读取分类表出错！" and leaves the
+//   article damaged, an existing one has its count lowered, whichever it is;
+// - a category delete answers "删除完成" for any id, existing or not, unless
+//   the category holds articles; "category-get_category_json-ajax-1" answers
+//   [] for a missing category and its record as a JSON object otherwise;
+// - a category save accepts any parent id, refuses an empty name and an
+//   alias of other than ASCII letters, digits and "_" or one already taken;
+// - the edit page "article-edit-id-<id>" names the article's category in its
+//   image-upload address, or is a "操作提示！" page saying "内容不存在！".
 //
 // The admin back end lives at "/<admin directory>/index.php"; a route is the
 // value of its "u" parameter ("index-login", "article-add-ajax-1", ...).
@@ -98,6 +109,7 @@ struct FakeCategory {
   std::string name;
   std::string alias;
   std::map<std::string, std::string> fields;  // everything else the creation post sent
+  int count = 0;  // articles counted in it (TWCMS keeps the number, not the list)
 };
 
 struct FakeArticle {
@@ -108,6 +120,9 @@ struct FakeArticle {
   int iscomment = 0;
   bool isremote = false;
   std::set<int> flags;  // an empty "flag[]" value is stored as flag 0, like TWCMS does
+  // A delete that named a missing category took its comments, attachments and
+  // tag links and then stopped, leaving the article itself in place.
+  bool damaged = false;
 };
 
 struct FakeUpload {
@@ -207,6 +222,8 @@ class FakeTwcms {
   Answer SetCategory(const FakeRequest& request);
   Answer DeleteArticle(const FakeRequest& request);
   Answer DeleteCategory(const FakeRequest& request);
+  Answer CategoryJson(const FakeRequest& request) const;
+  Answer ArticleEditPage(int id) const;
   Answer ArticleAddPage() const;
   bool LoggedIn(const FakeRequest& request) const;
   std::string AliasError(const std::string& alias, int exceptCategory) const;  // "" when fine

@@ -233,6 +233,79 @@ TEST_F(FakeTwcmsTest, CategoryPageAndMaintenance) {
   EXPECT_EQ(site_.CacheClearCount(), 1);
 }
 
+TEST_F(FakeTwcmsTest, DeletionsAndCategoryWritesAnswerAsTwcms) {
+  const std::string cookie = LogIn();
+  const int news = site_.AddCategory("News", 0, false, "news");
+  FakeArticle a;
+  a.cid = news;
+  a.title = "T";
+  const int first = site_.AddArticle(a);
+  const int second = site_.AddArticle(a);
+  ASSERT_EQ(site_.Categories()[0].count, 2);
+
+  struct Case {
+    std::string route, form, answer;
+  } cases[] = {
+      {"category-get_category_json-ajax-1", "cid=9", "[]"},
+      {"category-del-ajax-1", "cid=9", R"({"err":0, "msg":"删除完成", "name":""})"},
+      {"article-del-ajax-1", "id=77&cid=" + std::to_string(news), R"({"err":1, "msg":"内容不存在！", "name":""})"},
+      // A missing category: the article stays, stripped of what hangs on it.
+      {"article-del-ajax-1", "id=" + std::to_string(first) + "&cid=9",
+       R"({"err":1, "msg":"读取分类表出错！", "name":""})"},
+      {"article-del-ajax-1", "id=" + std::to_string(second) + "&cid=" + std::to_string(news),
+       R"({"err":0, "msg":"删除成功！", "name":""})"},
+      {"category-set-ajax-1", "cid=&mid=2&type=0&upid=0&name=&alias=", R"({"err":1, "msg":"请填写分类名称", "name":"name"})"},
+      {"category-set-ajax-1", "cid=&mid=2&type=0&upid=0&name=X&alias=a-b",
+       R"({"err":1, "msg":"别名只能是 英文 数字 _", "name":"alias"})"},
+      {"category-set-ajax-1", "cid=&mid=2&type=0&upid=0&name=X&alias=news",
+       R"({"err":1, "msg":"已经被其它分类别名使用", "name":"alias"})"},
+      {"category-set-ajax-1", "cid=&mid=2&type=1&upid=42&name=%E5%9B%BD&alias=guo&intro=i",
+       R"({"err":0, "msg":"保存成功", "name":""})"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.route + " " + k.form);
+    auto res = Post(k.route, k.form, cookie);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, k.answer);
+  }
+  ASSERT_EQ(site_.Articles().size(), 1u);
+  EXPECT_TRUE(site_.Articles()[0].damaged);
+  EXPECT_EQ(site_.Categories()[0].count, 1);
+  ASSERT_EQ(site_.Categories().size(), 2u);
+  const FakeCategory made = site_.Categories()[1];
+  EXPECT_EQ(made.upid, 42);  // a parent that does not exist is taken
+  EXPECT_TRUE(made.channel);
+
+  auto json = Post("category-get_category_json-ajax-1", "cid=" + std::to_string(made.id), cookie);
+  ASSERT_TRUE(json);
+  EXPECT_TRUE(json->body.starts_with("{\"cid\":\"" + std::to_string(made.id) + "\",")) << json->body;
+  EXPECT_NE(json->body.find(R"("name":"\u56fd")"), std::string::npos) << json->body;
+}
+
+TEST_F(FakeTwcmsTest, EditPageNamesTheArticlesCategory) {
+  const std::string cookie = LogIn();
+  site_.AddCategory("News");
+  FakeArticle a;
+  a.cid = site_.AddCategory("Other");
+  const int id = site_.AddArticle(a);
+  auto c = Client();
+  httplib::Headers h{{"Cookie", cookie}};
+  auto page = c.Get(Path("article-edit-id-" + std::to_string(id)), h);
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("index.php?u=attach-upload_image&type=pic&mid=2&cid=2&id=" + std::to_string(id)),
+            std::string::npos);
+  auto missing = c.Get(Path("article-edit-id-99"), h);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 200);
+  EXPECT_NE(missing->body.find("<title>操作提示！</title>"), std::string::npos);
+  EXPECT_NE(missing->body.find("内容不存在！"), std::string::npos);
+  EXPECT_EQ(missing->body.find("attach-upload_image"), std::string::npos);
+  auto anonymous = c.Get(Path("article-edit-id-" + std::to_string(id)));
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->body.find("attach-upload_image"), std::string::npos);
+}
+
 TEST_F(FakeTwcmsTest, FaultsApplyPerRouteAndRunOut) {
   const std::string cookie = LogIn();
   site_.SetFault("tool-rebuild-ajax-1", FakeFault::Answer("boom", 500), 1);
