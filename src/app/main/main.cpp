@@ -1,15 +1,20 @@
-// Program entry: checks for a display, installs the real interactions and
-// shows the main window.
+// Program entry: reads the command line, chooses the program directory,
+// checks for a display, installs the real interactions and shows the main
+// window.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/program_dir.h"
+#include "platform/filesystem.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_interactions.h"
 #include "platform/toolkit.h"
-#include "platform/toolkit_qstring.h"
 
 namespace {
 
@@ -24,6 +29,35 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const pm::CommandLine line = pm::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "pressmill: %s\nTry 'pressmill --help'.\n", line.error.c_str());
+    return pm::kExitBadStart;
+  }
+  if (line.mode == pm::LaunchMode::Help) {
+    std::fputs(pm::UsageText("pressmill").c_str(), stdout);
+    return 0;
+  }
+  if (line.mode == pm::LaunchMode::Version) {
+    std::printf("%s\n", pm::VersionText().c_str());
+    return 0;
+  }
+  const pm::Text dirOption = pm::fs::FromNativePath(line.dir);
+  if (dirOption.empty() && !line.dir.empty()) {
+    std::fprintf(stderr, "pressmill: --dir is not a UTF-8 path\n");
+    return pm::kExitBadStart;
+  }
+  const pm::ProgramDir programDir = pm::OpenProgramDir(pm::ProcessProgramDirSources(dirOption));
+  if (programDir.path.empty()) {
+    std::fprintf(stderr, "pressmill: %s\n", programDir.error.c_str());
+    return pm::kExitBadStart;
+  }
+
+  if (line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled) {
+    std::fprintf(stderr, "pressmill: running without a window is not available in this build yet\n");
+    return pm::kExitBadStart;
+  }
+
   // Without a display Qt would abort; say what to do instead.
   if (!HasDisplay()) {
     std::fprintf(stderr,
@@ -37,10 +71,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral("1.1.2.0"));
   // Closing goes through the main window's own handler, which ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-
-  // Everything kept beside the program lives in the executable's directory.
-  [[maybe_unused]] const pm::Text programDir =
-      pm::ui::FromQString(QCoreApplication::applicationDirPath());
 
   // Waits on the window's thread keep its events turning.
   pm::QtEventPump eventPump;

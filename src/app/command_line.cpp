@@ -1,0 +1,97 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+#ifndef PRESSMILL_VERSION
+#define PRESSMILL_VERSION "0"
+#endif
+
+namespace pm {
+
+namespace {
+
+CommandLine Refused(std::string why) {
+  CommandLine refused;
+  refused.error = std::move(why);
+  return refused;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool run = false, scheduled = false, help = false, version = false, dirGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--run") {
+      run = true;
+    } else if (arg == "--scheduled") {
+      scheduled = true;
+    } else if (arg == "--find-files") {
+      line.findFiles = true;
+    } else if (arg == "--allow-poweroff") {
+      line.allowPoweroff = true;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (arg == "--dir" || arg.starts_with("--dir=")) {
+      if (dirGiven) return Refused("--dir given twice");
+      dirGiven = true;
+      if (arg == "--dir") {
+        if (i + 1 == args.size()) return Refused("--dir needs a directory");
+        line.dir = args[++i];
+      } else {
+        line.dir = std::string(arg.substr(6));
+      }
+      if (line.dir.empty()) return Refused("--dir needs a directory");
+    } else if (arg.starts_with("-")) {
+      return Refused("unknown option '" + std::string(arg) + "'");
+    } else {
+      return Refused("unexpected argument '" + std::string(arg) + "'");
+    }
+  }
+  if (run && scheduled) return Refused("--run and --scheduled exclude each other");
+  if (line.findFiles && !run) return Refused("--find-files only goes with --run");
+  if (line.allowPoweroff && !run && !scheduled) {
+    return Refused("--allow-poweroff only goes with --run or --scheduled");
+  }
+  if (help) {
+    line.mode = LaunchMode::Help;
+  } else if (version) {
+    line.mode = LaunchMode::Version;
+  } else if (run) {
+    line.mode = LaunchMode::Run;
+  } else if (scheduled) {
+    line.mode = LaunchMode::Scheduled;
+  }
+  return line;
+}
+
+std::string UsageText(const std::string& programName) {
+  return "Usage: " + programName +
+         " [--dir PATH] [--run [--find-files] | --scheduled] [--allow-poweroff]\n"
+         "\n"
+         "Without --run or --scheduled the main window opens.\n"
+         "\n"
+         "  --run             publish once for the ticked sites, as the start button\n"
+         "                    does, without a window; the log goes to standard output\n"
+         "                    and to the run's log file; SIGINT or SIGTERM stops it\n"
+         "  --find-files      with --run: list article files as the start button's\n"
+         "                    right click does\n"
+         "  --scheduled       keep the scheduler going without a window: a run starts\n"
+         "                    at every ticked time point until SIGINT or SIGTERM\n"
+         "  --allow-poweroff  carry out \"更新完成自动关机\" after a headless run\n"
+         "                    (ignored without this option)\n"
+         "  --dir PATH        the program directory (settings, logs, time points);\n"
+         "                    created when missing\n"
+         "  --help            show this text\n"
+         "  --version         show the version\n"
+         "\n"
+         "Exit status of --run: 0 every article went out, 1 some failed, 2 no site\n"
+         "could be prepared, 3 bad arguments or unusable settings.\n";
+}
+
+std::string VersionText() { return std::string("Tovrik·Pressmill ") + PRESSMILL_VERSION; }
+
+}  // namespace pm

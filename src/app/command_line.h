@@ -1,0 +1,45 @@
+#pragma once
+// The program's command line: how it was asked to start.
+//
+// Without arguments the program opens its main window. `--run` publishes once
+// for the ticked sites without a window and exits; `--scheduled` keeps the
+// scheduler going without a window until a signal stops it. Arguments are
+// the process's own bytes (UTF-8 on Linux); nothing here touches the disk.
+#include <string>
+#include <vector>
+
+namespace pm {
+
+enum class LaunchMode { Window, Run, Scheduled, Help, Version };
+
+struct CommandLine {
+  LaunchMode mode = LaunchMode::Window;
+  // `--find-files`: the listing of the start button's right click.
+  bool findFiles = false;
+  // `--allow-poweroff`: a headless run may carry out "更新完成自动关机".
+  bool allowPoweroff = false;
+  // `--dir PATH` (or `--dir=PATH`) as given; empty when absent.
+  std::string dir;
+  // Why the arguments were refused; empty when they were accepted.
+  std::string error;
+};
+
+// Exit codes of the program. A headless run ends with Published, SomeFailed
+// or NothingPrepared; BadStart covers refused arguments and a program
+// directory or settings file that cannot be used.
+enum ExitCode : int {
+  kExitPublished = 0,
+  kExitSomeFailed = 1,
+  kExitNothingPrepared = 2,
+  kExitBadStart = 3,
+};
+
+// `args` without the program name. Never fails: a refused command line comes
+// back with `error` set and the other fields unspecified.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// What `--help` prints, and `--version` ("<name> <version>").
+std::string UsageText(const std::string& programName);
+std::string VersionText();
+
+}  // namespace pm

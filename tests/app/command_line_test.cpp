@@ -1,0 +1,79 @@
+// The command line: accepted forms and refused ones.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLineTest, AcceptedFormsGiveModeAndOptions) {
+  struct Case {
+    Args args;
+    LaunchMode mode;
+    bool findFiles;
+    bool allowPoweroff;
+    std::string dir;
+  };
+  const Case cases[] = {
+      {{}, LaunchMode::Window, false, false, ""},
+      {{"--dir", "/srv/sites"}, LaunchMode::Window, false, false, "/srv/sites"},
+      {{"--run"}, LaunchMode::Run, false, false, ""},
+      {{"--run", "--find-files"}, LaunchMode::Run, true, false, ""},
+      {{"--find-files", "--dir=站群", "--run"}, LaunchMode::Run, true, false, "站群"},
+      {{"--run", "--allow-poweroff"}, LaunchMode::Run, false, true, ""},
+      {{"--scheduled", "--allow-poweroff"}, LaunchMode::Scheduled, false, true, ""},
+      {{"--help"}, LaunchMode::Help, false, false, ""},
+      {{"-h", "--run"}, LaunchMode::Help, false, false, ""},
+      {{"--version", "--scheduled"}, LaunchMode::Version, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.findFiles, c.findFiles);
+    EXPECT_EQ(line.allowPoweroff, c.allowPoweroff);
+    EXPECT_EQ(line.dir, c.dir);
+  }
+}
+
+TEST(CommandLineTest, RefusedFormsSayWhy) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-platform", "xcb"}, "unknown option '-platform'"},
+      {{"sites.ini"}, "unexpected argument 'sites.ini'"},
+      {{"--run", "--scheduled"}, "--run and --scheduled exclude each other"},
+      {{"--find-files"}, "--find-files only goes with --run"},
+      {{"--scheduled", "--find-files"}, "--find-files only goes with --run"},
+      {{"--allow-poweroff"}, "--allow-poweroff only goes with --run or --scheduled"},
+      {{"--run", "--dir"}, "--dir needs a directory"},
+      {{"--dir="}, "--dir needs a directory"},
+      {{"--dir", ""}, "--dir needs a directory"},
+      {{"--dir", "a", "--dir=b"}, "--dir given twice"},
+      // A refused argument is refused even beside --help.
+      {{"--help", "--bogus"}, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(ParseCommandLine(c.args).error, c.error);
+  }
+}
+
+TEST(CommandLineTest, HelpNamesEveryOptionAndVersionTheProgram) {
+  const std::string usage = UsageText("pressmill");
+  for (const char* option : {"--run", "--find-files", "--scheduled", "--allow-poweroff", "--dir PATH",
+                             "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(usage.rfind("Usage: pressmill ", 0), 0u);
+  EXPECT_EQ(VersionText().rfind("Tovrik·Pressmill 1.", 0), 0u) << VersionText();
+}
+
+}  // namespace
+}  // namespace pm
