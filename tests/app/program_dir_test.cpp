@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
-
 #include "platform/filesystem.h"
+#include "support/temp_program_dir.h"
 
 namespace pm {
 namespace {
@@ -15,8 +14,8 @@ namespace {
 class ProgramDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    root_ = fs::FromNativePath(tmp_.path().toStdString());
+    ASSERT_TRUE(tmp_.Ok());
+    root_ = fs::FromNativePath(tmp_.Path());
     exe_ = At("bin");
     ASSERT_TRUE(fs::MakeDirs(exe_));
   }
@@ -27,7 +26,7 @@ class ProgramDirTest : public ::testing::Test {
   // Root writes through permission bits, so a read-only directory cannot be shown to it.
   static bool PermissionsBind() { return ::geteuid() != 0; }
 
-  QTemporaryDir tmp_;
+  test::TempProgramDir tmp_;
   Text root_;
   Text exe_;
 };

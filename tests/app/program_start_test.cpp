@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTemporaryDir>
+
+#include "support/temp_program_dir.h"
 
 namespace pm {
 namespace {
@@ -22,13 +23,10 @@ Outcome Start(const QStringList& args) {
 }
 
 TEST(ProgramStartTest, HelpVersionAndRefusedArgumentsEndWithTheirStatus) {
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const QString fileAsDir = tmp.filePath(QStringLiteral("plain"));
-  {
-    QFile plain(fileAsDir);
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-  }
+  test::TempProgramDir tmp;
+  ASSERT_TRUE(tmp.Ok());
+  tmp.Write("plain", "x");
+  const QString fileAsDir = QString::fromStdString(tmp.OsFile("plain"));
   struct Case {
     QStringList args;
     int exitCode;
