@@ -13,7 +13,7 @@ class SiteEditsTest : public ::testing::TestWithParam<int> {
   void SetUp() override {
     site_.Start();
     session_ = SessionFor(site_);
-    ASSERT_TRUE(Login(session_, dir_.path()));
+    ASSERT_TRUE(Login(session_, dir_.Path()));
   }
   int Article(int cid) {
     FakeArticle a;
@@ -23,7 +23,7 @@ class SiteEditsTest : public ::testing::TestWithParam<int> {
   }
 
   AccessMethodWindow method_{GetParam()};
-  TempDir dir_;
+  TempProgramDir dir_;
   FakeTwcms site_;
   AdminSession session_;
 };
