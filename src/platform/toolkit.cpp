@@ -927,6 +927,10 @@ void Toolkit::ScrollToListRow(const Text& window, const Text& view, int row) {
   });
 }
 
+QObject* Toolkit::FindControl(const Text& window, const Text& control) const {
+  return impl_->Find(window, control);
+}
+
 // ---------------------------------------------------------------- events and threads
 
 void Toolkit::ProcessEvents() {

@@ -27,6 +27,7 @@
 
 #include "platform/text.h"
 
+class QObject;
 class QWidget;
 
 namespace pm::ui {
@@ -53,6 +54,24 @@ enum class ControlKind {
   GroupBox,
   Picture,     // a QLabel with a picture or a name starting with "图片"
   Timer,       // QTimer child of the window (enabled = running)
+};
+
+// One item of a tree with tick boxes (ControlKind::Tree), as tree reads and
+// writes it: items in tree order (parents before their children, as shown).
+struct TreeItem {
+  Text caption;
+  int value = 0;  // the item value
+  int image = 0;  // the picture, and the picture when selected (see the tree operations)
+  int check = 0;  // 0 not ticked, 1 ticked, 2 no tick box
+  int level = 0;  // 0 top level; an item hangs under the nearest earlier item one level up
+  bool operator==(const TreeItem&) const = default;
+};
+
+// The two display styles of such a tree.
+struct TreeStyle {
+  bool checkBoxes = false;   // items with state 0 or 1 show a tick box
+  bool hotTracking = false;  // the item under the mouse is underlined
+  bool operator==(const TreeStyle&) const = default;
 };
 
 enum class Buttons { Ok, OkCancel, YesNo };
@@ -161,6 +180,27 @@ class Toolkit {
   void ClearListRows(const Text& window, const Text& view);
   void ScrollToListRow(const Text& window, const Text& view, int row);
 
+  // Tree items (a QTreeWidget that is a Tree), addressed by their index in
+  // tree order. Pictures come from the widget's property "treeImages" (a list
+  // of QIcon set by the window): image n shows entry n, when there is one.
+  // Programmatic changes of the selection and bulk writes are not reported to
+  // the tree's handlers; SetTreeItemCheck is, as a click on the tick box is.
+  int TreeItemCount(const Text& window, const Text& tree) const;
+  std::vector<TreeItem> TreeItems(const Text& window, const Text& tree) const;
+  // Replaces every item. A level deeper than one below the item before it
+  // counts as one below (the first item is on the top level).
+  void SetTreeItems(const Text& window, const Text& tree, const std::vector<TreeItem>& items);
+  void ClearTree(const Text& window, const Text& tree);
+  TreeItem GetTreeItem(const Text& window, const Text& tree, int index) const;  // empty item when out of range
+  int TreeItemCheck(const Text& window, const Text& tree, int index) const;       // -1 when out of range
+  void SetTreeItemCheck(const Text& window, const Text& tree, int index, int check);
+  // The check state of every item in tree order; a shorter list leaves the rest.
+  void SetTreeChecks(const Text& window, const Text& tree, const std::vector<int>& checks);
+  int TreeSelectedItem(const Text& window, const Text& tree) const;  // -1 for none
+  void SetTreeSelectedItem(const Text& window, const Text& tree, int index);  // out of range: none
+  TreeStyle GetTreeStyle(const Text& window, const Text& tree) const;
+  void SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style);
+
   // Handles the queued window events before returning (window's thread only;
   // from a worker it only yields).
   void ProcessEvents();
@@ -183,6 +223,8 @@ class Toolkit {
 
  private:
   Toolkit();
+  // The named control, on the window's thread only.
+  QObject* FindControl(const Text& window, const Text& control) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -151,6 +151,21 @@ std::vector<FakeFormPart> ParseMultipart(const std::string& body, const std::str
   return parts;
 }
 
+// What PHP's htmlspecialchars does to a category name on the page.
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 bool IsAliasText(const std::string& alias) {
   return std::all_of(alias.begin(), alias.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -758,7 +773,7 @@ void FakeTwcms::SelectOptions(std::string& out, int upid, int depth) const {
     if (c.channel) out += " disabled=\"disabled\"";
     out += ">";
     for (int i = 1; i < depth; ++i) out += "\u3000";
-    out += "|─" + c.name + (c.channel ? "[频道]" : "") + "</option>";
+    out += "|─" + EscapeHtml(c.name) + "</option>";
     if (depth < 32) SelectOptions(out, c.id, depth + 1);
   }
 }

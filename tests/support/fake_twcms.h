@@ -199,7 +199,10 @@ class FakeTwcms {
   int RebuildCount() const;     // answered rebuild requests
   int CacheClearCount() const;  // cache requests that really cleared the caches
 
-  // The category drop-down of the article-adding page, on one line.
+  // The category drop-down of the article-adding page, on one line, as TWCMS
+  // 2.0 writes it: the prompt with value 0, then the categories in tree order,
+  // one U+3000 per level before "|─" (A1 A1 on a GBK site), names with & < > "
+  // escaped, channels as disabled options.
   std::string CategorySelectHtml() const;
 
  private:

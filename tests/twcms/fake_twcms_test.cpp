@@ -205,8 +205,8 @@ TEST_F(FakeTwcmsTest, CategoryPageAndMaintenance) {
                    cookie));
   EXPECT_EQ(site_.CategorySelectHtml(),
             "<select name=\"cid\" id=\"cid\"><option value=\"0\">选择分类</option><option value=\"1\">|─News</option>"
-            "<option value=\"3\">\u3000|─NewsChild</option><option value=\"2\" disabled=\"disabled\">|─Channel[频道]"
-            "</option></select>");
+            "<option value=\"3\">\u3000|─NewsChild</option><option value=\"2\" disabled=\"disabled\">|─Channel</option>"
+            "</select>");
 
   struct Case {
     std::string route, form, answer;
