@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libopencc-dev libsodium-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei xvfb xauth desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
