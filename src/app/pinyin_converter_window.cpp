@@ -32,7 +32,9 @@ void PinyinConverterWindow::closeEvent(QCloseEvent* event) {
 QWidget* OpenPinyinConverter(QWidget* owner, ConfigStore& store) {
   const Text name = Gb(ui::names::kPinyinWindow);
   QWidget* window = ui::Ui().FindWindow(name);
-  if (window != nullptr && window->isVisible()) {
+  // A closed window waits hidden for its deletion; one hidden only with its
+  // owner is still open.
+  if (window != nullptr && !window->isHidden()) {
     ui::Ui().BringToFront(name);
     return window;
   }

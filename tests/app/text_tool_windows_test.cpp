@@ -110,8 +110,13 @@ TEST_F(TextToolWindowsTest, PinyinWindowIsAnOwnedToolWindowWithItsControls) {
       {"编辑框结果", ControlKind::EditBox, "", false},
       {"按钮复制结果", ControlKind::Button, "复制结果", false},
   });
-  // A second opening brings the same window forward.
+  // A second opening brings the same window forward, also after it was
+  // hidden together with its owner.
   EXPECT_EQ(OpenPinyin(), window);
+  owner_.show();
+  owner_.hide();
+  EXPECT_EQ(OpenPinyin(), window);
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(TextToolWindowsTest, KeepBoxesAreEnabledOnlyWhileStripping) {
