@@ -7,6 +7,7 @@
 
 #include "platform/charset.h"
 #include "support/fake_twcms.h"
+#include "support/temp_program_dir.h"
 #include "twcms/twcms_test_support.h"
 
 namespace pm::test {
@@ -125,7 +126,7 @@ TEST(ParseCategoryOptions, AsksBeforeEachOptionAndStopsWhenTold) {
 class ReadSiteCategoriesTest : public ::testing::TestWithParam<int> {
  protected:
   AccessMethodWindow method_{GetParam()};
-  TempDir dir_;
+  TempProgramDir dir_;
 };
 
 TEST_P(ReadSiteCategoriesTest, ReadsTheCategoriesOfUtf8AndGbkSites) {
@@ -138,7 +139,7 @@ TEST_P(ReadSiteCategoriesTest, ReadsTheCategoriesOfUtf8AndGbkSites) {
     site.AddCategory("<体育>", channel);
     site.Start();
     AdminSession session = SessionFor(site);
-    const CategoryListResult result = ReadSiteCategories(session, dir_.path());
+    const CategoryListResult result = ReadSiteCategories(session, dir_.Path());
     EXPECT_TRUE(result.loggedIn);
     EXPECT_TRUE(result.pageRead);
     EXPECT_FALSE(result.stopped);
@@ -154,7 +155,7 @@ TEST_P(ReadSiteCategoriesTest, AFailedLoginReadsNothingAndLeavesTheFailurePage) 
   site.Start();
   AdminSession session = SessionFor(site);
   session.password = "wrong";
-  const CategoryListResult result = ReadSiteCategories(session, dir_.path());
+  const CategoryListResult result = ReadSiteCategories(session, dir_.Path());
   EXPECT_FALSE(result.loggedIn);
   EXPECT_FALSE(result.pageRead);
   EXPECT_TRUE(result.entries.empty());
@@ -167,7 +168,7 @@ TEST_P(ReadSiteCategoriesTest, AStopAfterTheLoginFetchesNothing) {
   site.AddCategory("A");
   site.Start();
   AdminSession session = SessionFor(site);
-  const CategoryListResult result = ReadSiteCategories(session, dir_.path(), [] { return false; });
+  const CategoryListResult result = ReadSiteCategories(session, dir_.Path(), [] { return false; });
   EXPECT_TRUE(result.loggedIn);
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.pageRead);
