@@ -1,0 +1,33 @@
+#pragma once
+// SIGINT and SIGTERM as a call on the window's thread, so a signal stops a
+// headless run exactly as the stop button does. The handler only writes the
+// signal's number to a pipe (all a handler may safely do); the pipe is read
+// on the thread that created the object, whenever its events are processed,
+// also inside the run's own waits.
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace pm {
+
+class StopSignals final : public QObject {
+ public:
+  // One at a time. Until it is destroyed, each SIGINT or SIGTERM calls
+  // `onSignal` with the signal's number; the previous handlers come back after.
+  explicit StopSignals(std::function<void(int signal)> onSignal);
+  ~StopSignals() override;
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // False when the pipe or the handlers could not be set up.
+  bool Ok() const { return notifier_ != nullptr; }
+
+ private:
+  void Drain();
+
+  std::function<void(int)> onSignal_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace pm
