@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/scheduler_window.h"
 #include "ui_main_window.h"
 #include "platform/gbtext.h"
 #include "platform/window_names.h"
@@ -52,13 +54,28 @@ MainWindow::MainWindow(QWidget* parent)
   form_->按钮选择目录->installEventFilter(this);
   connect(form_->按钮选择目录, &QPushButton::clicked, this, &MainWindow::ChooseArticleDir);
 
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(form_->超级链接框计划),
+                             static_cast<QAbstractButton*>(form_->图片框计划)})
+    connect(b, &QAbstractButton::clicked, this, [this] {
+      if (scheduler_) scheduler_->Open();
+    });
+
   ui::Ui().RegisterWindow(this);
   UpdateOptionEnabling();
   UpdateGlobalQuotaEnabling();
   ui::Ui().Ask().ShowTrayIcon(ProgramName(), [this](ui::TrayEvent event) { OnTrayEvent(event); });
 }
 
-MainWindow::~MainWindow() { ui::Ui().Ask().HideTrayIcon(); }
+MainWindow::~MainWindow() {
+  scheduler_.reset();  // its window is a child of this one
+  ui::Ui().Ask().HideTrayIcon();
+}
+
+void MainWindow::SetScheduler(std::unique_ptr<SchedulerOpener> opener) { scheduler_ = std::move(opener); }
+
+void MainWindow::OnMainWindowFirstShown() {
+  if (scheduler_) scheduler_->StartUp();
+}
 
 void MainWindow::SetExitAction(ExitAction action) { exit_ = std::move(action); }
 
@@ -183,6 +200,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // The window never just closes: either the program ends or it stays open.
   event->ignore();
   CloseMainWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownBefore_) return;
+  shownBefore_ = true;
+  // After the window is up, as at its first activation.
+  QMetaObject::invokeMethod(this, [this] { OnMainWindowFirstShown(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,8 @@ QT_END_NAMESPACE
 
 namespace pm {
 
+class SchedulerOpener;
+
 class MainWindow final : public QWidget {
   Q_OBJECT
 
@@ -37,6 +39,13 @@ class MainWindow final : public QWidget {
   // is under way; false when the operator keeps the program running.
   bool CloseMainWindow();
   void OnTrayEvent(ui::TrayEvent event);
+  // The scheduler window's opener, used by the tool strip's "计划任务" and at
+  // the first activation. Without one those do nothing.
+  void SetScheduler(std::unique_ptr<SchedulerOpener> opener);
+  SchedulerOpener* Scheduler() const { return scheduler_.get(); }
+  // Once, when the window is first shown: the scheduler starts when its
+  // auto-start key is on.
+  void OnMainWindowFirstShown();
   // Left click of `按钮选择目录`: a folder browser for `编辑框文章目录`.
   void ChooseArticleDir();
   // Right button on `按钮选择目录`: a file manager on the directory above.
@@ -46,6 +55,7 @@ class MainWindow final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void DrawPictures();
@@ -55,6 +65,8 @@ class MainWindow final : public QWidget {
   ExitAction exit_;
   std::function<void()> beforeExit_;
   bool closing_ = false;
+  bool shownBefore_ = false;
+  std::unique_ptr<SchedulerOpener> scheduler_;
 };
 
 // Enables or disables the option controls that depend on the keyword and tag

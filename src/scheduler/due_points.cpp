@@ -9,7 +9,23 @@ int SecondOfDay(std::int64_t localSeconds) {
   return static_cast<int>(s);
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
 }  // namespace
+
+std::int64_t LocalSeconds(const LocalTime& local) {
+  return DaysFromCivil(local.year, static_cast<unsigned>(local.month), static_cast<unsigned>(local.day)) *
+             kSecondsPerDay +
+         local.hour * 3600 + local.minute * 60 + local.second;
+}
 
 bool DueInSpan(int point, std::int64_t from, std::int64_t to) {
   if (to <= from || point < 0 || point >= kSecondsPerDay) return false;

@@ -16,9 +16,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/clock.h"
 #include "scheduler/time_points.h"
 
 namespace pm {
+
+// Local wall-clock seconds of a calendar moment (milliseconds dropped).
+std::int64_t LocalSeconds(const LocalTime& local);
 
 // True when second `point` of the day falls in (from, to].
 bool DueInSpan(int point, std::int64_t from, std::int64_t to);
