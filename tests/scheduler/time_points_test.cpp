@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/charset.h"
-#include "platform/filesystem.h"
 #include "scheduler/due_points.h"
+#include "support/temp_program_dir.h"
 
 namespace pm {
 
@@ -106,20 +104,18 @@ TEST(TimePointsFile, ReadingRules) {
 }
 
 TEST(TimePointsFile, RoundTripThroughTheProgramDirectory) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "pm-timepoints-XXXXXX").string();
-  std::string pattern = dir;
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const Text programDir = pattern;
+  test::TempProgramDir dir("pm-timepoints");
+  ASSERT_TRUE(dir.Ok());
+  const Text programDir = dir.Path();
 
   EXPECT_TRUE(ReadTimePointsFile(programDir).empty());  // missing file
   const TimePointList points = {{"8:30", 0, true}, {Gb("東|8:30"), 3, false}, {"23:00:00", 0, true}};
   ASSERT_TRUE(WriteTimePointsFile(programDir, points));
   EXPECT_EQ(TimePointsPath(programDir), programDir + "/" + Gb("时间点.计划任务"));
-  EXPECT_TRUE(fs::Exists(TimePointsPath(programDir)));
+  EXPECT_TRUE(dir.Exists("时间点.计划任务"));
   EXPECT_EQ(ReadTimePointsFile(programDir), points);
   ASSERT_TRUE(WriteTimePointsFile(programDir, {}));
   EXPECT_TRUE(ReadTimePointsFile(programDir).empty());
-  std::filesystem::remove_all(pattern);
 }
 
 // Local seconds of a day and a time: day 20000 is in 2024.

@@ -11,6 +11,8 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/program_dir.h"
+#include "app/scheduler_window.h"
+#include "config/config_store.h"
 #include "platform/filesystem.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_interactions.h"
@@ -81,6 +83,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     pm::MainWindow window;
+    window.SetScheduler(std::make_unique<pm::SchedulerOpener>(
+        &window, programDir.path, pm::ConfigStore::Main(),
+        std::make_unique<pm::MainWindowRunStarter>(nullptr)));
     window.show();
     exitCode = QApplication::exec();
   }
