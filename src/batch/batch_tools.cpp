@@ -1,0 +1,281 @@
+#include "batch/batch_tools.h"
+
+#include <cstdint>
+#include <string>
+
+#include "batch/site_import_line.h"
+#include "batch/text_numbers.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "twcms/maintenance.h"
+#include "twcms/site_edits.h"
+
+namespace pm {
+
+namespace {
+
+const Text& Window() {
+  static const Text name = Gb(ui::names::kBatchWindow);
+  return name;
+}
+
+Text Get(const char* control) { return ui::Ui().GetText(Window(), Gb(control)); }
+void Caption(const char* control, const Text& text) { ui::Ui().SetText(Window(), Gb(control), text); }
+bool Ticked(const char* control) { return ui::Ui().GetChecked(Window(), Gb(control)); }
+
+Text Num(std::int64_t n) { return std::to_string(n); }
+
+const Text& Stopping() {
+  static const Text text = Gb("正在停止中..");
+  return text;
+}
+
+}  // namespace
+
+// What differs between the two deletions.
+struct BatchTools::Deletion {
+  const char* button;
+  const char* startBox;
+  const char* endBox;
+  Text idleCaption;
+  Text questionEnd;
+  Text loggingIn;       // after the domain
+  Text failuresLabel;   // in the progress caption and the result line
+  Text successesLabel;  // of the result line
+  bool (*remove)(AdminSession&, std::int64_t);
+};
+
+BatchTools::BatchTools(BatchSiteHost& host, Text programDir) : host_(host), programDir_(std::move(programDir)) {}
+
+BatchScope BatchTools::Scope() const {
+  if (Ticked("单选框勾选")) return BatchScope::Ticked;
+  if (Ticked("单选框全部")) return BatchScope::All;
+  return BatchScope::Selected;
+}
+
+bool BatchTools::StartOrStop(const Text& button, const Text& idleCaption, const Text& stoppingCaption) {
+  if (ui::Ui().GetText(Window(), button) == idleCaption) return true;
+  ui::Ui().SetText(Window(), button, stoppingCaption);
+  stop_.Set();
+  return false;
+}
+
+void BatchTools::SetBusy(bool busy) {
+  host_.SetSiteGroupEnabled(!busy);
+  for (const char* radio : {"单选框选定", "单选框勾选", "单选框全部"}) ui::Ui().SetEnabled(Window(), Gb(radio), !busy);
+}
+
+void BatchTools::ForEachSiteInScope(BatchScope scope, const std::function<void(int row)>& visit) {
+  for (int row = 0; row < host_.SiteCount(); ++row) {
+    ProcessPendingEvents();
+    if (stop_.IsSet()) break;
+    if (scope == BatchScope::Selected) {
+      if (row != host_.SelectedRow()) continue;
+    } else {
+      if (scope == BatchScope::Ticked && !host_.SiteTicked(row)) continue;
+      host_.ShowSite(row);
+    }
+    visit(row);
+  }
+}
+
+void BatchTools::RunDeletion(const Deletion& kind) {
+  const Text button = Gb(kind.button);
+  if (!StartOrStop(button, kind.idleCaption, Stopping())) return;
+  const Text question = Gb("确定要删除 ID 从 ") + Get(kind.startBox) + Gb(" 到 ") + Get(kind.endBox) + kind.questionEnd;
+  if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
+
+  stop_.Clear();
+  SetBusy(true);
+  Text result;
+  ForEachSiteInScope(Scope(), [&](int) {
+    std::int64_t successes = 0, failures = 0;
+    AdminSession session = host_.SessionFromSiteForm();
+    ui::Ui().SetText(Window(), button, session.domain + kind.loggingIn);
+    if (!Login(session, programDir_)) {
+      result += session.domain + Gb(" 登录失败\r\n");
+      return;
+    }
+    // Read again: the operator may have changed the range meanwhile.
+    const std::int64_t first = IntegerOf(Get(kind.startBox));
+    const std::int64_t last = IntegerOf(Get(kind.endBox));
+    const std::int64_t step = first < last ? 1 : -1;
+    for (std::int64_t id = first; !stop_.IsSet(); id += step) {
+      if (kind.remove(session, id)) {
+        ++successes;
+      } else {
+        ++failures;
+      }
+      ui::Ui().SetText(Window(), button,
+                       session.domain + Gb("\r\n 成功 ") + Num(successes) + kind.failuresLabel + Num(failures));
+      ProcessPendingEvents();
+      if (id == last) break;
+    }
+    result += session.domain + kind.successesLabel + Num(successes) + kind.failuresLabel + Num(failures) + "\r\n";
+    RebuildAndClearCache(session);
+  });
+  ui::Ui().SetText(Window(), button, kind.idleCaption);
+  SetBusy(false);
+  host_.ShowTextList(Gb("全部删除完成！"), result);
+}
+
+void BatchTools::DeleteArticles() {
+  static const Deletion kind{"按钮删除文章",   "编辑框起始ID",      "编辑框终止ID", Gb("批量删除文章"),
+                             Gb(" 的文章吗？"), Gb(" 登录中..."),     Gb(" ;失败 "),   Gb(" 已删除成功 "),
+                             &DeleteArticle};
+  RunDeletion(kind);
+}
+
+void BatchTools::DeleteCategories() {
+  static const Deletion kind{"按钮删除分类",   "编辑框起始ID1",     "编辑框终止ID1", Gb("批量删除分类"),
+                             Gb(" 的分类吗？"), Gb("\r\n登录中..."),  Gb("；失败 "),    Gb(" 删除成功 "),
+                             &DeleteCategory};
+  RunDeletion(kind);
+}
+
+void BatchTools::ApplyCategoryModeRule() {
+  const bool perSite = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类方式")) == 1;
+  for (const char* box : {"编辑框分类数1", "编辑框分类数2"}) ui::Ui().SetEnabled(Window(), Gb(box), perSite);
+}
+
+void BatchTools::CreateCategoriesFromList() {
+  static const Text kIdle = Gb("批量创建分类");
+  static const Text kPrompt = Gb(
+      "请输入分类名列表，一行一个，将创建在父分类ID之下，父分类ID为0则创建的分类均为顶级分类。点击确定后开始创建：\r\n"
+      "（如果 每个站点创建不同分类 ，则这里的分类列表循环创建于不同站点）\r\n\r\n"
+      "数据格式：分类名称|分类别名|分类描述|SEO标题|SEO关键字|SEO描述|列表或频道模板|内容模板\r\n\r\n"
+      "留空的项目使用默认值。");
+  if (!StartOrStop(Gb("按钮创建分类"), kIdle, Stopping())) return;
+  Text list = Get("编辑框分类列表");
+  if (!host_.InputTextList(Gb("创建分类"), kPrompt, list, 0)) return;
+  Caption("编辑框分类列表", list);
+  CreateCategories(JobsFromList(list, Get("编辑框父类ID")));
+}
+
+void BatchTools::CreateCategoriesFromFiles() {
+  static const Text kIdle = Gb("批量创建分类");
+  if (!StartOrStop(Gb("按钮创建分类"), kIdle, Stopping())) return;
+  const TextList files = ui::Ui().Ask().OpenFiles(Gb("选择多个文件，文件名为父id，文件内容为要创建的分类列表"),
+                                                  Gb("*.txt|*.txt|所有文件|*.*"), Text());
+  if (files.empty()) return;
+  CreateCategories(JobsFromFiles(files));
+}
+
+void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
+  static const Text kIdle = Gb("批量创建分类");
+  const Text button = Gb("按钮创建分类");
+  stop_.Clear();
+  SetBusy(true);
+  const int mode = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类方式")) == 1 ? 1 : 0;
+  const int type = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类类型")) == 1 ? 1 : 0;
+  JobDealer dealer(static_cast<int>(jobs.size()), mode);
+  Text summary, failureReport;
+  ForEachSiteInScope(Scope(), [&](int) {
+    int successes = 0, failures = 0;
+    Text failed;
+    AdminSession session = host_.SessionFromSiteForm();
+    ui::Ui().SetText(Window(), button, session.domain + Gb("\r\n登录中..."));
+    if (!Login(session, programDir_)) {
+      summary += session.domain + Gb(" 登录失败\r\n");
+      return;
+    }
+    Random::Reseed();
+    const int quota = Random::Between(IntegerOf(Get("编辑框分类数1")), IntegerOf(Get("编辑框分类数2")));
+    for (int k = 0; k < static_cast<int>(jobs.size()); ++k) {
+      ProcessPendingEvents();
+      if (stop_.IsSet()) break;
+      const int index = dealer.Next(k, quota);
+      if (index < 0) break;
+      const CategoryJob& job = jobs[static_cast<std::size_t>(index)];
+      const CategoryFields fields = FieldsOfLine(job.line, type, job.parentId);
+      if (CreateCategory(session, fields)) {
+        ++successes;
+      } else {
+        ++failures;
+        failed += job.line + "\r\n";
+      }
+      ui::Ui().SetText(Window(), button,
+                       session.domain + Gb("\r\n成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) +
+                           Gb(" 个；") + fields.name);
+    }
+    if (!failed.empty()) failureReport += Gb("站点 ") + session.domain + Gb(" 创建失败的分类数据：\r\n") + failed + "\r\n\r\n";
+    summary += session.domain + Gb(" 成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) + Gb(" 个") + "\r\n";
+    RebuildAndClearCache(session);
+  });
+  SetBusy(false);
+  ui::Ui().SetText(Window(), button, kIdle);
+  host_.ShowTextList(Gb("全部创建完成！"), summary);
+  if (!failureReport.empty()) host_.ShowTextList(Gb("失败的分类："), failureReport);
+}
+
+void BatchTools::ImportSites() {
+  static const Text kIdle = Gb("批量导入站点");
+  const Text button = Gb("按钮批量导入");
+  if (!StartOrStop(button, kIdle, Stopping())) return;
+  stop_.Clear();
+  Text text = Get("编辑框站点列表");
+  if (!host_.InputTextList(Gb("批量导入站点"), SiteImportPrompt(), text, 700)) return;
+  Caption("编辑框站点列表", text);
+
+  int imported = 0;
+  Text failures;
+  const TextList lines = Split(text, "\r\n");
+  for (std::size_t n = 0; n < lines.size() && !stop_.IsSet(); ++n) {
+    ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(static_cast<std::int64_t>(n + 1)) + Gb(" 个站点"));
+    ProcessPendingEvents();
+    if (stop_.IsSet()) break;  // a stop click seen here spares the line
+    const SiteImportLine line = ParseSiteImportLine(lines[n]);
+    using L = SiteImportLine;
+    host_.SetFormDomain(line[L::kDomain]);
+    if (!line[L::kUser].empty()) host_.SetFormUser(line[L::kUser]);
+    if (!line[L::kPassword].empty()) host_.SetFormPassword(line[L::kPassword]);
+    if (!line[L::kEncoding].empty()) host_.SetFormEncoding(IntegerOf(line[L::kEncoding]));
+    if (!line[L::kAdminDir].empty()) host_.SetFormAdminDir(line[L::kAdminDir]);
+    const int position = host_.AddSiteFromForm();
+    if (position <= 0) {
+      failures += lines[n] + "\r\n";
+      continue;
+    }
+    ++imported;
+    ApplySiteImportLine(line, host_.Site(position));
+    host_.ShowSite(position - 1);
+    if (Ticked("选择框读取分类列表")) {
+      host_.ReadCategoryList();
+      if (Ticked("选择框全选分类列表")) host_.SetAllCategoryChecks();
+    }
+    host_.StoreFormIntoSite(position);
+  }
+  host_.UpdateSiteListCaption();
+  ui::Ui().MessageBox(Gb("导入完成：导入了 ") + Num(imported) + Gb(" 个站点，现在总共有 ") + Num(host_.SiteCount()) +
+                      Gb(" 个站点"));
+  if (!failures.empty()) host_.ShowTextList(Gb("这是导入失败的站点信息："), failures);
+  ui::Ui().SetText(Window(), button, kIdle);
+}
+
+void BatchTools::ReadCategoryLists() {
+  static const Text kIdle = Gb("批量读取已有站点的分类列表");
+  const Text button = Gb("按钮批量读取");
+  if (!StartOrStop(button, kIdle, Stopping())) return;
+  const BatchScope scope = Scope();
+  const Text scopeName = Gb(scope == BatchScope::Selected ? "当前网站" : scope == BatchScope::Ticked ? "勾选网站" : "全部网站");
+  if (ui::Ui().MessageBox(Gb("确定要读取") + scopeName + Gb("的分类列表？"), Text(), ui::Buttons::OkCancel) !=
+      ui::Answer::Ok)
+    return;
+  stop_.Clear();
+  int count = 0;
+  ForEachSiteInScope(scope, [&](int row) {
+    ++count;
+    ui::Ui().SetText(Window(), button, Gb("正在读取第 ") + Num(count) + Gb(" 个站点"));
+    if (Ticked("选择框跳过已读站点") && host_.CategoryTreeItemCount() > 0) return;
+    host_.ReadCategoryList();
+    if (Ticked("选择框全选分类列表")) host_.SetAllCategoryChecks();
+    host_.StoreFormIntoSite(row + 1);
+  });
+  ui::Ui().MessageBox(Gb("批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）"));
+  ui::Ui().SetText(Window(), button, kIdle);
+}
+
+}  // namespace pm

@@ -1,0 +1,68 @@
+#pragma once
+// The operations of the batch tool window over many sites: deleting articles
+// and categories by id range, creating categories, importing sites from text
+// lines and reading every site's category list.
+//
+// Each operation is the click handler of its button and runs on the window's
+// thread. Its button is idle while it shows its idle caption; a click while it
+// shows anything else only asks the running operation to stop (the caption
+// becomes the stopping caption and the shared BatchStopFlag is set). Between
+// requests the operations process pending window events, so the window stays
+// responsive and such a click is seen; the operation then finishes the
+// request under way and ends as after a normal end (for a deletion or
+// creation the interrupted site still gets its result line and its cache
+// rebuild).
+//
+// The window's controls are reached through the toolkit facade by their
+// names in the window "批处理工具窗口"; the main window through the host.
+#include <functional>
+
+#include "batch/batch_site_host.h"
+#include "batch/batch_stop_flag.h"
+#include "batch/category_jobs.h"
+#include "platform/text.h"
+
+namespace pm {
+
+// The scopes of the three radios.
+enum class BatchScope { Selected, Ticked, All };
+
+class BatchTools {
+ public:
+  BatchTools(BatchSiteHost& host, Text programDir);
+
+  // `按钮删除文章` and `按钮删除分类`.
+  void DeleteArticles();
+  void DeleteCategories();
+  // `按钮创建分类`: left click from a typed list, right click from files.
+  void CreateCategoriesFromList();
+  void CreateCategoriesFromFiles();
+  // `按钮批量导入`.
+  void ImportSites();
+  // `按钮批量读取`.
+  void ReadCategoryLists();
+  // The count range is enabled only for "每个站点创建不同栏目".
+  void ApplyCategoryModeRule();
+
+  BatchScope Scope() const;
+  BatchStopFlag& StopFlag() { return stop_; }
+
+  // Visits the sites of the scope in list order: events are processed before
+  // each row, the walk stops when the stop flag is set, and except for the
+  // scope "当前网站" each visited row is shown in the site form first.
+  void ForEachSiteInScope(BatchScope scope, const std::function<void(int row)>& visit);
+
+ private:
+  struct Deletion;
+  void RunDeletion(const Deletion& kind);
+  void CreateCategories(const std::vector<CategoryJob>& jobs);
+  // True when the button was idle; otherwise the click has asked to stop.
+  bool StartOrStop(const Text& button, const Text& idleCaption, const Text& stoppingCaption);
+  void SetBusy(bool busy);
+
+  BatchSiteHost& host_;
+  Text programDir_;
+  BatchStopFlag stop_;
+};
+
+}  // namespace pm

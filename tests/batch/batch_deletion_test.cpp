@@ -1,0 +1,141 @@
+// Deleting articles and categories by id range on the sites of a scope.
+#include <gtest/gtest.h>
+
+#include "batch_test_support.h"
+#include "support/test_event_pump.h"
+
+namespace pm::test {
+namespace {
+
+using DeletionTest = BatchFixture;
+
+std::vector<std::string> DeletedIds(const FakeTwcms& site, const std::string& route, const std::string& field) {
+  std::vector<std::string> ids;
+  for (const FakeRequest& r : site.RequestsTo(route)) ids.push_back(r.Field(field));
+  return ids;
+}
+
+TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
+  for (int i : {0, 2}) {
+    const int cid = Fake(i).AddCategory("C");
+    for (int n = 0; n < 10; ++n) {
+      FakeArticle a;
+      a.cid = cid;
+      Fake(i).AddArticle(a);
+    }
+  }
+  window_.Choose("单选框全部");
+  window_.Set("编辑框起始ID", "10");
+  window_.Set("编辑框终止ID", "7");
+  tools_.DeleteArticles();
+
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 10 到 7 的文章吗？");
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(DeletedIds(Fake(i), "article-del-ajax-1", "id"), (std::vector<std::string>{"10", "9", "8", "7"}));
+    EXPECT_EQ(Fake(i).RequestsTo("article-del-ajax-1")[0].body, "id=10&cid=1");  // the article's own category
+    EXPECT_EQ(Fake(i).Articles().size(), 6u);
+    EXPECT_EQ(Fake(i).RebuildCount(), 1);
+    EXPECT_EQ(Fake(i).CacheClearCount(), 1);
+  }
+  EXPECT_TRUE(Fake(1).RequestsTo("article-del-ajax-1").empty());
+  EXPECT_EQ(Fake(1).RebuildCount(), 0);
+
+  ASSERT_EQ(sites_.textLists.size(), 1u);
+  EXPECT_EQ(sites_.textLists[0].title, "全部删除完成！");
+  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 已删除成功 4 ;失败 0\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
+                                          " 已删除成功 4 ;失败 0\r\n");
+  EXPECT_EQ(sites_.shown, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(sites_.groupStates, (std::vector<bool>{false, true}));
+  EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
+  EXPECT_TRUE(window_.Enabled("单选框全部"));
+  // The sites stay as they were.
+  EXPECT_EQ(sites_.rows.size(), 3u);
+  EXPECT_TRUE(sites_.stored.empty());
+}
+
+TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
+  const int kept = Fake(0).AddCategory("Kept");
+  window_.Set("编辑框起始ID1", "5");
+  window_.Set("编辑框终止ID1", "5");
+  sites_.ShowSite(0);  // the operator's choice, already in the form
+  sites_.shown.clear();
+  tools_.DeleteCategories();
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 5 到 5 的分类吗？");
+  EXPECT_EQ(DeletedIds(Fake(0), "category-get_category_json-ajax-1", "cid"), (std::vector<std::string>{"5"}));
+  EXPECT_TRUE(Fake(0).RequestsTo("category-del-ajax-1").empty());
+  ASSERT_EQ(sites_.textLists.size(), 1u);
+  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 删除成功 0；失败 1\r\n");
+  EXPECT_TRUE(sites_.shown.empty());  // the current site is already in the form
+
+  // Articles that do not exist: no delete is sent either.
+  Fake(0).ClearRequests();
+  window_.Set("编辑框起始ID", "1");
+  window_.Set("编辑框终止ID", "2");
+  tools_.DeleteArticles();
+  EXPECT_TRUE(Fake(0).RequestsTo("article-del-ajax-1").empty());
+  EXPECT_EQ(sites_.textLists.back().text, Domain(0) + " 已删除成功 0 ;失败 2\r\n");
+
+  // One id that exists.
+  window_.Set("编辑框起始ID1", std::to_string(kept));
+  window_.Set("编辑框终止ID1", std::to_string(kept));
+  tools_.DeleteCategories();
+  EXPECT_EQ(sites_.textLists.back().text, Domain(0) + " 删除成功 1；失败 0\r\n");
+  EXPECT_TRUE(Fake(0).Categories().empty());
+}
+
+TEST_F(DeletionTest, ScopesChooseTheSites) {
+  window_.Set("编辑框起始ID1", "1");
+  window_.Set("编辑框终止ID1", "1");
+  // 当前网站 with nothing selected: no login anywhere, an empty result.
+  tools_.DeleteCategories();
+  ASSERT_EQ(sites_.textLists.size(), 1u);
+  EXPECT_EQ(sites_.textLists[0].text, "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Fake(i).RequestsTo("index-login").size(), 0u);
+
+  // 勾选网站 skips the unticked row.
+  sites_.rows[0].ticked = false;
+  window_.Choose("单选框勾选");
+  tools_.DeleteCategories();
+  EXPECT_EQ(sites_.shown, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Fake(0).RequestsTo("index-login").size(), 0u);
+  EXPECT_EQ(Fake(2).LoginCount(), 1);
+
+  // Cancel at the question: nothing happens.
+  dialogs_->QueueAnswer(ui::Answer::Cancel);
+  tools_.DeleteCategories();
+  EXPECT_EQ(sites_.textLists.size(), 2u);
+  EXPECT_EQ(Fake(2).LoginCount(), 1);
+}
+
+TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReported) {
+  window_.Choose("单选框全部");
+  window_.Set("编辑框起始ID", "1");
+  window_.Set("编辑框终止ID", "50");
+  std::vector<std::string> captions;
+  bool clicked = false;
+  // The operator clicks the button again while the third id's page is read.
+  TestEventPump pump([&] {
+    captions.push_back(GbToUtf8(window_.Text_("按钮删除文章")));
+    if (!clicked && Fake(0).RequestsTo("article-edit-id-3").size() == 1) {
+      clicked = true;
+      tools_.DeleteArticles();
+    }
+  });
+  tools_.DeleteArticles();
+
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(Fake(0).RequestsTo("article-edit-id-4").size(), 0u);
+  EXPECT_EQ(Fake(0).RebuildCount(), 1);  // the interrupted site still gets its rebuild
+  EXPECT_EQ(Fake(1).RequestsTo("index-login").size(), 0u);
+  EXPECT_EQ(Fake(2).RequestsTo("index-login").size(), 0u);
+  ASSERT_EQ(sites_.textLists.size(), 1u);
+  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 已删除成功 0 ;失败 3\r\n");
+  EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + " 登录中..."), captions.end());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + "\r\n 成功 0 ;失败 2"), captions.end());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "正在停止中.."), captions.end());
+  EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
+}
+
+}  // namespace
+}  // namespace pm::test

@@ -1,0 +1,136 @@
+// Importing sites from text lines and reading the category lists of many sites.
+#include <gtest/gtest.h>
+
+#include "batch_test_support.h"
+#include "support/test_event_pump.h"
+
+namespace pm::test {
+namespace {
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The form as the operator set it up as a template.
+    sites_.form.userName = "admin";
+    sites_.form.password = "pw";
+    sites_.form.adminDirectory = "admin";
+    sites_.form.fileFilter = "*.*";
+    sites_.form.firstLineAsTitle = true;
+  }
+  AccessMethodWindow method_{0};
+  ScopedScriptedInteractions dialogs_;
+  TempProgramDir dir_;
+  StandInBatchWindow window_;
+  MemorySites sites_;
+  BatchTools tools_{sites_, dir_.Path()};
+};
+
+TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
+  sites_.inputs.push_back(
+      "a.example\r\n"
+      "a.example\r\n"                              // the same domain and user again
+      "\r\n"                                       // no domain
+      "b.example|ed|pw2|1||/art||||1|||1|真|1\r\n"  // "1" is not "真"
+      "c.example|||||||||||||");
+  tools_.ImportSites();
+
+  ASSERT_EQ(sites_.inputsAsked.size(), 1u);
+  EXPECT_EQ(sites_.inputsAsked[0].title, "批量导入站点");
+  EXPECT_EQ(sites_.inputsAsked[0].width, 700);
+  EXPECT_TRUE(sites_.inputsAsked[0].prompt.starts_with("一行一个站点配置"));
+  ASSERT_EQ(sites_.rows.size(), 3u);
+  const SiteConfig& a = sites_.rows[0].site;
+  EXPECT_EQ(a.domain, "a.example");
+  EXPECT_EQ(a.userName, "admin");
+  EXPECT_EQ(a.password, "pw");
+  EXPECT_TRUE(a.firstLineAsTitle);
+  EXPECT_EQ(a.categoryTreeData, "tree");     // its categories were read
+  EXPECT_EQ(a.chosenCategoryIds, "all");     // and all ticked
+  const SiteConfig& b = sites_.rows[1].site;
+  EXPECT_EQ(SiteLabel(b), "b.example(ed)");
+  EXPECT_EQ(b.password, "pw2");
+  EXPECT_EQ(b.siteEncoding, 1);
+  EXPECT_EQ(b.articleDirectory, "/art");
+  EXPECT_FALSE(b.deletePublishedFiles);
+  EXPECT_FALSE(b.firstLineAsTitle);
+  EXPECT_TRUE(b.paragraphTags);
+  EXPECT_FALSE(b.useHttps);
+  // The form keeps what a line wrote into it: the next line takes it up.
+  EXPECT_EQ(SiteLabel(sites_.rows[2].site), "c.example(ed)");
+  EXPECT_EQ(sites_.categoryReads, (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+  EXPECT_EQ(sites_.stored, (std::vector<int>{1, 2, 3}));
+
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 3 个站点，现在总共有 3 个站点");
+  ASSERT_EQ(sites_.textLists.size(), 1u);
+  EXPECT_EQ(sites_.textLists[0].title, "这是导入失败的站点信息：");
+  EXPECT_EQ(sites_.textLists[0].text, "a.example\r\n\r\n");
+  EXPECT_EQ(sites_.captionUpdates, 1);
+  EXPECT_EQ(GbToUtf8(window_.Text_("编辑框站点列表")).substr(0, 11), "a.example\r\n");
+  EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量导入")), "批量导入站点");
+}
+
+TEST_F(ImportTest, UntickedReadingAndAStopKeepWhatWasImported) {
+  window_.Tick("选择框读取分类列表", false);
+  bool clicked = false;
+  std::vector<std::string> captions;
+  TestEventPump pump([&] {
+    captions.push_back(GbToUtf8(window_.Text_("按钮批量导入")));
+    if (!clicked && sites_.rows.size() == 2) {
+      clicked = true;
+      tools_.ImportSites();
+    }
+  });
+  sites_.inputs.push_back("a.example\r\nb.example\r\nc.example\r\nd.example");
+  tools_.ImportSites();
+  EXPECT_TRUE(clicked);
+  ASSERT_EQ(sites_.rows.size(), 2u);
+  EXPECT_TRUE(sites_.categoryReads.empty());
+  EXPECT_EQ(sites_.inputsAsked.size(), 1u);
+  EXPECT_EQ(captions.front(), "已导入 1 个站点");
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 2 个站点，现在总共有 2 个站点");
+  EXPECT_TRUE(sites_.textLists.empty());
+}
+
+using ReadTest = BatchFixture;
+
+TEST_F(ReadTest, SkipBoxSkipsReadSitesButCountsThem) {
+  window_.Choose("单选框全部");
+  window_.Tick("选择框跳过已读站点", true);
+  sites_.rows[1].site.categoryTreeData = "read before";
+  std::vector<std::string> captions;
+  // The caption as the closing message comes up.
+  dialogs_->SetMessageBoxHandler([&](const ScriptedInteractions::Call&) {
+    captions.push_back(GbToUtf8(window_.Text_("按钮批量读取")));
+    return ui::Answer::Ok;
+  });
+  tools_.ReadCategoryLists();
+  EXPECT_EQ(GbToUtf8(dialogs_->Messages()[0]), "确定要读取全部网站的分类列表？");
+  EXPECT_EQ(sites_.categoryReads, (std::vector<std::string>{Domain(0), Domain(2)}));
+  EXPECT_EQ(sites_.stored, (std::vector<int>{1, 3}));
+  EXPECT_EQ(sites_.rows[0].site.chosenCategoryIds, "all");
+  EXPECT_EQ(captions.back(), "正在读取第 3 个站点");
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）");
+
+  // Again: everything is read now, nothing is read again, all are counted.
+  sites_.categoryReads.clear();
+  window_.Tick("选择框全选分类列表", false);
+  tools_.ReadCategoryLists();
+  EXPECT_TRUE(sites_.categoryReads.empty());
+  EXPECT_EQ(captions.back(), "正在读取第 3 个站点");
+  EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量读取")), "批量读取已有站点的分类列表");
+}
+
+TEST_F(ReadTest, CurrentSiteWithNothingSelectedEndsAtOnce) {
+  tools_.ReadCategoryLists();
+  EXPECT_EQ(GbToUtf8(dialogs_->Messages()[0]), "确定要读取当前网站的分类列表？");
+  EXPECT_EQ(dialogs_->Messages().size(), 2u);
+  EXPECT_TRUE(sites_.categoryReads.empty());
+  dialogs_->QueueAnswer(ui::Answer::Cancel);
+  window_.Choose("单选框勾选");
+  tools_.ReadCategoryLists();
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要读取勾选网站的分类列表？");
+  EXPECT_TRUE(sites_.shown.empty());
+}
+
+}  // namespace
+}  // namespace pm::test
