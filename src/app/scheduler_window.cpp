@@ -19,6 +19,7 @@ SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, C
       task_(programDirectory, store, runs) {
   form_->setupUi(this);
   timer_->setObjectName(QStringLiteral("时钟计划任务"));
+  timer_->setTimerType(Qt::PreciseTimer);  // late ticks are still handled; this keeps them few
   setAttribute(Qt::WA_DeleteOnClose);
   ui::Ui().RegisterWindow(this);
 
