@@ -5,6 +5,7 @@ namespace pm::ui::names {
 
 inline constexpr const char* kMainWindow = "主窗口";
 inline constexpr const char* kLogWindow = "日志窗口";
+inline constexpr const char* kShutdownWindow = "关机窗口";
 inline constexpr const char* kBatchWindow = "批处理工具窗口";
 inline constexpr const char* kSchedulerWindow = "计划任务窗口";
 inline constexpr const char* kTextListDialog = "文本列表窗口";

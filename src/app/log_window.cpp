@@ -1,0 +1,104 @@
+#include "app/log_window.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <array>
+#include <vector>
+
+#include "platform/toolkit.h"
+#include "run/run_log.h"
+#include "ui_log_window.h"
+
+namespace pm {
+
+// Rows of three texts in one vector: appending a row costs one element, not
+// one item object per cell, so a run of 100,000 lines stays light.
+class LogListModel final : public QAbstractTableModel {
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
+      return {};
+    return rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!index.isValid() || (role != Qt::EditRole && role != Qt::DisplayRole)) return false;
+    rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())] = value.toString();
+    emit dataChanged(index, index, {role});
+    return true;
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2) return {};
+    static const QString kTitles[] = {QStringLiteral("时间"), QStringLiteral("站点"), QStringLiteral("消息")};
+    return kTitles[section];
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+
+  bool insertRows(int row, int count, const QModelIndex& parent) override {
+    if (parent.isValid() || row < 0 || row > rowCount() || count < 1) return false;
+    beginInsertRows({}, row, row + count - 1);
+    rows_.insert(rows_.begin() + row, static_cast<std::size_t>(count), Row{});
+    endInsertRows();
+    return true;
+  }
+
+  bool removeRows(int row, int count, const QModelIndex& parent) override {
+    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount()) return false;
+    beginRemoveRows({}, row, row + count - 1);
+    rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+    endRemoveRows();
+    return true;
+  }
+
+ private:
+  using Row = std::array<QString, 3>;
+  std::vector<Row> rows_;
+};
+
+LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
+    : QWidget(parent), form_(std::make_unique<Ui::LogWindowForm>()), model_(new LogListModel(this)) {
+  form_->setupUi(this);
+  form_->列表框->setModel(model_);
+  QHeaderView* header = form_->列表框->header();
+  header->setStretchLastSection(false);
+  form_->列表框->setColumnWidth(0, 100);
+  form_->列表框->setColumnWidth(1, 150);
+  form_->列表框->setColumnWidth(2, 300);
+  connect(form_->按钮定位日志, &QPushButton::clicked, this, [locate = std::move(onLocate)] {
+    if (locate) locate();
+  });
+  ui::Ui().RegisterWindow(this);
+}
+
+LogWindow::~LogWindow() = default;
+
+void LogWindow::closeEvent(QCloseEvent* event) {
+  // The window lives as long as the program; closing it hides it.
+  event->ignore();
+  HideLogWindow();
+}
+
+void LogWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int width = event->size().width();
+  const int band = form_->按钮定位日志->height();
+  const int listHeight = std::max(0, event->size().height() - band);
+  form_->列表框->setGeometry(0, 0, width, listHeight);
+  form_->按钮定位日志->setGeometry(0, listHeight, width, band);
+  form_->列表框->setColumnWidth(2, std::max(0, width - 12));
+}
+
+}  // namespace pm

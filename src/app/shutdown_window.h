@@ -1,0 +1,39 @@
+#pragma once
+// The shutdown window opened at the end of a run when the computer is to be
+// shut down: a 30-second countdown with a stop and a shut-down-now button.
+#include <QDialog>
+#include <memory>
+
+#include "run/shutdown.h"
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class ShutdownWindowForm;
+}
+QT_END_NAMESPACE
+
+class QTimer;
+
+namespace pm {
+
+class ShutdownWindow final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The countdown starts with the window.
+  explicit ShutdownWindow(QWidget* parent = nullptr);
+  ~ShutdownWindow() override;
+
+  const ShutdownCountdown& countdown() const { return countdown_; }
+
+ private:
+  std::unique_ptr<Ui::ShutdownWindowForm> form_;
+  QTimer* timer_;
+  ShutdownCountdown countdown_;
+};
+
+// Opens the shutdown window modally over the main window and returns when it
+// has closed.
+void RunShutdownWindow();
+
+}  // namespace pm

@@ -1,0 +1,210 @@
+#include "run/run_log.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <utility>
+
+#include "platform/filesystem.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+
+namespace pm {
+namespace {
+
+const Text& LogWindow() {
+  static const Text name = Gb(ui::names::kLogWindow);
+  return name;
+}
+const Text& MainWindow() {
+  static const Text name = Gb(ui::names::kMainWindow);
+  return name;
+}
+const Text& ListControl() {
+  static const Text name = Gb("列表框");
+  return name;
+}
+const Text& LocateButton() {
+  static const Text name = Gb("按钮定位日志");
+  return name;
+}
+const Text& ViewLogButton() {
+  static const Text name = Gb("按钮查看日志");
+  return name;
+}
+
+void AppendTwoDigits(Text& out, int value) {
+  if (value >= 0 && value < 10) out += '0';
+  out += std::to_string(value);
+}
+
+}  // namespace
+
+LocalDateTime NowLocal() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+Text FormatTimestamp(int kind, const Text& text, const LocalDateTime& time) {
+  Text pattern;
+  switch (kind) {
+    case -1: pattern = text; break;
+    case 0: pattern = "#1-#2-#3 #4:#5:#6"; break;
+    case 1: pattern = "#1-#2-#3"; break;
+    case 2: pattern = "#4:#5:#6"; break;
+    default: break;
+  }
+  if (kind != -1 && !text.empty()) {
+    Text replaced;
+    for (char c : pattern) {
+      if (c == ':') replaced += text;
+      else replaced += c;
+    }
+    pattern = std::move(replaced);
+  }
+  const int parts[] = {time.year, time.month, time.day, time.hour, time.minute, time.second};
+  Text out;
+  out.reserve(pattern.size() + 8);
+  // Walk characters: a GBK trail byte may be '#' (0x23 is below the trail
+  // range, but digits after a lead byte are not markers either).
+  for (std::size_t pos = 0; pos < pattern.size();) {
+    const std::size_t len = CharLength(pattern, pos);
+    if (len == 1 && pattern[pos] == '#' && pos + 1 < pattern.size() && pattern[pos + 1] >= '1' &&
+        pattern[pos + 1] <= '6') {
+      AppendTwoDigits(out, parts[pattern[pos + 1] - '1']);
+      pos += 2;
+      continue;
+    }
+    out.append(pattern, pos, len);
+    pos += len;
+  }
+  return out;
+}
+
+Text FormatTimestamp(int kind, const Text& text) { return FormatTimestamp(kind, text, NowLocal()); }
+
+RunLog::RunLog(Text programDir) : programDir_(std::move(programDir)) {}
+
+RunLog::~RunLog() { CloseRunLog(); }
+
+void RunLog::SetSiteLabels(TextList labels) {
+  std::lock_guard hold(lock_);
+  labels_ = std::move(labels);
+}
+
+void RunLog::OpenRunLog(const LocalDateTime& start) {
+  static const Text kFolder = Gb("日志");
+  static const Text kCaption = Gb("点击定位日志文件：");
+  const Text folder = fs::JoinPath(programDir_, kFolder);
+  const Text name = FormatTimestamp(0, "-", start) + ".txt";
+  std::lock_guard hold(lock_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  path_ = fs::JoinPath(folder, name);
+  if (fs::MakeDirs(folder)) {
+    const std::string native = fs::NativePath(path_);
+    if (!native.empty()) file_ = std::fopen(native.c_str(), "wb");
+  }
+  // Queued like the rows, so no row of the last run can land after the clear.
+  ui::Ui().PostToWindowThread([caption = kCaption + name] {
+    ui::Ui().SetText(LogWindow(), LocateButton(), caption);
+    ui::Ui().ClearListRows(LogWindow(), ListControl());
+  });
+}
+
+void RunLog::CloseRunLog() {
+  std::lock_guard hold(lock_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+Text RunLog::LogFilePath() const {
+  std::lock_guard hold(lock_);
+  return path_;
+}
+
+Text RunLog::LabelOf(int sitePosition) const {
+  static const Text kGlobal = Gb("全局");
+  if (sitePosition == 0) return kGlobal;
+  if (sitePosition >= 1 && static_cast<std::size_t>(sitePosition) <= labels_.size())
+    return labels_[static_cast<std::size_t>(sitePosition) - 1];
+  return {};
+}
+
+void RunLog::LogLine(int sitePosition, const Text& message) {
+  auto& ui = ui::Ui();
+  const bool onWindowThread = ui.OnWindowThread();
+  std::unique_lock hold(lock_, std::defer_lock);
+  // The window keeps answering while another thread writes its line.
+  while (!hold.try_lock()) {
+    if (onWindowThread) ui.ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(onWindowThread ? 1 : 10));
+  }
+  const LocalDateTime now = NowLocal();
+  const Text time = FormatTimestamp(2, {}, now);
+  Text label = LabelOf(sitePosition);
+  if (file_ != nullptr) {
+    Text line;
+    if (message.empty()) {
+      line.assign(35, '-');
+    } else {
+      line.reserve(time.size() + label.size() + message.size() + 4);
+      line += time;
+      line += '\t';
+      line += label;
+      line += '\t';
+      line += message;
+    }
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);  // the file is complete even when the run is cut short
+  }
+  // Rows are queued under the lock, so they keep the order of the file lines
+  // whichever thread writes them; the window's thread adds them.
+  ui.PostToWindowThread([cells = TextList{time, std::move(label), message}] {
+    auto& u = ui::Ui();
+    u.AddListRow(LogWindow(), ListControl(), cells);
+    u.ScrollToListRow(LogWindow(), ListControl(), u.ListRowCount(LogWindow(), ListControl()) - 1);
+  });
+  hold.unlock();
+  if (onWindowThread) ui.ProcessEvents();
+}
+
+void RunLog::LocateLogFile() const {
+  const Text path = LogFilePath();
+  if (path.empty() || !fs::Exists(path)) return;
+  Text folder = path;
+  folder.resize(path.size() - fs::FileNameOf(path).size());
+  if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  ui::Ui().Ask().ShowInFileManager(folder, path);
+}
+
+void ShowLogWindow() {
+  auto& ui = ui::Ui();
+  ui.ShowWindow(LogWindow());
+  ui.BringToFront(LogWindow());
+}
+
+void ToggleLogWindow() {
+  static const Text kView = Gb("查看日志");
+  static const Text kClose = Gb("关闭日志");
+  auto& ui = ui::Ui();
+  if (ui.GetText(MainWindow(), ViewLogButton()) == kView) {
+    ui.SetText(MainWindow(), ViewLogButton(), kClose);
+    ShowLogWindow();
+  } else {
+    ui.SetText(MainWindow(), ViewLogButton(), kView);
+    ui.HideWindow(LogWindow());
+  }
+}
+
+void HideLogWindow() {
+  static const Text kView = Gb("查看日志");
+  ui::Ui().HideWindow(LogWindow());
+  if (ui::Ui().WindowExists(MainWindow())) ui::Ui().SetText(MainWindow(), ViewLogButton(), kView);
+}
+
+}  // namespace pm

@@ -1,0 +1,78 @@
+#pragma once
+// The run log: every message of a publishing run goes, as one unit, to a row
+// of the log window's list (time, site, message) and to a line of the run's
+// log file under "日志/" in the program directory.
+#include <cstdio>
+#include <mutex>
+
+#include "platform/text.h"
+#include "twcms/run_log_sink.h"
+
+namespace pm {
+
+// A local calendar time to the second.
+struct LocalDateTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+LocalDateTime NowLocal();
+
+// The date and time as text. Kind 0 "#1-#2-#3 #4:#5:#6" (full), 1 "#1-#2-#3"
+// (date), 2 "#4:#5:#6" (time of day); for these a non-empty `text` replaces
+// every ":" of the pattern. Kind -1 takes `text` as the pattern. "#1" to "#6"
+// are year, month, day, hour, minute, second, each at least two digits; any
+// other kind gives the empty pattern.
+Text FormatTimestamp(int kind, const Text& text, const LocalDateTime& time);
+Text FormatTimestamp(int kind, const Text& text = {});  // now
+
+class RunLog final : public RunLogSink {
+ public:
+  // `programDir` holds the "日志" folder.
+  explicit RunLog(Text programDir);
+  ~RunLog() override;
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  // The labels of the run's sites: position p (1-based) shows labels[p-1];
+  // 0 shows "全局", any other position an empty label.
+  void SetSiteLabels(TextList labels);
+
+  // Creates (or empties) "日志/<start time with - for :>.txt", points the
+  // locate button at it and clears the log list. A folder or file that
+  // cannot be made leaves the lines going to the list only.
+  void OpenRunLog(const LocalDateTime& start);
+  void OpenRunLog() { OpenRunLog(NowLocal()); }
+  void CloseRunLog();
+
+  // One line: "time TAB label TAB message CR LF" to the file at once, and the
+  // same as a list row; an empty message is a separator (35 hyphens in the
+  // file, an empty message cell in the list). Any thread; lines of different
+  // threads never interleave, and rows appear in the order of the file lines.
+  void LogLine(int sitePosition, const Text& message) override;
+
+  // The current or last run's log file ("" before the first run).
+  Text LogFilePath() const;
+
+  // Handler of the log window's locate button: a file manager on the log
+  // file's folder with the file selected, when the file exists.
+  void LocateLogFile() const;
+
+ private:
+  Text LabelOf(int sitePosition) const;  // with lock_ held
+
+  const Text programDir_;
+  mutable std::mutex lock_;
+  TextList labels_;
+  Text path_;
+  std::FILE* file_ = nullptr;
+};
+
+// The log window, shown, restored and brought to the front.
+void ShowLogWindow();
+// Handler of the main window's view-log button: "查看日志" shows the log
+// window and reads "关闭日志" afterwards; otherwise it hides the window.
+void ToggleLogWindow();
+// The log window's close request: hidden, and the view-log button reads
+// "查看日志" again.
+void HideLogWindow();
+
+}  // namespace pm

@@ -1,0 +1,44 @@
+#include "run/shutdown.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+
+namespace pm {
+namespace {
+
+const Text& Window() {
+  static const Text name = Gb(ui::names::kShutdownWindow);
+  return name;
+}
+const Text& Timer() {
+  static const Text name = Gb("时钟1");
+  return name;
+}
+
+}  // namespace
+
+void ShutdownCountdown::Tick() {
+  static const Text kBefore = Gb("距离关机还有 "), kAfter = Gb(" 秒");
+  auto& ui = ui::Ui();
+  --secondsLeft_;
+  ui.SetText(Window(), Gb("标签1"), kBefore + std::to_string(secondsLeft_) + kAfter);
+  if (secondsLeft_ > 0) return;
+  ui.SetTimerPeriod(Window(), Timer(), 0);
+  SleepMs(500, nullptr, ui.OnWindowThread());
+  ShutDownNow();
+}
+
+void ShutdownCountdown::Stop() {
+  auto& ui = ui::Ui();
+  ui.SetTimerPeriod(Window(), Timer(), 0);
+  ui.MessageBox(Gb("已停止关机倒计时！"));
+  ui.CloseWindow(Window());
+}
+
+void ShutDownNow() { ui::Ui().Ask().PowerOff(); }
+
+}  // namespace pm
