@@ -132,7 +132,7 @@ ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture) {
   return post;
 }
 
-bool PublishArticle(AdminSession& session, ArticleDraft& draft) {
+bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answerOut) {
   static const Text kMarker = Gb("\"发布完成\"");
   if (draft.randomAttributes) {
     draft.flags.recommend = Draw();
@@ -154,7 +154,9 @@ bool PublishArticle(AdminSession& session, ArticleDraft& draft) {
   const Text answer = session.engine.Request(CurrentAccessMethod(), AdminUrl(session, route::kArticleAdd),
                                              post.fields.Encode(session.siteEncoding), mode,
                                              post.timeLimitSeconds);
-  return FindChars(answer, kMarker) != std::string_view::npos;
+  const bool published = FindChars(answer, kMarker) != std::string_view::npos;
+  if (answerOut != nullptr) *answerOut = answer;
+  return published;
 }
 
 }  // namespace pm

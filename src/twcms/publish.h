@@ -66,8 +66,9 @@ ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture);
 // Posts the article; true when the site answered with its publish marker.
 // With draft.randomAttributes the five flags are drawn afresh and left in
 // draft.flags, for the caller to store in the site record in place of its
-// settings. Never logs.
-bool PublishArticle(AdminSession& session, ArticleDraft& draft);
+// settings. `answer`, when given, receives the site's answer (empty when the
+// request failed), for callers that tell refusals apart. Never logs.
+bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answer = nullptr);
 
 // Makes `imageUrl` the site's own: an empty address gives "", an address
 // without "://" is already the site's and comes back unchanged; otherwise the

@@ -1,0 +1,272 @@
+#include "run/run_controller.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "run/article_pipeline.h"
+#include "run/article_steps.h"
+#include "run/elapsed_text.h"
+#include "run/site_worker.h"
+
+namespace pm {
+namespace {
+
+const Text& W() {
+  static const Text name = Gb(ui::names::kMainWindow);
+  return name;
+}
+const Text& StartButton() {
+  static const Text name = Gb("按钮开始更新");
+  return name;
+}
+const Text& StopButton() {
+  static const Text name = Gb("按钮停止更新");
+  return name;
+}
+const Text& SiteListBox() {
+  static const Text name = Gb("列表框");
+  return name;
+}
+const Text& IdleCaption() {
+  static const Text caption = Gb("开始站群更新");
+  return caption;
+}
+
+constexpr int kStepMs = 100;
+
+// A decimal number of seconds as typed ("0.01"); 0 when it is none.
+double Seconds(const Text& text) {
+  const Text trimmed = Trim(text);
+  double value = 0;
+  const char* begin = trimmed.data();
+  if (!trimmed.empty() && *begin == '+') ++begin;
+  const auto result = std::from_chars(begin, trimmed.data() + trimmed.size(), value);
+  if (result.ec != std::errc() || !std::isfinite(value)) return 0;
+  return value;
+}
+
+}  // namespace
+
+RunController::RunController(SiteList& sites, Text programDir, RunHooks hooks)
+    : programDir_(std::move(programDir)),
+      hooks_(std::move(hooks)),
+      log_(programDir_),
+      context_(sites, log_, programDir_) {}
+
+RunController::~RunController() {
+  context_.state.stop.store(true);
+  for (std::thread& t : workers_)
+    if (t.joinable()) t.join();
+}
+
+void RunController::SetListingMethod(ListingMethod method) { listing_ = method; }
+
+void RunController::StartOrStopRun(bool scheduled) {
+  static const Text kStopping = Gb("正在停止中..");
+  auto& ui = ui::Ui();
+  const Text caption = ui.GetText(W(), StartButton());
+  const bool busyCaption = ui.WindowExists(W()) && caption != IdleCaption();
+  if (busyCaption) {
+    if (caption != kStopping) ui.SetText(W(), StartButton(), kStopping);
+    context_.state.stop.store(true);
+    return;
+  }
+  // The completion action of a run that has just ended (its message box, the
+  // shutdown window) lets events through: a click then starts nothing.
+  if (underWay_) return;
+  Run(scheduled);
+}
+
+int RunController::SitesAtOnce() const {
+  static const Text kEdit = Gb("编辑框同时站点数");
+  // Fewer than one would never leave room for a site: one at a time then.
+  return std::max(1, WholeNumber(Trim(ui::Ui().GetText(W(), kEdit))));
+}
+
+void RunController::LockControls(bool locked) {
+  static const char* const kLocked[] = {"单选框先后独立", "单选框同步循环", "按钮导入", "按钮导出", "按钮上移",
+                                        "按钮下移",       "按钮启用",       "按钮不启", "按钮反启", "按钮添加",
+                                        "按钮修改",       "按钮删除",       "按钮清空", "按钮读取分类列表"};
+  auto& ui = ui::Ui();
+  for (const char* name : kLocked) ui.SetEnabled(W(), Gb(name), !locked);
+}
+
+void RunController::Run(bool scheduled) {
+  static const Text kRunning = Gb("停止站群更新");
+  auto& ui = ui::Ui();
+  underWay_ = true;
+  RunState& state = context_.state;
+  ui.SetText(W(), StartButton(), kRunning);
+  state.stop.store(false);
+  ui.SetVisible(W(), StopButton(), true);
+  LockControls(true);
+
+  state.publishedTotal.store(0);
+  state.startMs = UptimeMs();
+  state.listing = listing_;
+  Random::Reseed();
+
+  const bool synchronous = ui.GetChecked(W(), Gb("单选框同步循环"));
+  StartSites(synchronous);
+  if (synchronous && !state.stop.load()) SynchronousLoop();
+
+  Summary();
+  LockControls(false);
+  ui.SetVisible(W(), StopButton(), false);
+  ui.SetText(W(), StartButton(), IdleCaption());
+  Complete(scheduled);
+  underWay_ = false;
+}
+
+void RunController::StartSites(bool synchronous) {
+  static const Text kStartLine = Gb("站群更新开始，当前时间点是：");
+  static const Text kPreparing = Gb("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)...");
+  static const Text kForced = Gb("已强制全部停止更新"), kReady = Gb("更新前的准备工作已就绪");
+  static const Text kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
+  auto& ui = ui::Ui();
+  RunState& state = context_.state;
+  SiteList& sites = context_.sites;
+
+  // A fresh state per site, and the labels the log shows for them.
+  context_.runs.clear();
+  TextList labels;
+  for (SiteRecord& record : sites) {
+    auto run = std::make_shared<SiteRun>();
+    run->site = record.config;
+    record.run = run;
+    context_.runs.push_back(run);
+    labels.push_back(SiteLabel(record.config));
+  }
+  log_.SetSiteLabels(std::move(labels));
+  context_.RefreshSwitches();
+
+  log_.OpenRunLog();
+  ShowLogWindow();
+  ui.SetText(W(), kViewLog, kCloseLog);
+  log_.LogLine(0, kStartLine + FormatTimestamp(0));
+  if (synchronous) log_.LogLine(0, kPreparing);
+
+  const int count = context_.SiteCount();
+  for (int p = 1; p <= count; ++p) {
+    ui.ProcessEvents();
+    if (!context_.Run(p).site.enabled) ui.SetRowGreyed(W(), SiteListBox(), p - 1, true);
+  }
+
+  state.activeSites.store(0);
+  for (int p = 1; p <= count && !state.stop.load(); ++p) {
+    ui.ProcessEvents();
+    SiteRun& site = context_.Run(p);
+    if (!site.site.enabled || site.finished.load()) continue;
+    state.activeSites.fetch_add(1);
+    site.active = true;
+    if (synchronous) {
+      PrepareSite(context_, p, 0);
+      continue;
+    }
+    threadsRunning_.fetch_add(1);
+    workers_.emplace_back([this, p] {
+      RunSiteWorker(context_, p);
+      threadsRunning_.fetch_sub(1);
+    });
+    RunWait(kStepMs, nullptr, &context_);
+    while (state.activeSites.load() >= SitesAtOnce() && !state.stop.load()) RunWait(kStepMs, nullptr, &context_);
+  }
+
+  if (!synchronous) {
+    // The workers end by themselves once they see the stop flag.
+    while (state.activeSites.load() > 0 || threadsRunning_.load() > 0) RunWait(kStepMs, nullptr, &context_);
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  if (state.stop.load()) {
+    log_.LogLine(0, kForced);
+  } else if (synchronous) {
+    log_.LogLine(0, kReady);
+  }
+}
+
+void RunController::SynchronousLoop() {
+  static const Text kInterval = Gb("编辑框循环间隔");
+  RunState& state = context_.state;
+  const int count = context_.SiteCount();
+  while (state.activeSites.load() != 0) {
+    for (int p = 1; p <= count; ++p) {
+      if (!PublishNextArticle(context_, p, /*synchronous=*/true)) FinishSite(context_, p);
+      ui::Ui().ProcessEvents();
+    }
+    const double ms = std::trunc(Seconds(ui::Ui().GetText(W(), kInterval)) * 1000);
+    RunWait(ms > 0 ? static_cast<std::int64_t>(ms) : 0, &state.stop, &context_);
+  }
+}
+
+void RunController::Summary() {
+  static const Text kEndLine = Gb("站群更新结束，当前时间点是：");
+  static const Text kTable = Gb("下面是本次更新的站点情况一览表");
+  static const Text kActual = Gb("实际更新 "), kSet = Gb(" 篇（设置更新 "), kRead = Gb(" 篇，读取文章数 "),
+                    kEnd = Gb(" 篇）");
+  static const Text kTotal = Gb("总更新了 "), kTotal2 = Gb(" 篇文章，更新耗费 ");
+  auto& ui = ui::Ui();
+  const int count = context_.SiteCount();
+  for (int p = 1; p <= count; ++p)
+    if (ui.RowGreyed(W(), SiteListBox(), p - 1)) ui.SetRowGreyed(W(), SiteListBox(), p - 1, false);
+
+  log_.LogLine(0, kEndLine + FormatTimestamp(0));
+  log_.LogLine(0, kTable);
+  for (int p = 1; p <= count; ++p) {
+    SiteRun& site = context_.Run(p);
+    if (!site.site.enabled) continue;
+    int quota = context_.Quota(site.site);
+    if (quota <= 0) quota = site.fileCount;
+    log_.LogLine(p, kActual + std::to_string(site.successCount) + kSet + std::to_string(quota) + kRead +
+                        std::to_string(site.fileCount) + kEnd);
+    ui.ProcessEvents();
+  }
+  log_.LogLine(0, kTotal + std::to_string(context_.state.publishedTotal.load()) + kTotal2 +
+                      FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
+  log_.CloseRunLog();
+}
+
+void RunController::Complete(bool scheduled) {
+  static const Text kShutdownBox = Gb("选择框完成关机"), kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
+  static const Text kDone = Gb("更新完成！总更新了 "), kDone2 = Gb(" 篇文章，更新耗费 ");
+  auto& ui = ui::Ui();
+  if (ui.GetChecked(W(), kShutdownBox)) {
+    if (hooks_.saveGlobalSettings) hooks_.saveGlobalSettings();
+    if (hooks_.openShutdownWindow) hooks_.openShutdownWindow();
+    return;
+  }
+  if (scheduled) {
+    if (ui.GetText(W(), kViewLog) == kCloseLog) ToggleLogWindow();
+    return;
+  }
+  ui.MessageBox(kDone + std::to_string(context_.state.publishedTotal.load()) + kDone2 +
+                FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
+}
+
+void RunController::StopSelectedSite() {
+  auto& ui = ui::Ui();
+  const int row = ui.SelectedRow(W(), SiteListBox());
+  if (row < 0) {
+    ui.SetEnabled(W(), StopButton(), false);
+    return;
+  }
+  const int p = row + 1;
+  if (p > context_.SiteCount()) return;
+  SiteRun& site = context_.Run(p);
+  if (site.site.enabled && !site.finished.load()) site.stopRequested.store(true);
+}
+
+bool RunController::SiteRunning(int position) const {
+  if (!underWay_ || position < 1 || position > static_cast<int>(context_.runs.size())) return false;
+  const SiteRun& site = *context_.runs[static_cast<std::size_t>(position) - 1];
+  return site.active && !site.finished.load();
+}
+
+}  // namespace pm

@@ -1,0 +1,81 @@
+#pragma once
+// The publishing run as a whole: started and stopped by the main window's
+// start button (or the scheduler), it locks the controls that must not
+// change, runs the enabled sites in the synchronous or the independent mode,
+// writes the summary and performs the completion action.
+//
+// Everything here runs on the window's thread; its waits keep the window's
+// events going, so the start button's second click (a stop) re-enters
+// StartOrStopRun while a run is under way. The main window's controls are
+// reached through the toolkit facade only; a program without that window
+// gets empty readings and no-ops.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "config/site_config.h"
+#include "platform/text.h"
+#include "run/article_source.h"
+#include "run/run_log.h"
+#include "run/run_state.h"
+
+namespace pm {
+
+// What the end of a run hands to the rest of the program.
+struct RunHooks {
+  // Saves the global settings (before the shutdown window opens).
+  std::function<void()> saveGlobalSettings;
+  // Opens the shutdown window modally and returns when it has closed.
+  std::function<void()> openShutdownWindow;
+};
+
+class RunController {
+ public:
+  // `programDir` holds the log folder and the login-failure page.
+  RunController(SiteList& sites, Text programDir, RunHooks hooks = {});
+  ~RunController();
+  RunController(const RunController&) = delete;
+  RunController& operator=(const RunController&) = delete;
+
+  // The start button's left click chooses Pattern, its right click FindFile;
+  // a scheduled start keeps the last choice (FindFile before any).
+  void SetListingMethod(ListingMethod method);
+  ListingMethod listingMethod() const { return listing_; }
+
+  // While a run is under way: asks it to stop ("正在停止中..") and returns at
+  // once. Otherwise runs a whole run and returns when it has ended.
+  void StartOrStopRun(bool scheduled = false);
+  // True from the start of a run until its completion action is done.
+  bool RunUnderWay() const { return underWay_; }
+
+  // The stop-selected button: the selected site stops at its next article.
+  void StopSelectedSite();
+  // True while the site at `position` takes part in the current run and has
+  // not finished (the main window enables the stop-selected button then).
+  bool SiteRunning(int position) const;
+
+  RunLog& log() { return log_; }
+  const RunState& state() const { return context_.state; }
+
+ private:
+  void Run(bool scheduled);
+  void LockControls(bool locked);
+  void StartSites(bool synchronous);
+  void SynchronousLoop();
+  void Summary();
+  void Complete(bool scheduled);
+  int SitesAtOnce() const;
+
+  Text programDir_;
+  RunHooks hooks_;
+  RunLog log_;
+  RunContext context_;
+  ListingMethod listing_ = ListingMethod::FindFile;
+  bool underWay_ = false;
+  std::vector<std::thread> workers_;
+  std::atomic<int> threadsRunning_{0};
+};
+
+}  // namespace pm

@@ -1,0 +1,67 @@
+#include "run/run_state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "run/article_steps.h"
+
+namespace pm {
+
+RunContext::RunContext(SiteList& siteList, RunLog& runLog, Text dir)
+    : sites(siteList), log(runLog), programDir(std::move(dir)) {}
+
+void RunContext::RefreshSwitches() {
+  static const Text w = Gb(ui::names::kMainWindow);
+  static const Text quotaBox = Gb("选择框全局更新数量"), quotaEdit = Gb("编辑框全局更新数量"),
+                    retryBox = Gb("选择框失败时重复尝试");
+  auto& ui = ui::Ui();
+  quotaOn_.store(ui.GetChecked(w, quotaBox), std::memory_order_relaxed);
+  quota_.store(WholeNumber(ui.GetText(w, quotaEdit)), std::memory_order_relaxed);
+  retry_.store(ui.GetChecked(w, retryBox), std::memory_order_relaxed);
+}
+
+RunSwitches RunContext::Switches() {
+  if (ui::Ui().OnWindowThread()) RefreshSwitches();
+  return RunSwitches{quotaOn_.load(std::memory_order_relaxed), quota_.load(std::memory_order_relaxed),
+                     retry_.load(std::memory_order_relaxed)};
+}
+
+int RunContext::Quota(const SiteConfig& site) {
+  const RunSwitches s = Switches();
+  return s.globalQuotaOn ? s.globalQuota : site.updateQuantity;
+}
+
+bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context) {
+  auto& ui = ui::Ui();
+  if (!ui.OnWindowThread()) return SleepMs(ms, stop, false);
+  // Short steps: a worker that needs the window's thread (a control read, a
+  // log row) is served within a millisecond, not at the end of a 10 ms step.
+  const std::int64_t end = UptimeMs() + std::max<std::int64_t>(ms, 0);
+  for (;;) {
+    if (stop != nullptr && stop->load()) return false;
+    ui.ProcessEvents();
+    if (context != nullptr) context->RefreshSwitches();
+    const std::int64_t left = end - UptimeMs();
+    if (left <= 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, 1)));
+  }
+}
+
+AdminSession FreshSession(const SiteConfig& site) {
+  AdminSession session;
+  session.domain = site.domain;
+  session.adminDir = site.adminDirectory.empty() ? Text("admin") : site.adminDirectory;
+  session.useHttps = site.useHttps;
+  session.siteEncoding = site.siteEncoding;
+  session.userName = site.userName;
+  session.password = site.password;
+  return session;
+}
+
+}  // namespace pm

@@ -1,0 +1,113 @@
+#pragma once
+// The state of a publishing run: what the whole run shares (RunState), what
+// each site keeps for itself (SiteRun), and the context that the controller,
+// the site workers and the article pipelines pass around (RunContext).
+//
+// Threads. The controller runs on the window's thread; in the independent
+// mode every started site runs on a thread of its own. Shared between them:
+// the stop flag, the published total and the active-site count (atomics), a
+// site's finished and stop-requested flags (atomics: the window's thread
+// reads or sets them), the run switches (a snapshot the window's thread keeps
+// fresh) and the run log (its own lock). Everything else of a SiteRun belongs
+// to the thread that runs the site. A worker never touches the site record:
+// it works on a copy taken at the start of the run, and what it gives back
+// (drawn attribute flags) is handed to the window's thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "config/site_config.h"
+#include "platform/text.h"
+#include "run/article_source.h"
+#include "run/index_deck.h"
+#include "run/run_log.h"
+#include "twcms/admin_session.h"
+
+namespace pm {
+
+struct RunState {
+  std::atomic<bool> stop{false};
+  // Set before the sites start; read by them.
+  ListingMethod listing = ListingMethod::FindFile;
+  std::atomic<int> publishedTotal{0};
+  std::int64_t startMs = 0;
+  std::atomic<int> activeSites{0};
+};
+
+struct SiteRun {
+  SiteConfig site;       // the record as the run started
+  AdminSession session;  // the site's engine and its login for this run
+
+  std::atomic<bool> finished{false};
+  TextList files;
+  int fileCount = 0;
+  int cursor = 0;
+  IndexDeck articleDeck;
+  int successCount = 0;
+
+  TextList keywordList;
+  IndexDeck keywordDeck;
+  Text keywords;
+  TextList tagList;
+  IndexDeck tagDeck;
+  Text tags;
+  TextList authorList;
+  IndexDeck authorDeck;
+  Text author;
+  Text alias;
+  std::vector<int> categoryIds;
+  IndexDeck categoryDeck;
+  int categoryId = 0;
+
+  bool active = false;  // started in this run; set before its thread starts
+  std::atomic<bool> stopRequested{false};
+  int consecutiveFailures = 0;
+};
+
+// The switches of the main window that a run reads while it goes.
+struct RunSwitches {
+  bool globalQuotaOn = false;
+  int globalQuota = 0;
+  bool retryOnFailure = false;
+};
+
+class RunContext {
+ public:
+  RunContext(SiteList& sites, RunLog& log, Text programDir);
+
+  SiteList& sites;
+  RunLog& log;
+  const Text programDir;
+  RunState state;
+
+  // Rebuilt at the start of every run on the window's thread, before any
+  // site starts; one per record, position p at index p-1.
+  std::vector<std::shared_ptr<SiteRun>> runs;
+  int SiteCount() const { return static_cast<int>(runs.size()); }
+  SiteRun& Run(int position) { return *runs[static_cast<std::size_t>(position) - 1]; }
+
+  // The run switches: read from the main window on its thread; elsewhere the
+  // snapshot the window's thread took last (it refreshes it while it waits).
+  RunSwitches Switches();
+  void RefreshSwitches();  // window's thread
+  // The quota of a site: the global update quantity when its box is ticked,
+  // else the site's own.
+  int Quota(const SiteConfig& site);
+
+ private:
+  std::atomic<bool> quotaOn_{false};
+  std::atomic<int> quota_{0};
+  std::atomic<bool> retry_{false};
+};
+
+// Waits `ms` on any thread; on the window's thread its events are processed
+// meanwhile (and the run switches refreshed when `context` is given). Ends
+// early when `stop` is set. False when the stop flag ended it.
+bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context = nullptr);
+
+// The admin session of a site record's fields, on a fresh engine.
+AdminSession FreshSession(const SiteConfig& site);
+
+}  // namespace pm

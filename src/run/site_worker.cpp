@@ -1,0 +1,143 @@
+#include "run/site_worker.h"
+
+#include <string>
+
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "run/article_pipeline.h"
+#include "run/article_steps.h"
+#include "twcms/maintenance.h"
+
+namespace pm {
+
+TextList SplitGroup(const Text& text) {
+  TextList list;
+  if (text.empty()) return list;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == Text::npos) {
+      if (start < text.size()) list.push_back(text.substr(start));
+      return list;
+    }
+    list.push_back(text.substr(start, end - start));
+    start = end + 2;
+    if (start == text.size()) return list;
+  }
+}
+
+std::vector<int> ParseCategoryIds(const Text& text) {
+  std::vector<int> ids;
+  if (text.empty()) return ids;
+  for (const Text& piece : Split(text, ",")) ids.push_back(WholeNumber(piece));
+  return ids;
+}
+
+bool PrepareSite(RunContext& run, int position, int attempt) {
+  static const Text kIncomplete =
+      Gb("站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！");
+  static const Text kLoggingIn = Gb("开始登录"), kAttempt = Gb("(第 "), kAttemptEnd = Gb(" 次尝试)");
+  static const Text kRetry = Gb("登录失败，正在重试..");
+  static const Text kGaveUp = Gb("经过多次重试依然登录失败！将被忽略更新！");
+  static const Text kLoggedIn = Gb("登录成功！");
+  static const Text kListed = Gb("读取待更新文章列表成功，总共 "), kListed2 = Gb(" 篇文章！当前设置本站点更新");
+  static const Text kPieces = Gb(" 篇"), kAll = Gb("本次读取到的所有文章");
+  static const Text kNoFiles = Gb("待更新文章数量为 0，请检查文章目录或文件过滤选项！将被忽略更新！当前的文件过滤为“");
+  static const Text kNoFiles2 = Gb("”，文章目录为“"), kNoFiles3 = Gb("”");
+
+  SiteRun& site = run.Run(position);
+  const SiteConfig& config = site.site;
+  // Every preparation starts with an empty cookie jar.
+  site.session = FreshSession(config);
+  if (config.domain.empty() || config.userName.empty() || config.password.empty()) {
+    run.log.LogLine(position, kIncomplete);
+    FinishSite(run, position);
+    return false;
+  }
+  run.log.LogLine(position, attempt >= 2 ? kLoggingIn + kAttempt + std::to_string(attempt) + kAttemptEnd
+                                         : kLoggingIn);
+  bool loggedIn = false;
+  for (int i = 0; i < 3; ++i) {
+    ui::Ui().ProcessEvents();
+    if (Login(site.session, run.programDir)) {
+      loggedIn = true;
+      break;
+    }
+    run.log.LogLine(position, kRetry);
+    if (site.finished.load() || run.state.stop.load()) break;
+  }
+  // The form hash was only for the login post.
+  site.session.formHash.clear();
+  if (site.finished.load()) return false;
+  if (run.state.stop.load()) {
+    FinishSite(run, position);
+    return false;
+  }
+  if (!loggedIn) {
+    run.log.LogLine(position, kGaveUp);
+    FinishSite(run, position);
+    return false;
+  }
+  run.log.LogLine(position, kLoggedIn);
+
+  site.files = ListArticleFiles(config.articleDirectory, config.fileFilter, run.state.listing);
+  site.fileCount = static_cast<int>(site.files.size());
+  site.articleDeck.Reset();
+  site.cursor = 0;
+  site.keywordList = SplitGroup(config.keywordGroup);
+  site.keywordDeck.Reset();
+  site.tagList = SplitGroup(config.tagGroup);
+  site.tagDeck.Reset();
+  site.authorList = SplitGroup(config.authorGroup);
+  site.authorDeck.Reset();
+  site.categoryIds = ParseCategoryIds(config.chosenCategoryIds);
+  site.categoryDeck.Reset();
+
+  const int quota = run.Quota(config);
+  if (site.fileCount > 0) {
+    run.log.LogLine(position, kListed + std::to_string(site.fileCount) + kListed2 +
+                                  (quota > 0 ? " " + std::to_string(quota) + kPieces : kAll));
+  } else {
+    run.log.LogLine(position, kNoFiles + config.fileFilter + kNoFiles2 + config.articleDirectory + kNoFiles3);
+  }
+  return true;
+}
+
+void RunSiteWorker(RunContext& run, int position) {
+  SiteRun& site = run.Run(position);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    PrepareSite(run, position, attempt);
+    bool failed = false;
+    while (!site.finished.load()) {
+      ui::Ui().ProcessEvents();
+      if (!PublishNextArticle(run, position, /*synchronous=*/false)) {
+        failed = true;
+        break;
+      }
+    }
+    if (site.finished.load() || run.state.stop.load() || !failed) break;
+  }
+  FinishSite(run, position);
+}
+
+void FinishSite(RunContext& run, int position) {
+  static const Text kMainWindow = Gb(ui::names::kMainWindow);
+  static const Text kList = Gb("列表框"), kStopButton = Gb("按钮停止更新");
+  static const Text kStopped = Gb("已停止更新，本次成功更新 "), kPieces = Gb(" 篇");
+  SiteRun& site = run.Run(position);
+  if (site.finished.exchange(true)) return;
+  auto& ui = ui::Ui();
+  ui.SetRowGreyed(kMainWindow, kList, position - 1, true);
+  ui.SetEnabled(kMainWindow, kStopButton, false);
+  site.files.clear();
+  if (site.active) {
+    RefreshSitemap(site.session, position, run.log);
+    run.log.LogLine(position, kStopped + std::to_string(site.successCount) + kPieces);
+    // Last: once the count reaches 0 the controller writes the summary, which
+    // must come after this site's own lines.
+    run.state.activeSites.fetch_sub(1);
+  }
+}
+
+}  // namespace pm
