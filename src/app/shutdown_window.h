@@ -24,7 +24,8 @@ class ShutdownWindow final : public QDialog {
   explicit ShutdownWindow(QWidget* parent = nullptr);
   ~ShutdownWindow() override;
 
-  const ShutdownCountdown& countdown() const { return countdown_; }
+  // What the timer ticks (tests tick it themselves).
+  ShutdownCountdown& countdown() { return countdown_; }
 
  private:
   std::unique_ptr<Ui::ShutdownWindowForm> form_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "run/article_source.h"
@@ -156,7 +157,7 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
     // the end of the site's thread.
     const std::int64_t end = UptimeMs() + pause;
     while (!run.state.stop.load() && !site.finished.load() && UptimeMs() < end) {
-      if (ui::Ui().OnWindowThread()) ui::Ui().ProcessEvents();
+      if (PumpServesThisThread()) ProcessPendingEvents();
       SleepMs(std::min<std::int64_t>(10, end - UptimeMs()));
     }
   }

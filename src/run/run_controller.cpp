@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -154,13 +155,13 @@ void RunController::StartSites(bool synchronous) {
 
   const int count = context_.SiteCount();
   for (int p = 1; p <= count; ++p) {
-    ui.ProcessEvents();
+    ProcessPendingEvents();
     if (!context_.Run(p).site.enabled) ui.SetRowGreyed(W(), SiteListBox(), p - 1, true);
   }
 
   state.activeSites.store(0);
   for (int p = 1; p <= count && !state.stop.load(); ++p) {
-    ui.ProcessEvents();
+    ProcessPendingEvents();
     SiteRun& site = context_.Run(p);
     if (!site.site.enabled || site.finished.load()) continue;
     state.activeSites.fetch_add(1);
@@ -199,7 +200,7 @@ void RunController::SynchronousLoop() {
   while (state.activeSites.load() != 0) {
     for (int p = 1; p <= count; ++p) {
       if (!PublishNextArticle(context_, p, /*synchronous=*/true)) FinishSite(context_, p);
-      ui::Ui().ProcessEvents();
+      ProcessPendingEvents();
     }
     const double ms = std::trunc(Seconds(ui::Ui().GetText(W(), kInterval)) * 1000);
     RunWait(ms > 0 ? static_cast<std::int64_t>(ms) : 0, &state.stop, &context_);
@@ -226,7 +227,7 @@ void RunController::Summary() {
     if (quota <= 0) quota = site.fileCount;
     log_.LogLine(p, kActual + std::to_string(site.successCount) + kSet + std::to_string(quota) + kRead +
                         std::to_string(site.fileCount) + kEnd);
-    ui.ProcessEvents();
+    ProcessPendingEvents();
   }
   log_.LogLine(0, kTotal + std::to_string(context_.state.publishedTotal.load()) + kTotal2 +
                       FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));

@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
@@ -41,14 +43,7 @@ void AppendTwoDigits(Text& out, int value) {
 
 }  // namespace
 
-LocalDateTime NowLocal() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-Text FormatTimestamp(int kind, const Text& text, const LocalDateTime& time) {
+Text FormatTimestamp(int kind, const Text& text, const LocalTime& time) {
   Text pattern;
   switch (kind) {
     case -1: pattern = text; break;
@@ -84,7 +79,7 @@ Text FormatTimestamp(int kind, const Text& text, const LocalDateTime& time) {
   return out;
 }
 
-Text FormatTimestamp(int kind, const Text& text) { return FormatTimestamp(kind, text, NowLocal()); }
+Text FormatTimestamp(int kind, const Text& text) { return FormatTimestamp(kind, text, LocalNow()); }
 
 RunLog::RunLog(Text programDir) : programDir_(std::move(programDir)) {}
 
@@ -95,7 +90,7 @@ void RunLog::SetSiteLabels(TextList labels) {
   labels_ = std::move(labels);
 }
 
-void RunLog::OpenRunLog(const LocalDateTime& start) {
+void RunLog::OpenRunLog(const LocalTime& start) {
   static const Text kFolder = Gb("日志");
   static const Text kCaption = Gb("点击定位日志文件：");
   const Text folder = fs::JoinPath(programDir_, kFolder);
@@ -136,14 +131,14 @@ Text RunLog::LabelOf(int sitePosition) const {
 
 void RunLog::LogLine(int sitePosition, const Text& message) {
   auto& ui = ui::Ui();
-  const bool onWindowThread = ui.OnWindowThread();
+  const bool onWindowThread = PumpServesThisThread();
   std::unique_lock hold(lock_, std::defer_lock);
   // The window keeps answering while another thread writes its line.
   while (!hold.try_lock()) {
-    if (onWindowThread) ui.ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(onWindowThread ? 1 : 10));
+    if (onWindowThread) ProcessPendingEvents();
+    TheClock().Sleep(onWindowThread ? 1 : 10);
   }
-  const LocalDateTime now = NowLocal();
+  const LocalTime now = LocalNow();
   const Text time = FormatTimestamp(2, {}, now);
   Text label = LabelOf(sitePosition);
   if (file_ != nullptr) {
@@ -170,7 +165,7 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
     u.ScrollToListRow(LogWindow(), ListControl(), u.ListRowCount(LogWindow(), ListControl()) - 1);
   });
   hold.unlock();
-  if (onWindowThread) ui.ProcessEvents();
+  if (onWindowThread) ProcessPendingEvents();
 }
 
 void RunLog::LocateLogFile() const {

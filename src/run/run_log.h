@@ -5,23 +5,18 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "twcms/run_log_sink.h"
 
 namespace pm {
-
-// A local calendar time to the second.
-struct LocalDateTime {
-  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-};
-LocalDateTime NowLocal();
 
 // The date and time as text. Kind 0 "#1-#2-#3 #4:#5:#6" (full), 1 "#1-#2-#3"
 // (date), 2 "#4:#5:#6" (time of day); for these a non-empty `text` replaces
 // every ":" of the pattern. Kind -1 takes `text` as the pattern. "#1" to "#6"
 // are year, month, day, hour, minute, second, each at least two digits; any
 // other kind gives the empty pattern.
-Text FormatTimestamp(int kind, const Text& text, const LocalDateTime& time);
+Text FormatTimestamp(int kind, const Text& text, const LocalTime& time);
 Text FormatTimestamp(int kind, const Text& text = {});  // now
 
 class RunLog final : public RunLogSink {
@@ -39,8 +34,8 @@ class RunLog final : public RunLogSink {
   // Creates (or empties) "日志/<start time with - for :>.txt", points the
   // locate button at it and clears the log list. A folder or file that
   // cannot be made leaves the lines going to the list only.
-  void OpenRunLog(const LocalDateTime& start);
-  void OpenRunLog() { OpenRunLog(NowLocal()); }
+  void OpenRunLog(const LocalTime& start);
+  void OpenRunLog() { OpenRunLog(LocalNow()); }
   void CloseRunLog();
 
   // One line: "time TAB label TAB message CR LF" to the file at once, and the

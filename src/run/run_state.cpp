@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -27,7 +28,7 @@ void RunContext::RefreshSwitches() {
 }
 
 RunSwitches RunContext::Switches() {
-  if (ui::Ui().OnWindowThread()) RefreshSwitches();
+  if (PumpServesThisThread()) RefreshSwitches();
   return RunSwitches{quotaOn_.load(std::memory_order_relaxed), quota_.load(std::memory_order_relaxed),
                      retry_.load(std::memory_order_relaxed)};
 }
@@ -38,18 +39,17 @@ int RunContext::Quota(const SiteConfig& site) {
 }
 
 bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context) {
-  auto& ui = ui::Ui();
-  if (!ui.OnWindowThread()) return SleepMs(ms, stop, false);
+  if (!PumpServesThisThread()) return SleepMs(ms, stop, false);
   // Short steps: a worker that needs the window's thread (a control read, a
   // log row) is served within a millisecond, not at the end of a 10 ms step.
   const std::int64_t end = UptimeMs() + std::max<std::int64_t>(ms, 0);
   for (;;) {
     if (stop != nullptr && stop->load()) return false;
-    ui.ProcessEvents();
+    ProcessPendingEvents();
     if (context != nullptr) context->RefreshSwitches();
     const std::int64_t left = end - UptimeMs();
     if (left <= 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, 1)));
+    TheClock().Sleep(std::min<std::int64_t>(left, 1));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -28,7 +29,7 @@ void ShutdownCountdown::Tick() {
   ui.SetText(Window(), Gb("标签1"), kBefore + std::to_string(secondsLeft_) + kAfter);
   if (secondsLeft_ > 0) return;
   ui.SetTimerPeriod(Window(), Timer(), 0);
-  SleepMs(500, nullptr, ui.OnWindowThread());
+  SleepMs(500, nullptr, PumpServesThisThread());
   ShutDownNow();
 }
 

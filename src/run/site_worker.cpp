@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -59,7 +60,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
                                          : kLoggingIn);
   bool loggedIn = false;
   for (int i = 0; i < 3; ++i) {
-    ui::Ui().ProcessEvents();
+    ProcessPendingEvents();
     if (Login(site.session, run.programDir)) {
       loggedIn = true;
       break;
@@ -110,7 +111,7 @@ void RunSiteWorker(RunContext& run, int position) {
     PrepareSite(run, position, attempt);
     bool failed = false;
     while (!site.finished.load()) {
-      ui::Ui().ProcessEvents();
+      ProcessPendingEvents();
       if (!PublishNextArticle(run, position, /*synchronous=*/false)) {
         failed = true;
         break;
