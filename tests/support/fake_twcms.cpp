@@ -428,7 +428,11 @@ std::string FakeTwcms::FromSite(const std::string& bytes) const {
                                               : ConvertCharset(bytes, Charset::Utf8, Charset::Utf8);
 }
 
+void FakeTwcms::SetAnswerDelay(std::chrono::milliseconds delay) { answerDelayMs_.store(delay.count()); }
+
 void FakeTwcms::Handle(const void* request, void* response) {
+  if (const long long delay = answerDelayMs_.load(); delay > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   const auto& req = *static_cast<const httplib::Request*>(request);
   auto& res = *static_cast<httplib::Response*>(response);
 
@@ -623,6 +627,10 @@ FakeTwcms::Answer FakeTwcms::PostArticle(const FakeRequest& request) {
   a.seoDescription = request.Field("seo_description");
   a.isremote = IntVal(request.Field("isremote")) == 1;
   a.pic = request.Field("pic");
+  // The pending attachments of the user (an uploaded thumbnail) become the
+  // article's; TWCMS then marks it as having images by itself.
+  if (pendingAttachments_ > 0) a.flags.insert(0);
+  pendingAttachments_ = 0;
   a.id = nextArticle_++;
   ++cat->count;
   articles_.push_back(std::move(a));
@@ -651,6 +659,7 @@ FakeTwcms::Answer FakeTwcms::UploadImage(const FakeRequest& request) {
   upload.thumbPath = std::string("upload/article/") + dir + "/" + stem + "_thumb." + ext;
   upload.content = part->content;
   uploads_.push_back(upload);
+  ++pendingAttachments_;
   return Answer{200, "<script>parent.setDisplayPic(\"" + upload.path + "\",\"" + upload.thumbPath +
                          "\");</script>"};
 }

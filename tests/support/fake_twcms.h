@@ -39,6 +39,7 @@
 //   ... point a site record at site.Domain() with admin directory "admin" ...
 //   EXPECT_EQ(site.Articles().size(), 1u);
 //   EXPECT_EQ(site.RequestsTo("article-add-ajax-1")[0].Field("title"), "...");
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -175,6 +176,9 @@ class FakeTwcms {
   // Answers `fault` for the next `times` requests to `route` (-1: all of them).
   void SetFault(const std::string& route, FakeFault fault, int times = -1);
   void ClearFaults();
+  // Every request is answered only after `delay` (a site far away); requests
+  // still run side by side.
+  void SetAnswerDelay(std::chrono::milliseconds delay);
   // Lets every hanging request go at once.
   void ReleaseHangs();
   // Forgets every issued login cookie, as when the site drops its sessions.
@@ -247,6 +251,8 @@ class FakeTwcms {
   std::vector<FakeCategory> categories_;
   std::vector<FakeArticle> articles_;
   std::vector<FakeUpload> uploads_;
+  int pendingAttachments_ = 0;  // uploads not yet taken by an article
+  std::atomic<long long> answerDelayMs_{0};
   int nextCategory_ = 1;
   int nextArticle_ = 1;
   int nextUpload_ = 1;
