@@ -1,0 +1,51 @@
+#pragma once
+// The batch tool window "批处理工具" (form in batch_tool_window.ui, the
+// operations in batch/batch_tools.h): not modal, owned by the main window.
+// Opening restores the states of all its controls from the section
+// "批处理工具"; closing stores them there and hides the window, which stays
+// alive, so an operation still running when it is closed goes on to its end.
+#include <QWidget>
+#include <memory>
+
+#include "batch/batch_site_host.h"
+#include "batch/batch_tools.h"
+#include "config/config_store.h"
+#include "platform/text.h"
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class BatchToolForm;
+}
+QT_END_NAMESPACE
+
+namespace pm {
+
+class BatchToolWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory, ConfigStore& store);
+  ~BatchToolWindow() override;
+
+  BatchTools& Tools() { return tools_; }
+  // Restores the control states and applies the category-mode rule.
+  void RestoreStates();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::BatchToolForm> form_;
+  ConfigStore& store_;
+  BatchTools tools_;
+};
+
+// The configuration section of the window's control states.
+Text BatchToolSection();
+
+// Opens the window for `owner` (creating it on first use, restoring its states
+// each time) and brings it to the front.
+BatchToolWindow* OpenBatchTools(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory,
+                                ConfigStore& store = ConfigStore::Main());
+
+}  // namespace pm
