@@ -222,7 +222,9 @@ void BatchTools::ImportSites() {
 
   int imported = 0;
   Text failures;
-  const TextList lines = Split(text, "\r\n");
+  TextList lines = Split(text, "\r\n");
+  // A line break at the very end opens no further line.
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   for (std::size_t n = 0; n < lines.size() && !stop_.IsSet(); ++n) {
     ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(static_cast<std::int64_t>(n + 1)) + Gb(" 个站点"));
     ProcessPendingEvents();

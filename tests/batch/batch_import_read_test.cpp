@@ -31,7 +31,7 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
       "a.example\r\n"                              // the same domain and user again
       "\r\n"                                       // no domain
       "b.example|ed|pw2|1||/art||||1|||1|真|1\r\n"  // "1" is not "真"
-      "c.example|||||||||||||");
+      "c.example|||||||||||||\r\n");  // a final line break adds no line
   tools_.ImportSites();
 
   ASSERT_EQ(sites_.inputsAsked.size(), 1u);
