@@ -41,15 +41,18 @@ int ReadCheck(const QTreeWidgetItem* item) {
   return kept.isValid() ? kept.toInt() : 2;
 }
 
+// Every step is reported to the tree's handlers, which may write the item
+// again; in each order below a read in between sees the old or the new state.
 void ApplyCheck(QTreeWidgetItem* item, int check, bool boxes) {
   if (check < 0 || check > 2) check = 2;
   item->setData(0, kCheckRole, check);
   const bool box = boxes && check != 2;
-  item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, box));
   if (box) {
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, check == 1 ? Qt::Checked : Qt::Unchecked);
   } else {
     item->setData(0, Qt::CheckStateRole, QVariant());  // no indicator
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
   }
 }
 

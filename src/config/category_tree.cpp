@@ -1,0 +1,142 @@
+#include "config/category_tree.h"
+
+#include <algorithm>
+
+#include "config/category_tree_data.h"
+#include "platform/gbtext.h"
+#include "platform/window_names.h"
+#include "twcms/admin_session.h"
+
+namespace pm {
+namespace {
+
+constexpr int kNoTickImage = 1;
+
+const Text& Main() {
+  static const Text name = Gb(ui::names::kMainWindow);
+  return name;
+}
+
+const Text& Tree() {
+  static const Text name = Gb("树型框");
+  return name;
+}
+
+}  // namespace
+
+void ApplyTreeStyles() { ui::Ui().SetTreeStyle(Main(), Tree(), {.checkBoxes = true, .hotTracking = true}); }
+
+void SetAllCategoryChecks(CategoryCheckMode mode) {
+  const std::vector<ui::TreeItem> items = ui::Ui().TreeItems(Main(), Tree());
+  std::vector<int> checks;
+  checks.reserve(items.size());
+  for (const ui::TreeItem& item : items) {
+    if (item.image == kNoTickImage) {
+      checks.push_back(2);
+      continue;
+    }
+    switch (mode) {
+      case CategoryCheckMode::All: checks.push_back(1); break;
+      case CategoryCheckMode::None: checks.push_back(0); break;
+      case CategoryCheckMode::Invert: checks.push_back(item.check == 1 ? 0 : 1); break;
+    }
+  }
+  ui::Ui().SetTreeChecks(Main(), Tree(), checks);
+}
+
+void OnCategorySelected() {
+  auto& ui = ui::Ui();
+  const int selected = ui.TreeSelectedItem(Main(), Tree());
+  if (selected < 0) return;
+  const std::vector<ui::TreeItem> items = ui.TreeItems(Main(), Tree());
+  if (static_cast<std::size_t>(selected) >= items.size() || items[static_cast<std::size_t>(selected)].image == kNoTickImage)
+    return;
+  int ticked = -1, count = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].check == 1) {
+      ticked = static_cast<int>(i);
+      ++count;
+    }
+  }
+  if (count >= 2) return;
+  if (ticked >= 0 && ticked != selected) ui.SetTreeItemCheck(Main(), Tree(), ticked, 0);
+  if (ticked != selected) ui.SetTreeItemCheck(Main(), Tree(), selected, 1);
+}
+
+void OnCategoryCheckChanged(int index) {
+  auto& ui = ui::Ui();
+  const ui::TreeItem item = ui.GetTreeItem(Main(), Tree(), index);
+  if (item.image == kNoTickImage && item.check != 2) ui.SetTreeItemCheck(Main(), Tree(), index, 2);
+}
+
+void OpenCategoryPage() {
+  auto& ui = ui::Ui();
+  const int selected = ui.TreeSelectedItem(Main(), Tree());
+  if (selected < 0) return;
+  const ui::TreeItem item = ui.GetTreeItem(Main(), Tree(), selected);
+  const Text domain = NormaliseUrlPart(ui.GetText(Main(), Gb("编辑框域名")));
+  ui.Ask().OpenUrl("http://" + domain + "/index.php?cate--cid-" + std::to_string(item.value) + ".html");
+}
+
+std::vector<ui::TreeItem> CategoryTreeItems(const std::vector<CategoryEntry>& entries, const std::set<int>& ticked) {
+  // Children in page order under their parents; the tree order is the walk
+  // of that hierarchy (an entry can hang under a parent met long before).
+  std::vector<std::vector<int>> children(entries.size() + 1);  // the last: the top level
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int parent = entries[i].parent;
+    const bool valid = parent >= 0 && static_cast<std::size_t>(parent) < i;
+    children[valid ? static_cast<std::size_t>(parent) : entries.size()].push_back(static_cast<int>(i));
+  }
+  std::vector<ui::TreeItem> items;
+  items.reserve(entries.size());
+  struct Frame {
+    std::size_t node;
+    std::size_t next;
+    int level;
+  };
+  std::vector<Frame> stack{{entries.size(), 0, -1}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == children[top.node].size()) {
+      stack.pop_back();
+      continue;
+    }
+    const int index = children[top.node][top.next++];
+    const int level = top.level + 1;
+    const CategoryEntry& e = entries[static_cast<std::size_t>(index)];
+    ui::TreeItem item;
+    item.caption = e.name + "[" + std::to_string(e.id) + "]";
+    item.value = e.id;
+    item.image = e.selectable ? 0 : kNoTickImage;
+    item.check = !e.selectable ? 2 : ticked.count(e.id) != 0 ? 1 : 0;
+    item.level = level;
+    items.push_back(std::move(item));
+    stack.push_back({static_cast<std::size_t>(index), 0, level});
+  }
+  return items;
+}
+
+Text ChosenCategoryIds(const std::vector<ui::TreeItem>& items) {
+  Text ids;
+  for (const ui::TreeItem& item : items) {
+    if (item.check != 1) continue;
+    if (!ids.empty()) ids += ',';
+    ids += std::to_string(item.value);
+  }
+  return ids;
+}
+
+void StoreCategoryTreeInto(SiteConfig& site) {
+  const std::vector<ui::TreeItem> items = ui::Ui().TreeItems(Main(), Tree());
+  site.categoryTreeData = items.empty() ? std::string() : SerialiseTreeItems(items);
+  site.chosenCategoryIds = ChosenCategoryIds(items);
+  site.categorySelection = ui::Ui().TreeSelectedItem(Main(), Tree());
+}
+
+void ShowCategoryTreeOf(const SiteConfig& site) {
+  ui::Ui().SetTreeItems(Main(), Tree(), ParseTreeItems(site.categoryTreeData));
+  ApplyTreeStyles();
+  ui::Ui().SetTreeSelectedItem(Main(), Tree(), site.categorySelection);
+}
+
+}  // namespace pm
