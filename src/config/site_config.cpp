@@ -27,13 +27,29 @@ SiteList& SiteList::Main() {
   return list;
 }
 
-void SiteList::Append(const SiteConfig& site) { records_.push_back(SiteRecord{site, HttpEngine(), nullptr}); }
+void SiteList::Append(SiteRecord record) {
+  records_.push_back(std::move(record));
+  ++revision_;
+}
+
+void SiteList::Append(const SiteConfig& site) { Append(SiteRecord{site, HttpEngine(), nullptr}); }
 
 void SiteList::Replace(int n, const SiteConfig& site) { At(n) = SiteRecord{site, HttpEngine(), nullptr}; }
 
-void SiteList::Remove(int n) { records_.erase(records_.begin() + (n - 1)); }
+void SiteList::Remove(int n) {
+  records_.erase(records_.begin() + (n - 1));
+  ++revision_;
+}
 
-void SiteList::Swap(int a, int b) { std::swap(At(a), At(b)); }
+void SiteList::Clear() {
+  records_.clear();
+  ++revision_;
+}
+
+void SiteList::Swap(int a, int b) {
+  std::swap(At(a), At(b));
+  ++revision_;
+}
 
 Text& ImportDialogPath() {
   static Text path;

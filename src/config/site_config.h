@@ -122,15 +122,19 @@ class SiteList {
   SiteConfig& Config(int n) { return At(n).config; }
   const SiteConfig& Config(int n) const { return At(n).config; }
 
-  void Append(SiteRecord record) { records_.push_back(std::move(record)); }
+  void Append(SiteRecord record);
   // A record with a fresh engine and run state.
   void Append(const SiteConfig& site);
   void Replace(int n, const SiteConfig& site);  // fresh engine and run state
   void Remove(int n);
-  void Clear() { records_.clear(); }
+  void Clear();
   // Whole records change places, engines and run states with them.
   void Swap(int a, int b);
   void Reserve(int count) { records_.reserve(static_cast<std::size_t>(count)); }
+
+  // Counts the changes of positions (append, remove, clear, swap), so a
+  // writer can tell whether stored site sections still match the positions.
+  std::uint64_t Revision() const { return revision_; }
 
   std::vector<SiteRecord>::iterator begin() { return records_.begin(); }
   std::vector<SiteRecord>::iterator end() { return records_.end(); }
@@ -139,6 +143,7 @@ class SiteList {
 
  private:
   std::vector<SiteRecord> records_;
+  std::uint64_t revision_ = 0;
 };
 
 // The run-wide settings. The main window's controls keep them; this is a
