@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "config/password_seal.h"
+#include "config/site_list_editing.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 
@@ -242,6 +243,7 @@ int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal) {
   auto& ui = ui::Ui();
   list.Reserve(list.Count() + count);
   SiteRecord working;  // one engine for the records of this load
+  SiteRowsChangedInCode inCode;
   for (int n = 1; n <= count; ++n) {
     store.SetSection(SectionOf(n));
     ReadSite(store, working.config, seal);
@@ -304,7 +306,7 @@ int LoadAllSettings() {
   ExportDialogPath() = store.ReadText(Gb("导出路径"), ExportDialogPath());
 
   const int current = LoadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
-  ui.SetSelectedRow(w, N().list, current);
+  SelectSiteRow(current);
   return ui.SelectedRow(w, N().list);
 }
 
