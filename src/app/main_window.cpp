@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,8 +17,13 @@
 
 #include "app/scheduler_window.h"
 #include "ui_main_window.h"
+#include "config/config_store.h"
+#include "config/site_list_editing.h"
+#include "config/site_list_store.h"
+#include "config/site_transfer.h"
 #include "platform/gbtext.h"
 #include "platform/window_names.h"
+#include "run/word_segmenter.h"
 
 namespace pm {
 namespace {
@@ -41,29 +49,24 @@ void DefaultExit(int exitCode, bool runUnderWay) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent), form_(std::make_unique<Ui::MainWindowForm>()), exit_(DefaultExit) {
+MainWindow::MainWindow(const Text& programDir, QWidget* parent)
+    : QWidget(parent),
+      form_(std::make_unique<Ui::MainWindowForm>()),
+      programDir_(programDir),
+      exit_(DefaultExit) {
   form_->setupUi(this);
   move(50, 50);  // where it was designed; a window manager may place it elsewhere
   DrawPictures();
+  SetUpAccessibility();
   ConnectOptionRules();
-
-  // While it is shown during a run the stop button covers the add button.
-  form_->按钮停止更新->move(form_->按钮添加->pos());
+  ConnectSiteList();
+  ConnectStrip();
 
   form_->按钮选择目录->installEventFilter(this);
   connect(form_->按钮选择目录, &QPushButton::clicked, this, &MainWindow::ChooseArticleDir);
 
-  for (QAbstractButton* b : {static_cast<QAbstractButton*>(form_->超级链接框计划),
-                             static_cast<QAbstractButton*>(form_->图片框计划)})
-    connect(b, &QAbstractButton::clicked, this, [this] {
-      if (scheduler_) scheduler_->Open();
-    });
-
   ui::Ui().RegisterWindow(this);
-  UpdateOptionEnabling();
-  UpdateGlobalQuotaEnabling();
-  ui::Ui().Ask().ShowTrayIcon(ProgramName(), [this](ui::TrayEvent event) { OnTrayEvent(event); });
+  OnMainWindowCreated();
 }
 
 MainWindow::~MainWindow() {
@@ -75,6 +78,29 @@ void MainWindow::SetScheduler(std::unique_ptr<SchedulerOpener> opener) { schedul
 
 void MainWindow::OnMainWindowFirstShown() {
   if (scheduler_) scheduler_->StartUp();
+}
+
+void MainWindow::OnMainWindowCreated() {
+  // No processor affinity: the run's shared state is guarded by itself.
+  // While it is shown during a run the stop button covers the add button.
+  form_->按钮停止更新->move(form_->按钮添加->pos());
+
+  // The designed default names a Windows drive; here the same folder sits in
+  // the home directory. A stored value replaces it below.
+  static const QString kWindowsDefault = QStringLiteral("C:\\用于更新的文章所在目录");
+  if (form_->编辑框文章目录->text() == kWindowsDefault)
+    form_->编辑框文章目录->setText(QDir::home().filePath(QStringLiteral("用于更新的文章所在目录")));
+
+  UpdateOptionEnabling();
+  UpdateGlobalQuotaEnabling();
+  ResetRangeAnchor();
+  LoadAllSettings();
+  OnSiteSelected();
+
+  // The keyword extractor's index is built once, now, not at the first article.
+  WordSegmenter::Instance();
+  // The log window, created hidden, comes with the run.
+  ui::Ui().Ask().ShowTrayIcon(ProgramName(), [this](ui::TrayEvent event) { OnTrayEvent(event); });
 }
 
 void MainWindow::SetExitAction(ExitAction action) { exit_ = std::move(action); }
@@ -94,44 +120,71 @@ void MainWindow::ConnectOptionRules() {
           [] { UpdateGlobalQuotaEnabling(); });
 }
 
-void UpdateOptionEnabling() {
-  auto& ui = ui::Ui();
-  const Text& w = MainName();
-  static const Text letters = Gb("单选框随机字母");
-  const bool withLetters = ui.GetChecked(w, letters) && ui.GetEnabled(w, letters);
-  for (const char* name : {"编辑框字母数1", "编辑框字母数2"}) ui.SetEnabled(w, Gb(name), withLetters);
+void MainWindow::ConnectSiteList() {
+  QListWidget* list = form_->列表框;
+  // Only what the operator does reaches the handlers; the program's own row
+  // changes say so with SiteRowsChangedInCode.
+  connect(list, &QListWidget::currentRowChanged, this, [] {
+    if (!SiteRowsChangingInCode()) OnSiteSelected();
+  });
+  connect(list, &QListWidget::itemChanged, this, [list](QListWidgetItem* item) {
+    if (SiteRowsChangingInCode()) return;
+    const int row = list->row(item);
+    const SiteList& sites = SiteList::Main();
+    if (row < 0 || row >= sites.Count()) return;
+    if ((item->checkState() == Qt::Checked) != sites.Config(row + 1).enabled) OnSiteCheckChanged(row);
+  });
 
-  const bool randomAttributes = ui.GetChecked(w, Gb("选择框随机"));
-  for (const char* name : {"选择框推荐", "选择框热点", "选择框头条", "选择框精选", "选择框幻灯"})
-    ui.SetEnabled(w, Gb(name), !randomAttributes);
-
-  // Method 0 is "随机词组" (needs the group), 1 "自动分词" (needs only the
-  // counts); no current item counts as neither.
-  struct Group {
-    const char* method;
-    const char* button;
-    const char* count1;
-    const char* count2;
+  const std::pair<QPushButton*, std::function<void()>> buttons[] = {
+      {form_->按钮添加, [] { StoreFormIntoSite(false); }},
+      {form_->按钮修改, [] { StoreFormIntoSite(true); }},
+      {form_->按钮删除, [] { DeleteSite(); }},
+      {form_->按钮清空, [] { ClearSites(); }},
+      {form_->按钮上移, [] { MoveSite(MoveDirection::Up); }},
+      {form_->按钮下移, [] { MoveSite(MoveDirection::Down); }},
+      {form_->按钮启用, [] { SetAllEnabled(EnableMode::All); }},
+      {form_->按钮不启, [] { SetAllEnabled(EnableMode::None); }},
+      {form_->按钮反启, [] { SetAllEnabled(EnableMode::Invert); }},
+      {form_->按钮导入, [] { ImportSites(); }},
+      {form_->按钮导出, [] { ExportSites(); }},
+      {form_->按钮输入关键词组, [this] { EditList(ListButton::Keywords); }},
+      {form_->按钮输入标签组, [this] { EditList(ListButton::Tags); }},
+      {form_->按钮输入作者组, [this] { EditList(ListButton::Authors); }},
   };
-  for (const Group& g : {Group{"组合框关键词方式", "按钮输入关键词组", "编辑框关键词数1", "编辑框关键词数2"},
-                         Group{"组合框标签方式", "按钮输入标签组", "编辑框标签数1", "编辑框标签数2"}}) {
-    const int method = ui.GetCurrentIndex(w, Gb(g.method));
-    ui.SetEnabled(w, Gb(g.button), method == 0);
-    ui.SetEnabled(w, Gb(g.count1), method == 0 || method == 1);
-    ui.SetEnabled(w, Gb(g.count2), method == 0 || method == 1);
-  }
+  for (const auto& [button, action] : buttons) connect(button, &QPushButton::clicked, this, action);
 }
 
-void UpdateGlobalQuotaEnabling() {
-  auto& ui = ui::Ui();
-  ui.SetEnabled(MainName(), Gb("编辑框全局更新数量"), ui.GetChecked(MainName(), Gb("选择框全局更新数量")));
+void MainWindow::ConnectStrip() {
+  const std::pair<QAbstractButton*, void (MainWindow::*)()> strip[] = {
+      {form_->图片疑点说明, &MainWindow::ShowHelp},     {form_->链接疑点说明, &MainWindow::ShowHelp},
+      {form_->图片全局保存, &MainWindow::GlobalSave},   {form_->链接全局保存, &MainWindow::GlobalSave},
+      {form_->图片框批处理, &MainWindow::OpenBatchTool}, {form_->超级链接框批处理, &MainWindow::OpenBatchTool},
+      {form_->图片框计划, &MainWindow::OpenScheduler},   {form_->超级链接框计划, &MainWindow::OpenScheduler},
+  };
+  for (const auto& [button, handler] : strip) connect(button, &QAbstractButton::clicked, this, handler);
+}
+
+void MainWindow::SetUpAccessibility() {
+  // Buttons read their captions; picture buttons the caption of their link.
+  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+    if (b->accessibleName().isEmpty() && !b->text().isEmpty()) b->setAccessibleName(b->text().remove('&'));
+  }
+  const std::pair<QAbstractButton*, QAbstractButton*> pictures[] = {
+      {form_->图片疑点说明, form_->链接疑点说明}, {form_->图片全局保存, form_->链接全局保存},
+      {form_->图片框批处理, form_->超级链接框批处理}, {form_->图片框计划, form_->超级链接框计划}};
+  for (const auto& [picture, link] : pictures) picture->setAccessibleName(link->text());
+  // A field behind a label is named by it (the buddies are set in the form).
+  for (QLabel* label : findChildren<QLabel*>()) {
+    QWidget* buddy = label->buddy();
+    if (buddy != nullptr && buddy->accessibleName().isEmpty())
+      buddy->setAccessibleName(label->text().remove('&').remove(QChar(0xFF1A)).remove(':').trimmed());
+  }
 }
 
 bool MainWindow::CloseMainWindow() {
   if (closing_) return false;  // a second request while the first one asks
   closing_ = true;
-  static const Text kIdleCaption = Gb("开始站群更新");
-  const bool runUnderWay = ui::Ui().GetText(MainName(), Gb("按钮开始更新")) != kIdleCaption;
+  const bool runUnderWay = RunUnderWay();
   if (runUnderWay &&
       ui::Ui().MessageBox(Gb("当前正在更新中，请问是否还继续退出？"), Text(), ui::Buttons::YesNo) !=
           ui::Answer::Yes) {
@@ -140,8 +193,10 @@ bool MainWindow::CloseMainWindow() {
   }
   hide();
   ui::Ui().HideWindow(Gb(ui::names::kLogWindow));
+  SaveAllSettings();
   if (beforeExit_) beforeExit_();
   ui::Ui().Ask().HideTrayIcon();
+  PruneSiteSections(ConfigStore::Main(), SiteList::Main());
   if (exit_) exit_(0, runUnderWay);
   closing_ = false;
   return true;
@@ -186,6 +241,91 @@ void MainWindow::OpenArticleDirParent() {
   if (cut != std::string_view::npos) folder.resize(cut);
   ui::Ui().Ask().ShowInFileManager(folder, Text());
 }
+
+void MainWindow::ShowHelp() {
+  ui::TextListRequest request;
+  request.content = HelpText();
+  request.title = Gb("疑点说明");
+  request.owner = MainName();
+  request.inputMode = false;
+  ui::Ui().Ask().ShowTextList(request);
+}
+
+void MainWindow::GlobalSave() {
+  static const Text link = Gb("链接全局保存");
+  ui::Ui().SetText(MainName(), link, Gb("保存中.."));
+  ui::Ui().ProcessEvents();
+  SaveAllSettings();
+  ui::Ui().SetText(MainName(), link, Gb("全局保存"));
+  ui::Ui().MessageBox(Gb("已保存所有数据！"));
+}
+
+void MainWindow::OpenBatchTool() {
+  // The batch tool window, owned by this one, opens here.
+}
+
+void MainWindow::OpenScheduler() {
+  if (scheduler_) scheduler_->Open();
+}
+
+void MainWindow::EditList(ListButton which) {
+  struct Spec {
+    const char* control;
+    bool inTag;  // the list lives in the control's tag, else in its text
+    const char* title;
+    const char* prompt;
+  };
+  static const Spec specs[] = {
+      {"按钮输入关键词组", true, "输入关键词列表（keywords）：",
+       "一行一个关键词，在更新文章时将读取随机的几个关键词作为文章的关键词选项。留空无关键词"},
+      {"按钮输入标签组", true, "输入标签列表（Tags）：",
+       "一行一个标签，在更新文章时将读取随机的几个标签作为文章的标签选项。留空无标签"},
+      {"编辑框作者组", false, "输入作者列表（Users）：",
+       "一行一个作者，在更新文章时将读取随机的一个作者作为文章的作者选项"},
+  };
+  const Spec& spec = specs[static_cast<int>(which)];
+  auto& ui = ui::Ui();
+  const Text control = Gb(spec.control);
+  ui::TextListRequest request;
+  request.content = spec.inTag ? ui.GetTag(MainName(), control) : ui.GetText(MainName(), control);
+  request.prompt = Gb(spec.prompt);
+  request.title = Gb(spec.title);
+  request.owner = MainName();
+  const ui::TextListResult result = ui.Ask().ShowTextList(request);
+  if (!result.confirmed) return;
+  if (spec.inTag) {
+    ui.SetTag(MainName(), control, result.text);
+  } else {
+    ui.SetText(MainName(), control, result.text);
+  }
+}
+
+Text HelpText() {
+  static const char* const kCrLf = "\r\n";
+  const std::string blank = "\r\n\r\n";
+  const std::string text =
+      std::string("Tovrik·Pressmill 是 Tovrik 出品的 TWCMS 站群文章批量更新工具（已在 TWCMS 2.0 上测试通过）。") +
+      kCrLf + "---------------------------------------" + kCrLf +
+      "【后台选项】里的【自动缩略图】功能不属于cms本身选项，而是本软件功能，通过提取文章第一张图上传到网站再引用为缩略图；【远程图片本地化】是cms本身选项，启用该功能时，cms除了上传文章中所有图片到本站外，还会自动设置缩略图；所以这2个选项只开其一即可。" +
+      blank +
+      "全局保存：将所有站点配置写到文件。一般不用手动点击，软件正常关闭时自动执行，不过自己添加好所有站点点击一下可防不测。每个站点独立配置，改动后需点击修改按钮。" +
+      blank +
+      "域名：填写网站的域名，可以是顶级域名，带或不带www均可（如 www.example.com 或 example.com），也可以是二级域名（如 news.example.com），还可以是域名加子目录（如 example.com/cms）。" +
+      kCrLf + "后台：就是你的后台登录目录，通常是“admin”，如果你更改了目录，请填入对应目录名。" + kCrLf +
+      "编码：twcms的网站编码。" + blank + kCrLf +
+      "同步循环更新：循环所有打勾的站点，每循环一次每个站点更新一篇。可以设置每循环一次后间隔多少秒再循环下一次（本模式将无视每个站点自身设置的每篇更新间隔秒）。" +
+      blank +
+      "先后独立更新：站点先后顺序更新，但可以设定同时更新的站点数量，每更新完一个站点会启动下一个站点补上，以保持设定的站点数量在同步更新，直到更新完全部站点。" +
+      blank +
+      "全局更新数量：如果打勾设置，则所有站点都执行这个全局更新数量，否则每个站点只执行自身的更新数量。更新数量设置为0时自动更新目录里的全部文章" +
+      blank +
+      "站点列表多选：按住Ctlr单击站点时自动打勾；选中起始站点，按住Shift键再选中终止站点可打勾区间所有站点（默认会清除区间之外的打勾，如果要保留原打勾，可以同时按住Ctrl键）" +
+      blank + "--------------------------------------" + kCrLf +
+      "在使用本软件更新文章时，可以在要更新的文章的文件名前面加上[#id#]来单独指定要更新到的分类id，如文件名“[#2#]我是谁.txt”，那么要更新的分类id就是“2”，文章标题就是“我是谁”。" +
+      kCrLf + "（如果没有在文件名前单独指定分类ID，将使用分类列表里打勾的分类ID来更新）";
+  return Gb(text);
+}
+
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_->按钮选择目录 && event->type() == QEvent::MouseButtonPress &&

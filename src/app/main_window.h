@@ -1,13 +1,18 @@
 #pragma once
 // The main window: site list and site form, global settings, run controls and
 // the tool strip. Layout, captions and defaults live in main_window.ui; this
-// class adds the window's own behaviour (option enabling, resizing, closing,
-// tray icon).
+// class connects the controls to their handlers (site list editing, import
+// and export, the list dialogs, the tool strip) and owns start-up, the tray
+// icon and the orderly end of the program.
+//
+// Other windows plug in at the handlers below (OpenBatchTool, OpenScheduler,
+// OnMainWindowFirstShown, ...): each is the one place its control calls.
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "config/site_form.h"
 #include "platform/toolkit.h"
 
 QT_BEGIN_NAMESPACE
@@ -24,8 +29,13 @@ class MainWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // Start-up: reads the global settings and the site list of the main
+  // configuration store (bound before) into the controls and shows the
+  // stored row. `programDir` is where the program keeps its files.
+  explicit MainWindow(const Text& programDir = Text(), QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  const Text& ProgramDir() const { return programDir_; }
 
   // Ends the process once the window has closed. `runUnderWay` says a run was
   // still going (its threads end with the process). Tests replace it.
@@ -51,6 +61,16 @@ class MainWindow final : public QWidget {
   // Right button on `按钮选择目录`: a file manager on the directory above.
   void OpenArticleDirParent();
 
+  // Tool strip.
+  void ShowHelp();        // "疑点说明"
+  void GlobalSave();      // "全局保存"
+  void OpenBatchTool();   // "批处理工具"
+  void OpenScheduler();   // "计划任务"
+
+  // The list buttons of the site form (keywords, tags, authors).
+  enum class ListButton { Keywords, Tags, Authors };
+  void EditList(ListButton which);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -58,10 +78,15 @@ class MainWindow final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void OnMainWindowCreated();
   void DrawPictures();
   void ConnectOptionRules();
+  void ConnectSiteList();
+  void ConnectStrip();
+  void SetUpAccessibility();
 
   std::unique_ptr<Ui::MainWindowForm> form_;
+  Text programDir_;
   ExitAction exit_;
   std::function<void()> beforeExit_;
   bool closing_ = false;
@@ -69,11 +94,8 @@ class MainWindow final : public QWidget {
   std::unique_ptr<SchedulerOpener> scheduler_;
 };
 
-// Enables or disables the option controls that depend on the keyword and tag
-// methods, the alias mode and the random attributes, in the main window.
-void UpdateOptionEnabling();
-// `编辑框全局更新数量` is enabled exactly while `选择框全局更新数量` is checked.
-void UpdateGlobalQuotaEnabling();
+// The help text behind "疑点说明".
+Text HelpText();
 
 // Picture for the tool strip and the program icon, drawn in code.
 enum class StripPicture { Help, Save, Batch, Schedule, Program };

@@ -216,7 +216,7 @@ void UpdateSiteListCaption() {
   ui.SetText(N().window, N().group, head + std::to_string(ui.RowCount(N().window, N().list)) + tail);
 }
 
-void SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal) {
+bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal) {
   // A copy: the store lets the window process events while it writes, and a
   // handler run then must not change what this save walks through.
   std::vector<SiteConfig> sites;
@@ -225,12 +225,13 @@ void SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal) 
   const std::uint64_t revision = list.Revision();
   const bool main = IsMain(store, list);
 
-  ConfigStore::Batch batch(store);
+  store.BeginUpdate();
   store.SetSection(N().header);
   store.WriteNumber(N().count, static_cast<double>(sites.size()));
   store.WriteNumber(N().current, ui::Ui().SelectedRow(N().window, N().list));
   for (std::size_t i = 0; i < sites.size(); ++i) WriteSite(store, static_cast<int>(i) + 1, sites[i], seal);
   if (main) MainSectionsRevision() = revision;
+  return store.EndUpdate();
 }
 
 int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal) {
@@ -256,11 +257,11 @@ int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal) {
   return current;
 }
 
-void SaveAllSettings() {
+bool SaveAllSettings() {
   ConfigStore& store = ConfigStore::Main();
   auto& ui = ui::Ui();
   const Text& w = N().window;
-  ConfigStore::Batch batch(store);
+  store.BeginUpdate();
   store.SetSection(N().basic);
   store.WriteBool(Gb("同步循环"), ui.GetChecked(w, Gb("单选框同步循环")));
   store.WriteText(Gb("循环间隔1"), ui.GetText(w, Gb("编辑框循环间隔")));
@@ -274,7 +275,8 @@ void SaveAllSettings() {
   store.SetSection(N().basic);
   store.WriteText(Gb("导入路径"), ImportDialogPath());
   store.WriteText(Gb("导出路径"), ExportDialogPath());
-  SaveSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
+  const bool listWritten = SaveSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
+  return store.EndUpdate() && listWritten;
 }
 
 int LoadAllSettings() {

@@ -22,12 +22,13 @@ namespace pm {
 class PasswordSeal;
 
 // Writes the global settings and the site list to the main store, in one
-// file update.
-void SaveAllSettings();
+// file update. False when the file could not be written.
+bool SaveAllSettings();
 
 // Writes "站点配置" and one section per record, every key every time, in one
-// file update. "现行项" is the selected row of `列表框` (-1 for none).
-void SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal);
+// file update. "现行项" is the selected row of `列表框` (-1 for none). False
+// when the file could not be written.
+bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal);
 
 // Appends every stored site to `list` and a checked or unchecked row with its
 // label to `列表框`; keys missing from a section take the value of the

@@ -957,6 +957,23 @@ void Toolkit::PostToWindowThread(std::function<void()> job) {
 
 // ---------------------------------------------------------------- interactions
 
+namespace {
+TextListRunner& InstalledTextListRunner() {
+  static TextListRunner runner;
+  return runner;
+}
+}  // namespace
+
+void SetTextListRunner(TextListRunner runner) { InstalledTextListRunner() = std::move(runner); }
+
+TextListResult Interactions::ShowTextList(const TextListRequest& request) {
+  const TextListRunner& runner = InstalledTextListRunner();
+  if (!runner) return TextListResult{};
+  TextListResult result;
+  Toolkit::Instance().RunOnWindowThread([&] { result = runner(request); });
+  return result;
+}
+
 Interactions& Toolkit::Ask() {
   std::lock_guard lock(impl_->interactionsMutex);
   if (impl_->interactions) return *impl_->interactions;

@@ -23,6 +23,7 @@
 // model that can insert rows) are list views.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/text.h"
@@ -78,6 +79,25 @@ enum class Buttons { Ok, OkCancel, YesNo };
 enum class Answer { Ok, Cancel, Yes, No };
 enum class TrayEvent { LeftButtonUp, RightButtonUp, DoubleClick };
 
+// The shared dialog for entering a multi-line list or showing a long text.
+struct TextListRequest {
+  Text content;                 // initial text; also what "恢复" puts back
+  std::optional<Text> prompt;   // omitted: no prompt; empty: the mode's default prompt
+  Text title;                   // empty: the mode's default title
+  Text owner;                   // window name; empty or unknown: no owner
+  bool inputMode = true;        // false: read-only information with one close button
+  int areaWidth = 0;            // wanted editing area size in pixels; 0 keeps the designed one
+  int areaHeight = 0;
+};
+struct TextListResult {
+  bool confirmed = false;       // closed with "确定"
+  Text text;                    // the edited text when confirmed
+};
+// Shows the dialog modally. The program installs the real dialog; without
+// one, nothing is shown and the result is not confirmed.
+using TextListRunner = std::function<TextListResult(const TextListRequest&)>;
+void SetTextListRunner(TextListRunner runner);
+
 // The modal and outward interactions. The program uses QtInteractions; tests
 // install ScriptedInteractions (tests/support) to answer and record them.
 class Interactions {
@@ -103,6 +123,8 @@ class Interactions {
   virtual void HideTrayIcon() = 0;
   virtual bool ShiftDown() = 0;
   virtual bool CtrlDown() = 0;
+  // The text-list dialog; by default the installed TextListRunner.
+  virtual TextListResult ShowTextList(const TextListRequest& request);
 };
 
 class Toolkit {

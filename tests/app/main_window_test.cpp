@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <memory>
 
+#include "platform/toolkit_qstring.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"
 
@@ -60,8 +62,9 @@ TEST_F(MainWindowTest, FormHasTitleSizeAndNamedControlsWithCaptions) {
       {"图片全局保存", ControlKind::Button, nullptr},
       {"图片框批处理", ControlKind::Button, nullptr},
       {"图片框计划", ControlKind::Button, nullptr},
+      // The designed caption gives way to the loaded list's.
       {"分组框3", ControlKind::GroupBox,
-       "TWCMS网站列表 - 每个站点独立配置，因此任何参数改动请点击“修改”按钮来保存当前配置到该站点"},
+       "网站列表(0) - 每个站点独立配置，任何参数改动请点击[修改]按钮来保存当前配置到该站点"},
       {"按钮上移", ControlKind::Button, "上移"},
       {"按钮下移", ControlKind::Button, "下移"},
       {"按钮导入", ControlKind::Button, "导入"},
@@ -115,7 +118,7 @@ TEST_F(MainWindowTest, FormHasTitleSizeAndNamedControlsWithCaptions) {
       {"按钮反选", ControlKind::Button, "+ -"},
       {"树型框", ControlKind::Tree, nullptr},
       {"分组框发帖选项", ControlKind::GroupBox, "文章选项"},
-      {"编辑框文章目录", ControlKind::EditBox, "C:\\用于更新的文章所在目录"},
+      {"编辑框文章目录", ControlKind::EditBox, nullptr},
       {"按钮选择目录", ControlKind::Button, ".."},
       {"编辑框文件过滤", ControlKind::EditBox, "*.*"},
       {"组合框文件编码", ControlKind::ComboBox, "自动识别"},
@@ -334,12 +337,15 @@ TEST_F(MainWindowTest, TrayIconEvents) {
 
 TEST_F(MainWindowTest, ArticleDirectoryButton) {
   const Text dir = Gb("编辑框文章目录");
+  // The designed default folder, in the home directory of this platform.
+  const Text defaultDir = ui::FromQString(QDir::home().filePath(QStringLiteral("用于更新的文章所在目录")));
+  EXPECT_EQ(Ui().GetText(W(), dir), defaultDir);
   scripted_->QueueFolder(Gb("  /srv/文章  "));
   window_->ChooseArticleDir();
   EXPECT_EQ(Ui().GetText(W(), dir), Gb("/srv/文章"));
   const auto browse = scripted_->CallsOf("BrowseFolder");
   ASSERT_EQ(browse.size(), 1u);
-  EXPECT_EQ(browse[0].args, (TextList{Gb("请选择一个文件夹"), Gb("C:\\用于更新的文章所在目录")}));
+  EXPECT_EQ(browse[0].args, (TextList{Gb("请选择一个文件夹"), defaultDir}));
   window_->ChooseArticleDir();  // cancelled: unchanged
   EXPECT_EQ(Ui().GetText(W(), dir), Gb("/srv/文章"));
 

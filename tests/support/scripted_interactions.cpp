@@ -25,6 +25,14 @@ void ScriptedInteractions::QueueFolder(const Text& path) {
   std::lock_guard lock(mutex_);
   folders_.push_back(path);
 }
+void ScriptedInteractions::QueueTextList(const Text& text) {
+  std::lock_guard lock(mutex_);
+  textLists_.push_back(ui::TextListResult{true, text});
+}
+void ScriptedInteractions::QueueTextListCancel() {
+  std::lock_guard lock(mutex_);
+  textLists_.push_back(ui::TextListResult{});
+}
 void ScriptedInteractions::SetMessageBoxHandler(std::function<Answer(const Call&)> handler) {
   std::lock_guard lock(mutex_);
   messageBoxHandler_ = std::move(handler);
@@ -184,6 +192,16 @@ bool ScriptedInteractions::ShiftDown() {
 bool ScriptedInteractions::CtrlDown() {
   std::lock_guard lock(mutex_);
   return ctrl_;
+}
+ui::TextListResult ScriptedInteractions::ShowTextList(const ui::TextListRequest& request) {
+  Record({"TextList",
+          {request.content, request.prompt ? *request.prompt : Text("<none>"), request.title, request.owner,
+           request.inputMode ? Text("input") : Text("information")}});
+  std::lock_guard lock(mutex_);
+  if (textLists_.empty()) return ui::TextListResult{};
+  ui::TextListResult result = textLists_.front();
+  textLists_.pop_front();
+  return result;
 }
 
 ScopedScriptedInteractions::ScopedScriptedInteractions() {

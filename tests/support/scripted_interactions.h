@@ -13,6 +13,7 @@
 //   file dialogs  empty (cancelled); folder browser empty (cancelled)
 //   power-off     true (accepted; the call is only recorded)
 //   Shift / Ctrl  not pressed (SetShiftDown / SetCtrlDown change that)
+//   text list     not confirmed (closed without a result)
 //   clipboard     an in-memory text, empty at first
 // Queued answers are used first in, first out, each once. All methods are
 // thread-safe; a worker thread may call them while the test inspects them.
@@ -40,8 +41,10 @@ class ScriptedInteractions final : public ui::Interactions {
   // One recorded call. `what` is the operation's name ("MessageBox",
   // "OpenFile", "OpenFiles", "SaveFile", "BrowseFolder", "ClipboardText",
   // "SetClipboardText", "Beep", "ShowInFileManager", "OpenUrl", "PowerOff",
-  // "ShowTrayIcon", "HideTrayIcon"); `args` its text arguments in the order
-  // of the Interactions method. For a message box also its buttons and icon.
+  // "ShowTrayIcon", "HideTrayIcon", "TextList"); `args` its text arguments in
+  // the order of the Interactions method (for "TextList": content, prompt,
+  // title, owner, "input" or "information"; an omitted prompt is recorded as
+  // "<none>"). For a message box also its buttons and icon.
   // The title is recorded as passed (empty means the default "信息：").
   struct Call {
     std::string what;
@@ -56,6 +59,10 @@ class ScriptedInteractions final : public ui::Interactions {
   void QueueOpenFiles(const TextList& paths);
   void QueueSaveFile(const Text& path);
   void QueueFolder(const Text& path);
+  // The next text-list dialog closes with "确定" and `text`.
+  void QueueTextList(const Text& text);
+  // The next text-list dialog closes without a result.
+  void QueueTextListCancel();
   // Decides message boxes while set (for answers that depend on the text, or
   // to act while the "modal" box is up); queued answers still come first.
   void SetMessageBoxHandler(std::function<ui::Answer(const Call&)> handler);
@@ -96,6 +103,7 @@ class ScriptedInteractions final : public ui::Interactions {
   void HideTrayIcon() override;
   bool ShiftDown() override;
   bool CtrlDown() override;
+  ui::TextListResult ShowTextList(const ui::TextListRequest& request) override;
 
  private:
   void Record(Call call);
@@ -107,6 +115,7 @@ class ScriptedInteractions final : public ui::Interactions {
   std::deque<TextList> openFileLists_;
   std::deque<Text> saveFiles_;
   std::deque<Text> folders_;
+  std::deque<ui::TextListResult> textLists_;
   std::function<ui::Answer(const Call&)> messageBoxHandler_;
   bool powerOffResult_ = true;
   bool shift_ = false;

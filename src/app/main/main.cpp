@@ -80,9 +80,12 @@ int main(int argc, char** argv) {
   pm::QtEventPump eventPump;
   pm::SetEventPump(&eventPump);
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
+  // A second copy of the program cannot take the file: it runs with the
+  // settings read, and its writes stay in its memory.
+  pm::ConfigStore::Main().Open(pm::MainConfigPath(programDir.path));
   int exitCode = 0;
   {
-    pm::MainWindow window;
+    pm::MainWindow window(programDir.path);
     window.SetScheduler(std::make_unique<pm::SchedulerOpener>(
         &window, programDir.path, pm::ConfigStore::Main(),
         std::make_unique<pm::MainWindowRunStarter>(nullptr)));
