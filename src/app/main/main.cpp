@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/text_list_dialog.h"
 #include "app/program_dir.h"
 #include "app/scheduler_window.h"
 #include "config/config_store.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   pm::QtEventPump eventPump;
   pm::SetEventPump(&eventPump);
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
+  pm::InstallTextListDialog();
   // A second copy of the program cannot take the file: it runs with the
   // settings read, and its writes stay in its memory.
   pm::ConfigStore::Main().Open(pm::MainConfigPath(programDir.path));
