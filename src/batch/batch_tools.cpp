@@ -4,7 +4,7 @@
 #include <string>
 
 #include "batch/site_import_line.h"
-#include "batch/text_numbers.h"
+#include "text/text_numbers.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"

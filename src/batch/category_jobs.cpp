@@ -1,6 +1,6 @@
 #include "batch/category_jobs.h"
 
-#include "batch/text_numbers.h"
+#include "text/text_numbers.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "texttools/pinyin.h"

@@ -1,6 +1,6 @@
 #include "batch/site_import_line.h"
 
-#include "batch/text_numbers.h"
+#include "text/text_numbers.h"
 #include "platform/gbtext.h"
 #include "twcms/admin_session.h"
 

@@ -3,8 +3,6 @@
 #include <opencc/opencc.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <mutex>
 
 #include "platform/charset.h"
@@ -161,20 +159,6 @@ Text GenerateGroups(int from, int to, int groups, const std::function<Text(int l
     if (stop.load()) break;
   }
   return result;
-}
-
-int ToWholeNumber(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  long long value = 0;
-  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-    value = value * 10 + (text[pos] - '0');
-    if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;  // saturate
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace pm

@@ -47,8 +47,4 @@ int DrawGroupLength(int from, int to);
 Text GenerateGroups(int from, int to, int groups, const std::function<Text(int length)>& makeGroup,
                     const std::atomic<bool>& stop);
 
-// The whole number at the start of an edit box's text (spaces before it and
-// a sign allowed); 0 for text that is no number. Clamped to the int range.
-int ToWholeNumber(std::string_view text);
-
 }  // namespace pm

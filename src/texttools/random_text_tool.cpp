@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "text/text_numbers.h"
 #include "texttools/char_lists.h"
 #include "texttools/random_text.h"
 
@@ -64,9 +65,9 @@ void RandomTextTool::OnGenerateClicked(Kind kind) {
   const std::string_view list = CharacterList(ChosenList());
   Random::Reseed();
 
-  const int from = ToWholeNumber(Ui().GetText(n.window, n.from));
-  const int to = ToWholeNumber(Ui().GetText(n.window, n.to));
-  const int groups = ToWholeNumber(Ui().GetText(n.window, n.groups));
+  const int from = IntegerOf(Ui().GetText(n.window, n.from));
+  const int to = IntegerOf(Ui().GetText(n.window, n.to));
+  const int groups = IntegerOf(Ui().GetText(n.window, n.groups));
   std::function<Text(int)> makeGroup;
   if (letters) {
     makeGroup = [&](int length) { return RandomLetterGroup(length, classes, fullWidth); };

@@ -3,7 +3,7 @@
 
 #include "batch/category_jobs.h"
 #include "batch/site_import_line.h"
-#include "batch/text_numbers.h"
+#include "text/text_numbers.h"
 #include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <map>
 #include <set>
 
@@ -211,15 +210,6 @@ TEST(GenerateGroups, AStopDuringAGroupEndsAfterThatGroup) {
   const Text text = GenerateGroups(
       2, 2, 1000, [&](int n) { return Text(n, static_cast<char>('a' + made++ % 26)); }, stop);
   EXPECT_EQ(text, "aa\r\nbb\r\ncc\r\ndd\r\nee");
-}
-
-TEST(WholeNumber, ReadsTheLeadingNumberAndZeroOtherwise) {
-  const struct {
-    const char* text;
-    int value;
-  } cases[] = {{"100", 100}, {" 12", 12}, {"-3", -3}, {"+4", 4}, {"7x", 7}, {"abc", 0},
-               {"", 0},      {"-", 0},    {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
-  for (const auto& c : cases) EXPECT_EQ(ToWholeNumber(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "batch/text_numbers.h"
+#include "text/text_numbers.h"
 
 #include <charconv>
 #include <limits>
