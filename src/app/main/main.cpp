@@ -9,15 +9,21 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/log_window.h"
 #include "app/main_window.h"
+#include "app/run_buttons.h"
 #include "app/text_list_dialog.h"
 #include "app/program_dir.h"
 #include "app/scheduler_window.h"
+#include "app/shutdown_window.h"
 #include "config/config_store.h"
+#include "config/site_config.h"
+#include "config/site_list_store.h"
 #include "platform/filesystem.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_interactions.h"
 #include "platform/toolkit.h"
+#include "run/run_controller.h"
 
 namespace {
 
@@ -87,10 +93,13 @@ int main(int argc, char** argv) {
   pm::ConfigStore::Main().Open(pm::MainConfigPath(programDir.path));
   int exitCode = 0;
   {
+    pm::RunController run(pm::SiteList::Main(), programDir.path, pm::RunHooks{[] { pm::SaveAllSettings(); }, [] { pm::RunShutdownWindow(); }});
     pm::MainWindow window(programDir.path);
+    pm::LogWindow logWindow([&run] { run.log().LocateLogFile(); });  // hidden until a run or the view-log button
+    pm::ConnectRunButtons(window, run);
     window.SetScheduler(std::make_unique<pm::SchedulerOpener>(
         &window, programDir.path, pm::ConfigStore::Main(),
-        std::make_unique<pm::MainWindowRunStarter>(nullptr)));
+        std::make_unique<pm::MainWindowRunStarter>([&run](bool scheduled) { run.StartOrStopRun(scheduled); })));
     window.show();
     exitCode = QApplication::exec();
   }
