@@ -13,6 +13,7 @@
 
 #include "config/category_reader.h"
 #include "config/category_tree.h"
+#include "config/site_form.h"
 
 namespace pm {
 namespace {
@@ -115,10 +116,20 @@ void ConnectCategoryTree(QWidget* window, CategoryTreeHooks hooks) {
   }
   if (QAbstractButton* read = button("按钮读取分类列表")) {
     QObject::connect(read, &QAbstractButton::clicked, read, [hooks] {
-      ReadCategoryListUsing(false, hooks.programDir ? hooks.programDir() : Text(), hooks.sessionFromForm);
+      const Text dir = hooks.programDir ? hooks.programDir() : Text();
+      if (hooks.sessionFromForm) {
+        ReadCategoryListUsing(false, dir, hooks.sessionFromForm);
+      } else {
+        ReadCategoryList(false, dir);
+      }
     });
   }
   ApplyTreeStyles();
+
+  auto before = std::make_shared<CategoryFormHooks>(
+      SetCategoryFormHooks({[](const SiteConfig& site) { ShowCategoryTreeOf(site); },
+                            [](SiteConfig& site) { StoreCategoryTreeInto(site); }}));
+  QObject::connect(tree, &QObject::destroyed, [before] { SetCategoryFormHooks(*before); });
 }
 
 }  // namespace pm

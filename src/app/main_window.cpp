@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/category_tree_hooks.h"
 #include "app/scheduler_window.h"
 #include "ui_main_window.h"
 #include "config/config_store.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(const Text& programDir, QWidget* parent)
   connect(form_->按钮选择目录, &QPushButton::clicked, this, &MainWindow::ChooseArticleDir);
 
   ui::Ui().RegisterWindow(this);
+  ConnectCategoryTree(this, {[this] { return programDir_; }, {}});
   OnMainWindowCreated();
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "config/category_tree.h"
+#include "config/site_form.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
@@ -67,6 +68,10 @@ void ReadCategoryListUsing(bool silent, const Text& programDir, const std::funct
     SleepMs(1000, nullptr, /*processEvents=*/true);
   }
   ui.SetText(Main(), kButton, kIdle);
+}
+
+void ReadCategoryList(bool silent, const Text& programDir) {
+  ReadCategoryListUsing(silent, programDir, [] { return SessionFromSiteForm(); });
 }
 
 }  // namespace pm

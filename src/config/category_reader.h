@@ -11,8 +11,8 @@
 
 namespace pm {
 
-// Reads the categories with a session made by `sessionFromForm` from the
-// site form (called once the reading really starts).
+// Reads the categories of the site in the site form (SessionFromSiteForm,
+// made once the reading really starts).
 //
 // A press while a reading is under way (the caption is not "读取分类列表")
 // only asks that reading to stop: the caption becomes "正在停止..", and the
@@ -23,6 +23,9 @@ namespace pm {
 // a message box, the tree unchanged; `silent`: no message, an empty tree. A
 // page without the categories' drop-down gives an empty tree. Unless silent,
 // the caption shows "读取完成" for a second after a reading.
+void ReadCategoryList(bool silent, const Text& programDir);
+
+// The same with the session that `sessionFromForm` makes.
 void ReadCategoryListUsing(bool silent, const Text& programDir, const std::function<AdminSession()>& sessionFromForm);
 
 }  // namespace pm

@@ -111,7 +111,10 @@ Text FormatFloat6g(float value) {
   return Text(buffer, result.ptr);
 }
 
-void SetCategoryFormHooks(CategoryFormHooks hooks) { Hooks() = std::move(hooks); }
+CategoryFormHooks SetCategoryFormHooks(CategoryFormHooks hooks) {
+  std::swap(Hooks(), hooks);
+  return hooks;
+}
 
 std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   auto& ui = ui::Ui();

@@ -41,7 +41,8 @@ struct CategoryFormHooks {
   std::function<void(const SiteConfig&)> show;  // tree data, selection -> tree
   std::function<void(SiteConfig&)> read;        // tree -> the three fields
 };
-void SetCategoryFormHooks(CategoryFormHooks hooks);
+// Returns the pair installed before.
+CategoryFormHooks SetCategoryFormHooks(CategoryFormHooks hooks);
 
 // Enables or disables the option controls that depend on the keyword and tag
 // methods, the alias mode and the random attributes.

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "app/category_tree_hooks.h"
+#include "app/main_window.h"
+#include "config/config_store.h"
+#include "config/site_list_editing.h"
 #include "config/category_reader.h"
 #include "config/category_tree.h"
 #include "platform/charset.h"
@@ -369,6 +372,72 @@ TEST_F(CategoryTreeTest, StoringAndShowingASiteCarriesTheTreeIdsInTreeOrderAndSe
   site.categoryTreeData[site.categoryTreeData.size() / 2] ^= 0x20;
   ShowCategoryTreeOf(site);
   EXPECT_EQ(Ui().TreeItemCount(W(), T()), 0);
+}
+
+// The whole way through the main window: read, tick, modify, close, start
+// again.
+class CategoryTreeInMainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  void TearDown() override { Stop(); }
+  void Start() {
+    SiteList::Main().Clear();
+    ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
+    window_ = std::make_unique<MainWindow>(dir_.Path());
+    window_->SetExitAction([](int, bool) {});
+  }
+  void Stop() {
+    window_.reset();
+    ConfigStore::Main().Close();
+    SiteList::Main().Clear();
+  }
+  void Press(const char* button) { window_->findChild<QPushButton*>(Q(button))->click(); }
+  static Text W() { return Gb(ui::names::kMainWindow); }
+  static Text T() { return Gb("树型框"); }
+
+  TempProgramDir dir_{"pm-categories"};
+  ScopedScriptedInteractions scripted_;
+  TestClock clock_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyAndTheTreeComesBackAfterARestart) {
+  FakeTwcms site({.charset = FakeCharset::Gbk});
+  const int news = site.AddCategory("新闻");
+  site.AddCategory("国内", news);
+  const int channel = site.AddCategory("频道", 0, true);
+  site.AddCategory("体育", channel);
+  site.Start();
+
+  Start();
+  EXPECT_EQ(Ui().GetTreeStyle(W(), T()), (ui::TreeStyle{true, true}));
+  Ui().SetText(W(), Gb("编辑框域名"), "http://" + site.Domain() + "/");
+  Ui().SetText(W(), Gb("编辑框用户"), "admin");
+  Ui().SetText(W(), Gb("编辑框密码"), "admin888");
+  Ui().SetCurrentIndex(W(), Gb("组合框编码"), 1);
+  ASSERT_EQ(StoreFormIntoSite(false), 0);
+
+  Press("按钮读取分类列表");
+  ASSERT_EQ(Ui().TreeItemCount(W(), T()), 4);
+  EXPECT_EQ(Ui().GetTreeItem(W(), T(), 2), (TreeItem{Gb("频道[3]"), 3, 1, 2, 0}));
+  Ui().SetTreeItemCheck(W(), T(), 3, 1);
+  Ui().SetTreeItemCheck(W(), T(), 1, 1);
+  Ui().SetTreeSelectedItem(W(), T(), 3);
+  // Until the form is stored, the site keeps what it had.
+  EXPECT_EQ(SiteList::Main().Config(1).chosenCategoryIds, "");
+
+  Press("按钮修改");
+  EXPECT_EQ(SiteList::Main().Config(1).chosenCategoryIds, "2,4");
+  EXPECT_EQ(SiteList::Main().Config(1).categorySelection, 3);
+  const std::vector<TreeItem> shown = Ui().TreeItems(W(), T());
+
+  ASSERT_TRUE(window_->CloseMainWindow());
+  Stop();
+  Start();
+  ASSERT_EQ(SiteList::Main().Count(), 1);
+  EXPECT_EQ(SiteList::Main().Config(1).chosenCategoryIds, "2,4");
+  EXPECT_EQ(Ui().TreeItems(W(), T()), shown);
+  EXPECT_EQ(Ui().TreeSelectedItem(W(), T()), 3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "config/category_tree_data.h"
 #include "config/config_store.h"
 #include "config/password_seal.h"
 #include "config/site_form.h"
@@ -361,7 +362,11 @@ TEST_F(SiteListTest, EveryFieldSurvivesCloseAndReopen) {
   site.aliasMode = kAliasRandomLetters;
   site.aliasLettersMin = 4;
   site.aliasLettersMax = 6;
-  site.categoryTreeData = std::string("tree\0data\r\n", 11);
+  // The tree the form shows: 3 and 5 ticked, the channel 4 without a tick box.
+  site.categoryTreeData = SerialiseTreeItems({{Gb("新闻[3]"), 3, 0, 1, 0},
+                                              {Gb("频道[4]"), 4, 1, 2, 0},
+                                              {Gb("国内[5]"), 5, 0, 1, 1},
+                                              {Gb("体育[6]"), 6, 0, 0, 1}});
   site.chosenCategoryIds = "3,5";
   site.categorySelection = 2;
   site.articleDirectory = Gb("/srv/文章");
