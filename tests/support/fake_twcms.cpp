@@ -389,6 +389,14 @@ void FakeTwcms::ClearRequests() {
   requests_.clear();
 }
 
+std::size_t FakeTwcms::ForgetArticles() {
+  std::lock_guard lock(mutex_);
+  const std::size_t count = articles_.size();
+  articles_.clear();
+  articles_.shrink_to_fit();
+  return count;
+}
+
 std::vector<FakeCategory> FakeTwcms::Categories() const {
   std::lock_guard lock(mutex_);
   return categories_;

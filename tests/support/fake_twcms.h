@@ -196,6 +196,9 @@ class FakeTwcms {
   std::vector<FakeRequest> RequestsTo(const std::string& route) const;
   std::vector<std::string> Routes() const;  // the route of every request, in arrival order
   void ClearRequests();
+  // Drops the stored articles (category counts and ids go on) and returns how
+  // many there were, so a long run against the fake keeps its memory flat.
+  std::size_t ForgetArticles();
   std::vector<FakeCategory> Categories() const;
   std::vector<FakeArticle> Articles() const;
   std::vector<FakeUpload> Uploads() const;

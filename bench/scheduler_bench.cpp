@@ -1,0 +1,158 @@
+// A program left alone around the clock: the scheduler starts 100 runs, one a
+// day at its time point, against a fake TWCMS site, with the main window, the
+// log window and a test clock that moves a day between runs. After each run
+// the fake forgets the articles, requests and sessions it stored, so what it
+// keeps does not count as the program's.
+//
+// Memory in use (the heap, and the resident set) is taken after the first 10
+// runs (caches warm) and after all 100; the counters show both in kB and the
+// growth per run. The heap figure is what the allocator reports in use, which
+// includes freed blocks it keeps cached, so it moves by some 100 kB with the
+// allocator's own state; a build with AddressSanitizer (-DPRESSMILL_SANITIZE=ON)
+// reports the exact bytes allocated instead.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include <QApplication>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+
+#include "app/log_window.h"
+#include "app/main_window.h"
+#include "app/scheduler_window.h"
+#include "config/config_store.h"
+#include "config/site_config.h"
+#include "platform/qt_event_pump.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "run/run_controller.h"
+#include "support/fake_twcms.h"
+#include "support/temp_program_dir.h"
+#include "support/test_clock.h"
+
+namespace pm {
+namespace {
+
+double HeapKb() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<double>(__sanitizer_get_current_allocated_bytes()) / 1024.0;
+#else
+  return static_cast<double>(mallinfo2().uordblks) / 1024.0;
+#endif
+}
+
+double ResidentKb() {
+  long pages = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+QApplication* EnsureApplication() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  if (QCoreApplication::instance() != nullptr) return nullptr;  // a core-only one is up
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "pressmill-bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return &app;
+}
+
+void BM_HundredScheduledRuns(benchmark::State& state) {
+  if (EnsureApplication() == nullptr) {
+    state.SkipWithError("needs a widget application");
+    return;
+  }
+  QtEventPump pump;
+  EventPump* pumpBefore = SetEventPump(&pump);
+  test::TestClock clock(2026, 1, 1, 7, 0, 0);
+
+  test::FakeTwcms site;
+  const int category = site.AddCategory("News");
+  site.Start();
+  test::TempProgramDir dir("pm-bench-scheduler");
+  dir.Write("时间点.计划任务", Gb("8:00||0||真\r\n"));
+  ::mkdir(dir.OsFile("articles").c_str(), 0700);
+  for (int i = 0; i < 4; ++i)
+    dir.Write("articles/" + std::to_string(i) + ".txt",
+              Gb("第" + std::to_string(i) + "篇文章的标题\r\n正文：计划任务每天按时开始站群更新。\r\n"));
+
+  SiteList sites;
+  SiteConfig config;
+  config.enabled = true;
+  config.domain = site.Domain();
+  config.userName = "admin";
+  config.password = "admin888";
+  config.adminDirectory = "admin";
+  config.keywordMethod = kMethodTitle;
+  config.tagMethod = kMethodEmpty;
+  config.articleDirectory = dir.GbFile("articles");
+  config.fileFilter = "*.txt";
+  config.chosenCategoryIds = std::to_string(category);
+  config.updateQuantity = 2;
+  config.firstLineAsTitle = true;
+  sites.Append(config);
+
+  ConfigStore store;
+  store.Open(MainConfigPath(dir.Path()));
+  RunController controller(sites, dir.Path());
+  LogWindow logWindow([] {});
+  MainWindow main;
+  main.SetExitAction([](int, bool) {});
+  auto runs = std::make_unique<MainWindowRunStarter>(
+      [&controller](bool scheduled) { controller.StartOrStopRun(scheduled); });
+  main.SetScheduler(std::make_unique<SchedulerOpener>(&main, dir.Path(), store, std::move(runs)));
+  SchedulerWindow* scheduler = main.Scheduler()->Open();
+  scheduler->Task().StartOrStop();
+
+  const Text mainName = Gb(ui::names::kMainWindow), startButton = Gb("按钮开始更新"),
+             idle = Gb("开始站群更新");
+  std::size_t published = 0;
+  int day = 1;
+  double heapAfterTen = 0, heapAfterAll = 0, rssAfterTen = 0, rssAfterAll = 0;
+  for (auto _ : state) {
+    for (int run = 1; run <= 100; ++run, ++day) {
+      clock.SetLocal(2026, 1, 1, 7, 59, 59);
+      clock.Advance(std::int64_t{day} * 24 * 3600 * 1000);
+      scheduler->Task().Tick();  // 07:59:59
+      clock.Advance(1000);
+      scheduler->Task().Tick();  // 08:00:00: due, the start is posted
+      QApplication::processEvents();  // the run, whole
+      while (controller.RunUnderWay() || ui::Ui().GetText(mainName, startButton) != idle)
+        QApplication::processEvents();
+      published += site.ForgetArticles();
+      site.ClearRequests();
+      site.ExpireSessions();
+      if (run == 10) {
+        heapAfterTen = HeapKb();
+        rssAfterTen = ResidentKb();
+      }
+    }
+    heapAfterAll = HeapKb();
+    rssAfterAll = ResidentKb();
+  }
+  state.counters["articles"] = static_cast<double>(published);
+  state.counters["heap_kb_after_10"] = heapAfterTen;
+  state.counters["heap_kb_after_100"] = heapAfterAll;
+  state.counters["heap_growth_kb_per_run"] = (heapAfterAll - heapAfterTen) / 90.0;
+  state.counters["rss_kb_after_10"] = rssAfterTen;
+  state.counters["rss_kb_after_100"] = rssAfterAll;
+  state.counters["rss_growth_kb_per_run"] = (rssAfterAll - rssAfterTen) / 90.0;
+  if (published != 200) state.SkipWithError("the runs did not publish 2 articles each");
+
+  scheduler->Task().StartOrStop();
+  scheduler->Task().Tick();
+  SetEventPump(pumpBefore);
+}
+BENCHMARK(BM_HundredScheduledRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pm
