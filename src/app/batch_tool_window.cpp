@@ -4,6 +4,7 @@
 
 #include "app/pinyin_converter_window.h"
 #include "app/random_text_window.h"
+#include "batch/main_window_sites.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -41,6 +42,12 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
   connect(form_->按钮随机文本生成器, &QPushButton::clicked, this, [this] { OpenRandomTextGenerator(this, store_); });
 }
 
+BatchToolWindow::BatchToolWindow(QWidget* owner, std::unique_ptr<BatchSiteHost> sites, const Text& programDirectory,
+                                 ConfigStore& store)
+    : BatchToolWindow(owner, *sites, programDirectory, store) {
+  ownedSites_ = std::move(sites);
+}
+
 BatchToolWindow::~BatchToolWindow() = default;
 
 void BatchToolWindow::RestoreStates() {
@@ -53,16 +60,35 @@ void BatchToolWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-BatchToolWindow* OpenBatchTools(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory,
-                                ConfigStore& store) {
-  auto* window = qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(Gb(ui::names::kBatchWindow)));
-  if (window == nullptr) window = new BatchToolWindow(owner, sites, programDirectory, store);
+namespace {
+
+BatchToolWindow* Show(BatchToolWindow* window) {
   if (window->isHidden()) {
     window->RestoreStates();
     window->show();
   }
   ui::Ui().BringToFront(Gb(ui::names::kBatchWindow));
   return window;
+}
+
+BatchToolWindow* Existing() {
+  return qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(Gb(ui::names::kBatchWindow)));
+}
+
+}  // namespace
+
+BatchToolWindow* OpenBatchTools(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory,
+                                ConfigStore& store) {
+  BatchToolWindow* window = Existing();
+  return Show(window != nullptr ? window : new BatchToolWindow(owner, sites, programDirectory, store));
+}
+
+BatchToolWindow* OpenMainBatchTools(QWidget* mainWindow, const Text& programDirectory) {
+  BatchToolWindow* window = Existing();
+  if (window == nullptr)
+    window = new BatchToolWindow(mainWindow, std::make_unique<MainWindowSites>(programDirectory), programDirectory,
+                                 ConfigStore::Main());
+  return Show(window);
 }
 
 }  // namespace pm

@@ -25,6 +25,9 @@ class BatchToolWindow final : public QWidget {
 
  public:
   BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory, ConfigStore& store);
+  // The same with sites the window keeps for its life.
+  BatchToolWindow(QWidget* owner, std::unique_ptr<BatchSiteHost> sites, const Text& programDirectory,
+                  ConfigStore& store);
   ~BatchToolWindow() override;
 
   BatchTools& Tools() { return tools_; }
@@ -37,6 +40,7 @@ class BatchToolWindow final : public QWidget {
  private:
   std::unique_ptr<Ui::BatchToolForm> form_;
   ConfigStore& store_;
+  std::unique_ptr<BatchSiteHost> ownedSites_;
   BatchTools tools_;
 };
 
@@ -47,5 +51,7 @@ Text BatchToolSection();
 // each time) and brings it to the front.
 BatchToolWindow* OpenBatchTools(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory,
                                 ConfigStore& store = ConfigStore::Main());
+// The same on the program's main window, its site list and the main store.
+BatchToolWindow* OpenMainBatchTools(QWidget* mainWindow, const Text& programDirectory);
 
 }  // namespace pm

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/batch_tool_window.h"
 #include "app/category_tree_hooks.h"
 #include "app/scheduler_window.h"
 #include "ui_main_window.h"
@@ -262,9 +263,7 @@ void MainWindow::GlobalSave() {
   ui::Ui().MessageBox(Gb("已保存所有数据！"));
 }
 
-void MainWindow::OpenBatchTool() {
-  // The batch tool window, owned by this one, opens here.
-}
+void MainWindow::OpenBatchTool() { OpenMainBatchTools(this, programDir_); }
 
 void MainWindow::OpenScheduler() {
   if (scheduler_) scheduler_->Open();

@@ -1,7 +1,7 @@
 #pragma once
-// What the batch tools use of the main window: its site list, its site form
-// and the text-list dialog. The program's host works on the real window
-// (app/); tests pass their own. Everything is called on the window's thread.
+// What the batch tools use of the main window: its site list and its site
+// form. The program's host works on the real window (app/); tests pass their
+// own. Everything is called on the window's thread.
 #include "config/site_config.h"
 #include "platform/text.h"
 #include "twcms/admin_session.h"
@@ -50,13 +50,6 @@ class BatchSiteHost {
   virtual void ReadCategoryList() = 0;
   virtual void SetAllCategoryChecks() = 0;
   virtual int CategoryTreeItemCount() = 0;
-
-  // --- The text-list dialog.
-  // Input mode, owned by the main window: shows `text`, lets the operator edit
-  // it; false when cancelled. `textWidth` 0 keeps the dialog's own width.
-  virtual bool InputTextList(const Text& title, const Text& prompt, Text& text, int textWidth) = 0;
-  // Information mode, modal, no owner and no prompt.
-  virtual void ShowTextList(const Text& title, const Text& text) = 0;
 };
 
 }  // namespace pm

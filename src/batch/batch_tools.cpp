@@ -28,6 +28,28 @@ bool Ticked(const char* control) { return ui::Ui().GetChecked(Window(), Gb(contr
 
 Text Num(std::int64_t n) { return std::to_string(n); }
 
+// The text-list dialog in input mode, owned by the main window; false when cancelled.
+bool InputTextList(const Text& title, const Text& prompt, Text& text, int areaWidth) {
+  ui::TextListRequest request;
+  request.content = text;
+  request.prompt = prompt;
+  request.title = title;
+  request.owner = Gb(ui::names::kMainWindow);
+  request.areaWidth = areaWidth;
+  const ui::TextListResult result = ui::Ui().Ask().ShowTextList(request);
+  if (result.confirmed) text = result.text;
+  return result.confirmed;
+}
+
+// The text-list dialog showing a result: information mode, no owner, no prompt.
+void ShowTextList(const Text& title, const Text& text) {
+  ui::TextListRequest request;
+  request.content = text;
+  request.title = title;
+  request.inputMode = false;
+  ui::Ui().Ask().ShowTextList(request);
+}
+
 const Text& Stopping() {
   static const Text text = Gb("正在停止中..");
   return text;
@@ -119,7 +141,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   });
   ui::Ui().SetText(Window(), button, kind.idleCaption);
   SetBusy(false);
-  host_.ShowTextList(Gb("全部删除完成！"), result);
+  ShowTextList(Gb("全部删除完成！"), result);
 }
 
 void BatchTools::DeleteArticles() {
@@ -150,7 +172,7 @@ void BatchTools::CreateCategoriesFromList() {
       "留空的项目使用默认值。");
   if (!StartOrStop(Gb("按钮创建分类"), kIdle, Stopping())) return;
   Text list = Get("编辑框分类列表");
-  if (!host_.InputTextList(Gb("创建分类"), kPrompt, list, 0)) return;
+  if (!InputTextList(Gb("创建分类"), kPrompt, list, 0)) return;
   Caption("编辑框分类列表", list);
   CreateCategories(JobsFromList(list, Get("编辑框父类ID")));
 }
@@ -207,8 +229,8 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
   });
   SetBusy(false);
   ui::Ui().SetText(Window(), button, kIdle);
-  host_.ShowTextList(Gb("全部创建完成！"), summary);
-  if (!failureReport.empty()) host_.ShowTextList(Gb("失败的分类："), failureReport);
+  ShowTextList(Gb("全部创建完成！"), summary);
+  if (!failureReport.empty()) ShowTextList(Gb("失败的分类："), failureReport);
 }
 
 void BatchTools::ImportSites() {
@@ -217,7 +239,7 @@ void BatchTools::ImportSites() {
   if (!StartOrStop(button, kIdle, Stopping())) return;
   stop_.Clear();
   Text text = Get("编辑框站点列表");
-  if (!host_.InputTextList(Gb("批量导入站点"), SiteImportPrompt(), text, 700)) return;
+  if (!InputTextList(Gb("批量导入站点"), SiteImportPrompt(), text, 700)) return;
   Caption("编辑框站点列表", text);
 
   int imported = 0;
@@ -253,7 +275,7 @@ void BatchTools::ImportSites() {
   host_.UpdateSiteListCaption();
   ui::Ui().MessageBox(Gb("导入完成：导入了 ") + Num(imported) + Gb(" 个站点，现在总共有 ") + Num(host_.SiteCount()) +
                       Gb(" 个站点"));
-  if (!failures.empty()) host_.ShowTextList(Gb("这是导入失败的站点信息："), failures);
+  if (!failures.empty()) ShowTextList(Gb("这是导入失败的站点信息："), failures);
   ui::Ui().SetText(Window(), button, kIdle);
 }
 

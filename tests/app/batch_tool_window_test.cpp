@@ -131,13 +131,13 @@ TEST_F(BatchToolWindowTest, ButtonsStartTheirOperations) {
   EXPECT_EQ(GbToUtf8(asked[1]), "确定要删除 ID 从 1 到 500 的分类吗？");
   EXPECT_EQ(GbToUtf8(asked[2]), "确定要读取当前网站的分类列表？");
 
-  sites_.inputs.push_back(std::nullopt);
+  AnswerTextList(*scripted_, std::nullopt);
   Click("按钮创建分类");
-  sites_.inputs.push_back(std::nullopt);
+  AnswerTextList(*scripted_, std::nullopt);
   Click("按钮批量导入");
-  ASSERT_EQ(sites_.inputsAsked.size(), 2u);
-  EXPECT_EQ(sites_.inputsAsked[0].title, "创建分类");
-  EXPECT_EQ(sites_.inputsAsked[1].title, "批量导入站点");
+  ASSERT_EQ(TextListsShown(*scripted_, true).size(), 2u);
+  EXPECT_EQ(TextListsShown(*scripted_, true)[0].title, "创建分类");
+  EXPECT_EQ(TextListsShown(*scripted_, true)[1].title, "批量导入站点");
 
   // The right button on the creation button picks files.
   QWidget* create = Ui().FindWindow(W())->findChild<QWidget*>(QString::fromUtf8("按钮创建分类"));

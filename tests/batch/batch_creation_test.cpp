@@ -37,7 +37,7 @@ TEST_F(CreationTest, LinesGoOutWithTheirDefaultsEncoded) {
     SCOPED_TRACE(c.line);
     Fake(0).ClearRequests();
     window_.Index("组合框分类类型", c.type);
-    sites_.inputs.push_back(c.line);
+    AnswerTextList(*dialogs_, c.line);
     tools_.CreateCategoriesFromList();
     const auto posts = Fake(0).RequestsTo("category-set-ajax-1");
     ASSERT_EQ(posts.size(), 1u);
@@ -46,14 +46,15 @@ TEST_F(CreationTest, LinesGoOutWithTheirDefaultsEncoded) {
   EXPECT_EQ(Names(Fake(0)), (std::vector<std::string>{"新闻", "体育", "A B"}));
   EXPECT_TRUE(Fake(0).Categories()[1].channel);
   // The dialog: title, prompt, the last list, which the box keeps.
-  ASSERT_EQ(sites_.inputsAsked.size(), 3u);
-  EXPECT_EQ(sites_.inputsAsked[0].title, "创建分类");
-  EXPECT_TRUE(sites_.inputsAsked[0].prompt.starts_with("请输入分类名列表，一行一个，"));
-  EXPECT_TRUE(sites_.inputsAsked[0].prompt.ends_with("内容模板\r\n\r\n留空的项目使用默认值。"));
-  EXPECT_EQ(sites_.inputsAsked[2].text, "体育");
+  ASSERT_EQ(TextListsShown(*dialogs_, true).size(), 3u);
+  EXPECT_EQ(TextListsShown(*dialogs_, true)[0].title, "创建分类");
+  EXPECT_EQ(TextListsShown(*dialogs_, true)[0].owner, ui::names::kMainWindow);
+  EXPECT_TRUE(TextListsShown(*dialogs_, true)[0].prompt.starts_with("请输入分类名列表，一行一个，"));
+  EXPECT_TRUE(TextListsShown(*dialogs_, true)[0].prompt.ends_with("内容模板\r\n\r\n留空的项目使用默认值。"));
+  EXPECT_EQ(TextListsShown(*dialogs_, true)[2].text, "体育");
   EXPECT_EQ(GbToUtf8(window_.Text_("编辑框分类列表")), cases[2].line);
-  EXPECT_EQ(sites_.textLists.back().title, "全部创建完成！");
-  EXPECT_EQ(sites_.textLists.back().text, Domain(0) + " 成功 1 个；失败 0 个\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false).back().title, "全部创建完成！");
+  EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 成功 1 个；失败 0 个\r\n");
 }
 
 TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
@@ -63,7 +64,7 @@ TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
   window_.Set("编辑框分类数1", "4");
   window_.Set("编辑框分类数2", "4");
   window_.Set("编辑框父类ID", "9");
-  sites_.inputs.push_back("c1\r\nc2\r\nc3\r\n\r\nc4\r\nc5\r\nc6\r\nc7\r\nc8\r\nc9\r\nc10\r\n");
+  AnswerTextList(*dialogs_, "c1\r\nc2\r\nc3\r\n\r\nc4\r\nc5\r\nc6\r\nc7\r\nc8\r\nc9\r\nc10\r\n");
   tools_.CreateCategoriesFromList();
   EXPECT_EQ(Names(Fake(0)), (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
   EXPECT_EQ(Names(Fake(1)), (std::vector<std::string>{"c5", "c6", "c7", "c8"}));
@@ -75,13 +76,13 @@ TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
   window_.Index("组合框分类方式", 0);
   window_.Set("编辑框分类数1", "0");
   window_.Set("编辑框分类数2", "0");
-  sites_.inputs.push_back("x1\r\nx2");
+  AnswerTextList(*dialogs_, "x1\r\nx2");
   tools_.CreateCategoriesFromList();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fake(i).Categories().size(), 6u);
 
   // Mode 1 with 0 to 0 creates nothing, yet logs in and rebuilds everywhere.
   window_.Index("组合框分类方式", 1);
-  sites_.inputs.push_back("y");
+  AnswerTextList(*dialogs_, "y");
   tools_.CreateCategoriesFromList();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Fake(i).Categories().size(), 6u);
@@ -93,19 +94,19 @@ TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
 TEST_F(CreationTest, FailedLinesAreReportedAsTyped) {
   window_.Choose("单选框全部");
   Fake(0).AddCategory("Old", 0, false, "taken");
-  sites_.inputs.push_back("ok\r\nDup|taken\r\n|orphan\r\n新");
+  AnswerTextList(*dialogs_, "ok\r\nDup|taken\r\n|orphan\r\n新");
   tools_.CreateCategoriesFromList();
-  ASSERT_EQ(sites_.textLists.size(), 2u);
-  EXPECT_EQ(sites_.textLists[0].title, "全部创建完成！");
-  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 成功 2 个；失败 2 个\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
+  ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 2u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].title, "全部创建完成！");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 成功 2 个；失败 2 个\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
                                           " 成功 3 个；失败 1 个\r\n");
-  EXPECT_EQ(sites_.textLists[1].title, "失败的分类：");
-  EXPECT_EQ(sites_.textLists[1].text, "站点 " + Domain(0) + " 创建失败的分类数据：\r\nDup|taken\r\n|orphan\r\n\r\n\r\n" +
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[1].title, "失败的分类：");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[1].text, "站点 " + Domain(0) + " 创建失败的分类数据：\r\nDup|taken\r\n|orphan\r\n\r\n\r\n" +
                                           "站点 " + Domain(2) + " 创建失败的分类数据：\r\n|orphan\r\n\r\n\r\n");
   // Cancelling the dialog creates nothing.
-  sites_.inputs.push_back(std::nullopt);
+  AnswerTextList(*dialogs_, std::nullopt);
   tools_.CreateCategoriesFromList();
-  EXPECT_EQ(sites_.textLists.size(), 2u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false).size(), 2u);
 }
 
 TEST_F(CreationTest, FilesNameTheParent) {
@@ -135,13 +136,13 @@ TEST_F(CreationTest, StopClickEndsTheSitesLoopAndTheSiteIsStillRebuilt) {
       tools_.CreateCategoriesFromList();  // a click while running: stop
     }
   });
-  sites_.inputs.push_back("a\r\nb\r\nc\r\nd");
+  AnswerTextList(*dialogs_, "a\r\nb\r\nc\r\nd");
   tools_.CreateCategoriesFromList();
   EXPECT_EQ(Fake(0).Categories().size(), 2u);
   EXPECT_EQ(Fake(0).RebuildCount(), 1);
   EXPECT_EQ(Fake(2).LoginCount(), 0);
-  EXPECT_EQ(sites_.inputsAsked.size(), 1u);  // the stop click asked for nothing
-  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 成功 2 个；失败 0 个\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, true).size(), 1u);  // the stop click asked for nothing
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 成功 2 个；失败 0 个\r\n");
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮创建分类")), "批量创建分类");
 }
 

@@ -41,9 +41,11 @@ TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
   EXPECT_TRUE(Fake(1).RequestsTo("article-del-ajax-1").empty());
   EXPECT_EQ(Fake(1).RebuildCount(), 0);
 
-  ASSERT_EQ(sites_.textLists.size(), 1u);
-  EXPECT_EQ(sites_.textLists[0].title, "全部删除完成！");
-  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 已删除成功 4 ;失败 0\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
+  ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].title, "全部删除完成！");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].prompt, "<none>");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].owner, "");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 已删除成功 4 ;失败 0\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
                                           " 已删除成功 4 ;失败 0\r\n");
   EXPECT_EQ(sites_.shown, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(sites_.groupStates, (std::vector<bool>{false, true}));
@@ -64,8 +66,8 @@ TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 5 到 5 的分类吗？");
   EXPECT_EQ(DeletedIds(Fake(0), "category-get_category_json-ajax-1", "cid"), (std::vector<std::string>{"5"}));
   EXPECT_TRUE(Fake(0).RequestsTo("category-del-ajax-1").empty());
-  ASSERT_EQ(sites_.textLists.size(), 1u);
-  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 删除成功 0；失败 1\r\n");
+  ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 删除成功 0；失败 1\r\n");
   EXPECT_TRUE(sites_.shown.empty());  // the current site is already in the form
 
   // Articles that do not exist: no delete is sent either.
@@ -74,13 +76,13 @@ TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
   window_.Set("编辑框终止ID", "2");
   tools_.DeleteArticles();
   EXPECT_TRUE(Fake(0).RequestsTo("article-del-ajax-1").empty());
-  EXPECT_EQ(sites_.textLists.back().text, Domain(0) + " 已删除成功 0 ;失败 2\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 已删除成功 0 ;失败 2\r\n");
 
   // One id that exists.
   window_.Set("编辑框起始ID1", std::to_string(kept));
   window_.Set("编辑框终止ID1", std::to_string(kept));
   tools_.DeleteCategories();
-  EXPECT_EQ(sites_.textLists.back().text, Domain(0) + " 删除成功 1；失败 0\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 删除成功 1；失败 0\r\n");
   EXPECT_TRUE(Fake(0).Categories().empty());
 }
 
@@ -89,8 +91,8 @@ TEST_F(DeletionTest, ScopesChooseTheSites) {
   window_.Set("编辑框终止ID1", "1");
   // 当前网站 with nothing selected: no login anywhere, an empty result.
   tools_.DeleteCategories();
-  ASSERT_EQ(sites_.textLists.size(), 1u);
-  EXPECT_EQ(sites_.textLists[0].text, "");
+  ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, "");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fake(i).RequestsTo("index-login").size(), 0u);
 
   // 勾选网站 skips the unticked row.
@@ -104,7 +106,7 @@ TEST_F(DeletionTest, ScopesChooseTheSites) {
   // Cancel at the question: nothing happens.
   dialogs_->QueueAnswer(ui::Answer::Cancel);
   tools_.DeleteCategories();
-  EXPECT_EQ(sites_.textLists.size(), 2u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false).size(), 2u);
   EXPECT_EQ(Fake(2).LoginCount(), 1);
 }
 
@@ -129,8 +131,8 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   EXPECT_EQ(Fake(0).RebuildCount(), 1);  // the interrupted site still gets its rebuild
   EXPECT_EQ(Fake(1).RequestsTo("index-login").size(), 0u);
   EXPECT_EQ(Fake(2).RequestsTo("index-login").size(), 0u);
-  ASSERT_EQ(sites_.textLists.size(), 1u);
-  EXPECT_EQ(sites_.textLists[0].text, Domain(0) + " 已删除成功 0 ;失败 3\r\n");
+  ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 已删除成功 0 ;失败 3\r\n");
   EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + " 登录中..."), captions.end());
   EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + "\r\n 成功 0 ;失败 2"), captions.end());
   EXPECT_NE(std::find(captions.begin(), captions.end(), "正在停止中.."), captions.end());

@@ -26,7 +26,7 @@ class ImportTest : public ::testing::Test {
 };
 
 TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
-  sites_.inputs.push_back(
+  AnswerTextList(*dialogs_, 
       "a.example\r\n"
       "a.example\r\n"                              // the same domain and user again
       "\r\n"                                       // no domain
@@ -34,10 +34,10 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
       "c.example|||||||||||||\r\n");  // a final line break adds no line
   tools_.ImportSites();
 
-  ASSERT_EQ(sites_.inputsAsked.size(), 1u);
-  EXPECT_EQ(sites_.inputsAsked[0].title, "批量导入站点");
-  EXPECT_EQ(sites_.inputsAsked[0].width, 700);
-  EXPECT_TRUE(sites_.inputsAsked[0].prompt.starts_with("一行一个站点配置"));
+  ASSERT_EQ(TextListsShown(*dialogs_, true).size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, true)[0].title, "批量导入站点");
+  EXPECT_EQ(TextListsShown(*dialogs_, true)[0].width, 700);
+  EXPECT_TRUE(TextListsShown(*dialogs_, true)[0].prompt.starts_with("一行一个站点配置"));
   ASSERT_EQ(sites_.rows.size(), 3u);
   const SiteConfig& a = sites_.rows[0].site;
   EXPECT_EQ(a.domain, "a.example");
@@ -61,9 +61,9 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
   EXPECT_EQ(sites_.stored, (std::vector<int>{1, 2, 3}));
 
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 3 个站点，现在总共有 3 个站点");
-  ASSERT_EQ(sites_.textLists.size(), 1u);
-  EXPECT_EQ(sites_.textLists[0].title, "这是导入失败的站点信息：");
-  EXPECT_EQ(sites_.textLists[0].text, "a.example\r\n\r\n");
+  ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].title, "这是导入失败的站点信息：");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, "a.example\r\n\r\n");
   EXPECT_EQ(sites_.captionUpdates, 1);
   EXPECT_EQ(GbToUtf8(window_.Text_("编辑框站点列表")).substr(0, 11), "a.example\r\n");
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量导入")), "批量导入站点");
@@ -80,15 +80,15 @@ TEST_F(ImportTest, UntickedReadingAndAStopKeepWhatWasImported) {
       tools_.ImportSites();
     }
   });
-  sites_.inputs.push_back("a.example\r\nb.example\r\nc.example\r\nd.example");
+  AnswerTextList(*dialogs_, "a.example\r\nb.example\r\nc.example\r\nd.example");
   tools_.ImportSites();
   EXPECT_TRUE(clicked);
   ASSERT_EQ(sites_.rows.size(), 2u);
   EXPECT_TRUE(sites_.categoryReads.empty());
-  EXPECT_EQ(sites_.inputsAsked.size(), 1u);
+  EXPECT_EQ(TextListsShown(*dialogs_, true).size(), 1u);
   EXPECT_EQ(captions.front(), "已导入 1 个站点");
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 2 个站点，现在总共有 2 个站点");
-  EXPECT_TRUE(sites_.textLists.empty());
+  EXPECT_TRUE(TextListsShown(*dialogs_, false).empty());
 }
 
 using ReadTest = BatchFixture;

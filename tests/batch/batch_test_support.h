@@ -95,13 +95,6 @@ class MemorySites final : public BatchSiteHost {
   std::vector<int> stored;  // positions stored into
   std::vector<std::string> categoryReads;  // UTF-8 domains whose categories were read
   int captionUpdates = 0;
-  // The text-list dialog: answers for input mode (nullopt cancels), shown texts.
-  std::deque<std::optional<std::string>> inputs;
-  struct Shown {
-    std::string title, text, prompt;  // UTF-8
-    int width = 0;
-  };
-  std::vector<Shown> inputsAsked, textLists;
   std::vector<bool> groupStates;  // every change of the site group's enabled state
 
   void Add(const FakeTwcms& fake, bool ticked = true, const std::string& password = "") {
@@ -169,20 +162,30 @@ class MemorySites final : public BatchSiteHost {
   }
   void SetAllCategoryChecks() override { form.chosenCategoryIds = "all"; }
   int CategoryTreeItemCount() override { return treeItems; }
-  bool InputTextList(const Text& title, const Text& prompt, Text& text, int width) override {
-    inputsAsked.push_back({GbToUtf8(title), GbToUtf8(text), GbToUtf8(prompt), width});
-    if (inputs.empty() || !inputs.front()) {
-      if (!inputs.empty()) inputs.pop_front();
-      return false;
-    }
-    text = Utf8ToGb(*inputs.front());
-    inputs.pop_front();
-    return true;
-  }
-  void ShowTextList(const Text& title, const Text& text) override {
-    textLists.push_back({GbToUtf8(title), GbToUtf8(text), {}, 0});
-  }
 };
+
+// The text-list dialogs a test saw, in UTF-8.
+struct ShownTextList {
+  std::string title, text, prompt, owner;
+  int width = 0;
+};
+inline std::vector<ShownTextList> TextListsShown(const ScriptedInteractions& dialogs, bool inputMode) {
+  std::vector<ShownTextList> shown;
+  for (const auto& call : dialogs.CallsOf("TextList")) {
+    if ((call.args[4] == "input") != inputMode) continue;
+    shown.push_back({GbToUtf8(call.args[2]), GbToUtf8(call.args[0]), GbToUtf8(call.args[1]), GbToUtf8(call.args[3]),
+                     call.areaWidth});
+  }
+  return shown;
+}
+// Queues the operator's answer to the next input dialog (nullopt: cancel).
+inline void AnswerTextList(ScriptedInteractions& dialogs, const std::optional<std::string>& utf8) {
+  if (utf8) {
+    dialogs.QueueTextList(Utf8ToGb(*utf8));
+  } else {
+    dialogs.QueueTextListCancel();
+  }
+}
 
 // Three fake sites (the second refuses its login) in the list, and the tools.
 class BatchFixture : public ::testing::Test {

@@ -194,9 +194,11 @@ bool ScriptedInteractions::CtrlDown() {
   return ctrl_;
 }
 ui::TextListResult ScriptedInteractions::ShowTextList(const ui::TextListRequest& request) {
-  Record({"TextList",
-          {request.content, request.prompt ? *request.prompt : Text("<none>"), request.title, request.owner,
-           request.inputMode ? Text("input") : Text("information")}});
+  Call call{"TextList",
+            {request.content, request.prompt ? *request.prompt : Text("<none>"), request.title, request.owner,
+             request.inputMode ? Text("input") : Text("information")}};
+  call.areaWidth = request.areaWidth;
+  Record(std::move(call));
   std::lock_guard lock(mutex_);
   if (textLists_.empty()) return ui::TextListResult{};
   ui::TextListResult result = textLists_.front();

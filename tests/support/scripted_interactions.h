@@ -51,6 +51,7 @@ class ScriptedInteractions final : public ui::Interactions {
     TextList args;
     ui::Buttons buttons = ui::Buttons::Ok;
     bool warning = false;
+    int areaWidth = 0;  // "TextList": the editing area width asked for
   };
 
   // Answers.
