@@ -1,6 +1,6 @@
 #include "batch/site_import_line.h"
 
-#include "text/text_numbers.h"
+#include "config/site_form.h"
 #include "platform/gbtext.h"
 #include "twcms/admin_session.h"
 
@@ -20,10 +20,10 @@ void ApplySiteImportLine(const SiteImportLine& line, SiteConfig& site) {
     if (!line[f].empty()) to = line[f];
   };
   auto integer = [&](L::Field f, std::int32_t& to) {
-    if (!line[f].empty()) to = IntegerOf(line[f]);
+    if (!line[f].empty()) to = FormTextToInt(line[f]);
   };
   auto decimal = [&](L::Field f, float& to) {
-    if (!line[f].empty()) to = DecimalOf(line[f]);
+    if (!line[f].empty()) to = FormTextToFloat(line[f]);
   };
   auto flag = [&](L::Field f, bool& to) {
     if (!line[f].empty()) to = line[f] == kTrue;

@@ -23,8 +23,8 @@ struct SiteImportLine {
 SiteImportLine ParseSiteImportLine(const Text& line);
 
 // Copies every non-empty field into `site`: the domain as it is normalised on
-// any add, whole numbers and decimals read leniently (no number gives 0), the
-// flags true only for "真".
+// any add, whole numbers and decimals read as the site form reads them (no
+// number gives 0), the flags true only for "真".
 void ApplySiteImportLine(const SiteImportLine& line, SiteConfig& site);
 
 // The prompt of the import dialog.

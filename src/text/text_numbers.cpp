@@ -1,6 +1,5 @@
 #include "text/text_numbers.h"
 
-#include <charconv>
 #include <limits>
 
 namespace pm {
@@ -28,15 +27,6 @@ std::int32_t IntegerOf(std::string_view text) {
     }
   }
   return static_cast<std::int32_t>(negative ? -value : value);
-}
-
-float DecimalOf(std::string_view text) {
-  std::size_t i = SkipBlanks(text);
-  if (i < text.size() && text[i] == '+') ++i;
-  float value = 0;
-  const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value,
-                                            std::chars_format::fixed);
-  return error == std::errc() ? value : 0.0f;
 }
 
 }  // namespace pm

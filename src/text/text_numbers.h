@@ -1,6 +1,6 @@
 #pragma once
-// Numbers typed into boxes and import lines, read the lenient way the
-// operator expects: leading blanks skipped, then an optional sign and digits;
+// Whole numbers typed into boxes, read the lenient way the operator
+// expects: leading blanks skipped, then an optional sign and digits;
 // text that holds no number gives 0.
 #include <cstdint>
 #include <string_view>
@@ -9,7 +9,5 @@ namespace pm {
 
 // Whole number of the leading digits ("12abc" gives 12), kept within int32.
 std::int32_t IntegerOf(std::string_view text);
-// Decimal number of the leading part ("1.5", "-0.25", ".5"); 0 when none.
-float DecimalOf(std::string_view text);
 
 }  // namespace pm

@@ -115,6 +115,12 @@ TEST_F(BatchOnMainWindowTest, ReadingFillsEachSitesTree) {
   Click("按钮批量读取");
   for (auto& f : fakes_) EXPECT_EQ(f.RequestsTo("article-add").size(), 1u);
   EXPECT_EQ(Ui().TreeItemCount(M(), Gb("树型框")), 2);  // the last site's, shown in the form
+  // Each site keeps its categories, all ticked, without the modify button.
+  const SiteList& list = SiteList::Main();
+  EXPECT_EQ(list.Config(1).chosenCategoryIds, "1");
+  EXPECT_EQ(list.Config(2).chosenCategoryIds, "");
+  EXPECT_EQ(list.Config(3).chosenCategoryIds, "1,2");
+  EXPECT_FALSE(list.Config(3).categoryTreeData.empty());
   EXPECT_EQ(GbToUtf8(scripted_->LastMessage()), "批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）");
 }
 

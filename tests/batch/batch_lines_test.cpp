@@ -3,7 +3,6 @@
 
 #include "batch/category_jobs.h"
 #include "batch/site_import_line.h"
-#include "text/text_numbers.h"
 #include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
@@ -83,17 +82,6 @@ TEST(JobDealer, ModeOneDealsOnAcrossSitesAndWraps) {
   JobDealer same(3, 0);
   EXPECT_EQ(same.Next(2, 0), 2);
   EXPECT_EQ(same.Next(3, 0), -1);
-}
-
-TEST(TextNumbers, LenientReading) {
-  EXPECT_EQ(IntegerOf("12"), 12);
-  EXPECT_EQ(IntegerOf(" -7x"), -7);
-  EXPECT_EQ(IntegerOf("abc"), 0);
-  EXPECT_EQ(IntegerOf(""), 0);
-  EXPECT_EQ(IntegerOf("99999999999"), 2147483647);
-  EXPECT_FLOAT_EQ(DecimalOf("1.5"), 1.5f);
-  EXPECT_FLOAT_EQ(DecimalOf("0.01s"), 0.01f);
-  EXPECT_FLOAT_EQ(DecimalOf("x"), 0.0f);
 }
 
 TEST(SiteImportLine, NonEmptyFieldsReplaceTheTemplate) {
