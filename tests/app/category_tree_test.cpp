@@ -13,6 +13,7 @@
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/main_window.h"
 #include "config/config_store.h"
 #include "config/site_list_editing.h"
+#include "run/run_controller.h"
 #include "config/category_reader.h"
 #include "config/category_tree.h"
 #include "platform/charset.h"
@@ -375,7 +377,7 @@ TEST_F(CategoryTreeTest, StoringAndShowingASiteCarriesTheTreeIdsInTreeOrderAndSe
 }
 
 // The whole way through the main window: read, tick, modify, close, start
-// again.
+// again, run.
 class CategoryTreeInMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
@@ -401,7 +403,7 @@ class CategoryTreeInMainWindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 };
 
-TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyAndTheTreeComesBackAfterARestart) {
+TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyRestartAndARunPublishesIntoTheTickedCategories) {
   FakeTwcms site({.charset = FakeCharset::Gbk});
   const int news = site.AddCategory("新闻");
   site.AddCategory("国内", news);
@@ -415,6 +417,11 @@ TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyAndTheTreeComesBackAfterARest
   Ui().SetText(W(), Gb("编辑框用户"), "admin");
   Ui().SetText(W(), Gb("编辑框密码"), "admin888");
   Ui().SetCurrentIndex(W(), Gb("组合框编码"), 1);
+  std::filesystem::create_directories(dir_.OsFile("articles"));
+  for (int i = 1; i <= 4; ++i)
+    dir_.Write("articles/a" + std::to_string(i) + ".txt", "第" + std::to_string(i) + "篇文章的内容，中国人民的生活。");
+  Ui().SetText(W(), Gb("编辑框文章目录"), dir_.GbFile("articles"));
+  Ui().SetText(W(), Gb("编辑框文件过滤"), "*.txt");
   ASSERT_EQ(StoreFormIntoSite(false), 0);
 
   Press("按钮读取分类列表");
@@ -438,6 +445,14 @@ TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyAndTheTreeComesBackAfterARest
   EXPECT_EQ(SiteList::Main().Config(1).chosenCategoryIds, "2,4");
   EXPECT_EQ(Ui().TreeItems(W(), T()), shown);
   EXPECT_EQ(Ui().TreeSelectedItem(W(), T()), 3);
+
+  // A run publishes into the ticked categories only.
+  RunController run(SiteList::Main(), dir_.Path());
+  run.SetListingMethod(ListingMethod::Pattern);
+  run.StartOrStopRun();
+  QApplication::processEvents();
+  ASSERT_EQ(site.Articles().size(), 4u);
+  for (const FakeArticle& a : site.Articles()) EXPECT_TRUE(a.cid == 2 || a.cid == 4) << a.cid;
 }
 
 }  // namespace
