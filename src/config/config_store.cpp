@@ -144,22 +144,25 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Replaces a file as a whole like fs::WriteFileAtomic (temporary file renamed
-// over it: old or new content, never a mix, also after a kill) but without
-// the flush to disk, for the side files of a batch: one file-system sync at
-// the end of the batch costs less than a thousand flushes.
-bool ReplaceFileUnsynced(const std::string& path, std::string_view data) {
+// Writes the new content of a side file of a batch to a temporary file
+// beside it and returns that file's name (empty on failure). The batch
+// renames it over the side file once its data is on disk, so a kill leaves
+// the old or the new content, and renaming a file whose data is already
+// written costs the file system no flush of its own.
+std::string WriteTempBeside(const std::string& path, std::string_view data) {
   auto [directory, base] = SplitDirectory(path);
   std::string temp = directory + "/" + TempPrefix(base) + "XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return std::string();
   struct stat st {};
   mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return std::string();
+  }
+  return temp;
 }
 
 // Temporary files left by a process that was killed while replacing a file.
@@ -280,7 +283,9 @@ void ConfigStore::Close() {
   sections_.clear();
   sectionIndex_.clear();
   queue_.clear();
+  for (const PendingSideFile& pending : unsyncedSideFiles_) ::unlink(pending.temp.c_str());
   unsyncedSideFiles_.clear();
+  pendingSideBytes_.clear();
   sideFileCache_.clear();
 }
 
@@ -480,13 +485,23 @@ bool ConfigStore::EndUpdate() {
 bool ConfigStore::Commit() {
   if (batchDepth_ > 0) return true;
   if (!unsyncedSideFiles_.empty()) {
-    // One file-system sync for all side files of the batch instead of one each.
+    // One file-system sync for the data of all side files of the batch, then
+    // the renames (in the order written, so the last write of a key wins)
+    // and one sync of the folder that records them.
     int fd = ::open((directoryUtf8_ + "/inibin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) ::syncfs(fd);
+    for (const PendingSideFile& pending : unsyncedSideFiles_) {
+      if (::rename(pending.temp.c_str(), pending.path.c_str()) != 0) {
+        ::unlink(pending.temp.c_str());
+        sideFileCache_.erase(pending.path);
+      }
+    }
     if (fd >= 0) {
-      ::syncfs(fd);
+      ::fsync(fd);
       ::close(fd);
     }
     unsyncedSideFiles_.clear();
+    pendingSideBytes_.clear();
   }
   return dirty_ ? Flush() : true;
 }
@@ -536,6 +551,8 @@ Text ConfigStore::SideFilePath(const Text& section, const Text& key) const {
 
 std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBytes) const {
   std::string path = OsPath(SideFilePath(section_, key));
+  if (auto pending = pendingSideBytes_.find(path); pending != pendingSideBytes_.end())
+    return pending->second.empty() ? defaultBytes : pending->second;
   std::string bytes;
   if (ReadWholeFile(path, bytes) != ReadResult::Ok) return defaultBytes;
   sideFileCache_[path] = bytes;
@@ -556,14 +573,21 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
   }
   std::string folder = directoryUtf8_ + "/inibin";
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  const bool inBatch = batchDepth_ > 0;
-  const bool written = inBatch ? ReplaceFileUnsynced(path, bytes)
-                               : fs::WriteFileAtomic(SideFilePath(section_, key), bytes);
-  if (!written) {
+  if (batchDepth_ > 0) {
+    std::string temp = WriteTempBeside(path, bytes);
+    if (temp.empty()) {
+      sideFileCache_.erase(path);
+      return false;
+    }
+    unsyncedSideFiles_.push_back(PendingSideFile{path, std::move(temp)});
+    pendingSideBytes_[path] = bytes;
+    sideFileCache_[path] = bytes;
+    return true;
+  }
+  if (!fs::WriteFileAtomic(SideFilePath(section_, key), bytes)) {
     sideFileCache_.erase(path);
     return false;
   }
-  if (inBatch) unsyncedSideFiles_.push_back(path);
   sideFileCache_[path] = bytes;
   return true;
 }

@@ -185,7 +185,12 @@ class ConfigStore {
   int lockFd_ = -1;
   std::string lockPathUtf8_;
   std::uint64_t fileWrites_ = 0;
-  std::vector<std::string> unsyncedSideFiles_;
+  // Side files written during a batch: renamed over their paths when it ends.
+  struct PendingSideFile {
+    std::string path, temp;
+  };
+  std::vector<PendingSideFile> unsyncedSideFiles_;
+  std::unordered_map<std::string, std::string> pendingSideBytes_;  // path -> bytes not yet renamed
   mutable std::unordered_map<std::string, std::string> sideFileCache_;  // path -> bytes on disk
 };
 

@@ -315,7 +315,22 @@ TEST_F(ConfigStoreTest, BatchWritesTheFileOnceAtTheOutermostEnd) {
     }
     EXPECT_EQ(store.FileWrites(), 0u);
     EXPECT_EQ(FileBytes(), "");
+    // A block written in the batch reads back before it reaches its side
+    // file; the side file keeps its old content until the batch ends.
+    store.SetSection(Gb("站点序号_3"));
+    EXPECT_EQ(store.ReadBytes(Gb("分类数据"), ""), "tree3");
+    EXPECT_TRUE(store.WriteBytes(Gb("分类数据"), "tree3 again"));
+    EXPECT_EQ(store.ReadBytes(Gb("分类数据"), ""), "tree3 again");
+    EXPECT_FALSE(test::OsFileExists(dir_.OsFile("inibin/站点序号_3-分类数据.ibn")));
   }
+  // Every block is in place, no temporary file is left.
+  std::size_t sideFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.OsFile("inibin"))) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    ++sideFiles;
+  }
+  EXPECT_EQ(sideFiles, 20u);
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_3-分类数据.ibn")), "tree3 again");
   EXPECT_EQ(store.FileWrites(), 1u);
   ConfigStore again;
   store.Close();

@@ -1,0 +1,181 @@
+// The site list over the real configuration store and the real main window
+// offscreen: start-up reading of a stored list into the controls, and the
+// close-time save of the whole list (unchanged since the load, or with every
+// site changed). Passwords are sealed as in the program.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "config/config_store.h"
+#include "config/password_seal.h"
+#include "config/site_config.h"
+#include "config/site_list_store.h"
+#include "platform/qt_event_pump.h"
+#include "platform/toolkit.h"
+#include "run/word_segmenter.h"
+#include "support/scripted_interactions.h"
+#include "support/temp_program_dir.h"
+
+namespace pm {
+namespace {
+
+// A site as an operator's list holds it; `generation` changes every field.
+SiteConfig MakeSite(int n, int generation) {
+  const std::string s = std::to_string(n), g = std::to_string(generation);
+  SiteConfig site;
+  site.enabled = n % 3 != 0;
+  site.userName = Gb("网站编辑") + s;
+  site.password = "Pw-" + s + "-" + g;
+  site.domain = "www.jiaju-zhuangxiu" + s + ".com";
+  site.siteEncoding = n % 2;
+  site.adminDirectory = generation % 2 ? "admin" : "manage" + g;
+  site.keywordGroup = Gb("装修设计\r\n家居装饰\r\n室内设计效果图\r\n小户型装修\r\n客厅装修") + g;
+  site.keywordCountMin = 2;
+  site.keywordCountMax = 5 + generation;
+  site.keywordMethod = n % 4;
+  site.tagGroup = Gb("装修\r\n家居\r\n设计\r\n风格") + g;
+  site.tagCountMin = 1;
+  site.tagCountMax = 4;
+  site.tagMethod = 1;
+  site.authorGroup = Gb("小编\r\n张伟\r\n李娜\r\n王芳") + g;
+  site.source = "https://www.jiaju-zhuangxiu" + s + ".com/news/" + g;
+  site.viewCountMin = 50;
+  site.viewCountMax = 150 + generation;
+  site.recommend = n % 2 == 0;
+  site.aliasMode = n % 3;
+  site.aliasLettersMin = 3;
+  site.aliasLettersMax = 7;
+  for (int c = 0; c < 12; ++c)
+    site.categoryTreeData += std::to_string(c + 1) + '\0' + Gb("栏目分类名称") + std::to_string(c) + g + '\x01';
+  site.chosenCategoryIds = "3,5,12";
+  site.categorySelection = 2;
+  site.articleDirectory = Gb("/home/operator/文章/站点") + s;
+  site.fileFilter = "*.txt";
+  site.intervalMin = 0.5f;
+  site.intervalMax = 2.5f + static_cast<float>(generation);
+  site.updateQuantity = 10;
+  site.useHttps = n % 5 == 0;
+  return site;
+}
+
+// A program directory with the main store bound, the main window's form,
+// scripted dialogs and a user key of its own.
+class ProgramEnvironment {
+ public:
+  ProgramEnvironment() {
+    ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);  // the key goes to the temporary folder
+    before_ = SetEventPump(&pump_);
+    WordSegmenter::Instance();  // built once at start-up, not part of what is measured
+  }
+  ~ProgramEnvironment() {
+    CloseWindow();
+    ConfigStore::Main().Close();
+    SiteList::Main().Clear();
+    SetEventPump(before_);
+  }
+  bool Ok() const { return dir_.Ok() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+  // Writes a stored list of `count` sites, as a save of the program does.
+  void Store(int count, int generation) {
+    OpenWindow();
+    SiteList& list = SiteList::Main();
+    list.Clear();
+    ui::Ui().ClearRows(MainWindowName(), SiteListBoxName());
+    for (int n = 1; n <= count; ++n) list.Append(MakeSite(n, generation));
+    SaveAllSettings();
+    CloseWindow();
+  }
+  // Start-up: binds the store and creates the window, which reads it all.
+  void OpenWindow() {
+    CloseWindow();
+    SiteList::Main().Clear();
+    ConfigStore::Main().Open(MainConfigPath(dir_.Path()));
+    window_ = std::make_unique<MainWindow>(dir_.Path());
+  }
+  void CloseWindow() {
+    window_.reset();
+    ConfigStore::Main().Close();
+  }
+
+ private:
+  test::TempProgramDir dir_{"pm-site-bench"};
+  test::ScopedScriptedInteractions scripted_;
+  QtEventPump pump_;
+  EventPump* before_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
+};
+
+double PeakRssMb() {
+  rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+void BM_LoadSiteList(benchmark::State& state) {
+  ProgramEnvironment env;
+  if (!env.Ok()) {
+    state.SkipWithError("no QApplication or temporary folder");
+    return;
+  }
+  const int count = static_cast<int>(state.range(0));
+  env.Store(count, 1);
+  for (auto _ : state) {
+    env.OpenWindow();
+    state.PauseTiming();
+    if (SiteList::Main().Count() != count) state.SkipWithError("the list did not load whole");
+    env.CloseWindow();
+    state.ResumeTiming();
+  }
+  env.OpenWindow();
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+BENCHMARK(BM_LoadSiteList)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+enum class Change { Nothing, EverySite, EverySiteTreesKept };
+
+void SaveAll(benchmark::State& state, Change change) {
+  ProgramEnvironment env;
+  if (!env.Ok()) {
+    state.SkipWithError("no QApplication or temporary folder");
+    return;
+  }
+  const int count = static_cast<int>(state.range(0));
+  env.Store(count, 1);
+  env.OpenWindow();
+  int generation = 1;
+  for (auto _ : state) {
+    if (change != Change::Nothing) {
+      state.PauseTiming();
+      ++generation;
+      for (int n = 1; n <= count; ++n) {
+        SiteConfig site = MakeSite(n, generation);
+        if (change == Change::EverySiteTreesKept) site.categoryTreeData = MakeSite(n, 1).categoryTreeData;
+        SiteList::Main().Replace(n, site);
+      }
+      state.ResumeTiming();
+    }
+    if (!SaveAllSettings()) state.SkipWithError("the file could not be written");
+  }
+}
+
+void BM_SaveAllSettings(benchmark::State& state) { SaveAll(state, Change::Nothing); }
+BENCHMARK(BM_SaveAllSettings)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every field of every site changed, the category trees too: 5,000 side
+// files are replaced, which the file system's metadata work dominates.
+void BM_SaveAllSettingsEverySiteChanged(benchmark::State& state) { SaveAll(state, Change::EverySite); }
+BENCHMARK(BM_SaveAllSettingsEverySiteChanged)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every site's settings changed, its category tree as it was.
+void BM_SaveAllSettingsEverySiteChangedTreesKept(benchmark::State& state) {
+  SaveAll(state, Change::EverySiteTreesKept);
+}
+BENCHMARK(BM_SaveAllSettingsEverySiteChangedTreesKept)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace pm
