@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <memory>
 
 #include "platform/toolkit_qstring.h"
@@ -368,6 +369,39 @@ TEST_F(MainWindowTest, ArticleDirectoryButton) {
     const auto calls = scripted_->CallsOf("ShowInFileManager");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (TextList{Gb(c.opened), Text()}));
+  }
+}
+
+TEST_F(MainWindowTest, KeyboardAndScreenReaderNames) {
+  auto widget = [this](const char* name) { return window_->findChild<QWidget*>(QString::fromUtf8(name)); };
+  struct Named {
+    const char* control;
+    const char* name;
+  };
+  const Named names[] = {
+      {"编辑框域名", "域名"},       {"编辑框用户", "用户"},       {"编辑框密码", "密码"},
+      {"组合框编码", "编码"},       {"编辑框后台", "后台"},       {"编辑框来源", "来源"},
+      {"编辑框作者组", "作者"},     {"编辑框文章目录", "文章目录"}, {"编辑框更新数量", "更新数量"},
+      {"编辑框关键词数2", "最多关键词数"}, {"列表框", "网站列表"}, {"按钮添加", "添加"},
+      {"按钮启用", "+"},           {"图片全局保存", "全局保存"},  {"按钮开始更新", "开始站群更新"},
+  };
+  for (const Named& n : names) {
+    SCOPED_TRACE(n.control);
+    ASSERT_NE(widget(n.control), nullptr);
+    EXPECT_EQ(widget(n.control)->accessibleName().toStdString(), n.name);
+  }
+  // Every label that names a field is its buddy, so its mnemonic and
+  // screen readers lead there.
+  EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("标签域名"))->buddy(), widget("编辑框域名"));
+
+  // The tab order follows the form as it reads.
+  const char* chain[] = {"列表框", "按钮添加", "按钮修改", "按钮删除", "按钮清空", "编辑框域名", "编辑框用户",
+                         "编辑框密码", "组合框编码", "编辑框后台", "选择框https", "按钮输入关键词组"};
+  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+    SCOPED_TRACE(chain[i]);
+    QWidget* next = widget(chain[i])->nextInFocusChain();
+    while (next != nullptr && (next->focusPolicy() == Qt::NoFocus || next->isHidden())) next = next->nextInFocusChain();
+    EXPECT_EQ(next, widget(chain[i + 1]));
   }
 }
 

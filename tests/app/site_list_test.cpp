@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <memory>
@@ -329,6 +331,22 @@ TEST_F(SiteListTest, TickMarksAreWrittenAtOnceAndHeldDuringARun) {
   EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
   EXPECT_EQ(Stored("站点序号_1", "域名"), "b.com");
   EXPECT_EQ(Stored("站点配置", "站点数"), "2");
+}
+
+TEST_F(SiteListTest, SpaceTicksTheCurrentRow) {
+  Start();
+  Add("a.com");
+  Add("b.com");
+  window_->show();
+  auto* list = window_->findChild<QListWidget*>(QStringLiteral("列表框"));
+  list->setFocus();
+  ClickRow(0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(list, &press);
+  QApplication::sendEvent(list, &release);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(Stored("站点序号_1", "启用"), "假");
 }
 
 TEST_F(SiteListTest, EveryFieldSurvivesCloseAndReopen) {
