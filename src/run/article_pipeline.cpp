@@ -143,6 +143,7 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
     const int quota = run.Quota(config);
     if (quota >= 1 && site.successCount >= quota) FinishSite(run, position);
   } else {
+    run.state.failedTotal.fetch_add(1);
     run.log.LogLine(position, kFailed + title + kFailed2 + std::to_string(site.categoryId) + "]");
     if (++site.consecutiveFailures >= kFailuresPerPass) {
       site.consecutiveFailures = 0;

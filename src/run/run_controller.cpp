@@ -109,6 +109,7 @@ void RunController::Run(bool scheduled) {
   LockControls(true);
 
   state.publishedTotal.store(0);
+  state.failedTotal.store(0);
   state.startMs = UptimeMs();
   state.listing = listing_;
   Random::Reseed();

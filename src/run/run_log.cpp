@@ -141,7 +141,7 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
   const LocalTime now = LocalNow();
   const Text time = FormatTimestamp(2, {}, now);
   Text label = LabelOf(sitePosition);
-  if (file_ != nullptr) {
+  if (file_ != nullptr || echo_) {
     Text line;
     if (message.empty()) {
       line.assign(35, '-');
@@ -154,8 +154,11 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
       line += message;
     }
     line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);  // the file is complete even when the run is cut short
+    if (file_ != nullptr) {
+      std::fwrite(line.data(), 1, line.size(), file_);
+      std::fflush(file_);  // the file is complete even when the run is cut short
+    }
+    if (echo_) echo_(line);
   }
   // Rows are queued under the lock, so they keep the order of the file lines
   // whichever thread writes them; the window's thread adds them.
@@ -166,6 +169,11 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
   });
   hold.unlock();
   if (onWindowThread) ProcessPendingEvents();
+}
+
+void RunLog::SetEcho(std::function<void(const Text& line)> echo) {
+  std::lock_guard hold(lock_);
+  echo_ = std::move(echo);
 }
 
 void RunLog::LocateLogFile() const {

@@ -3,6 +3,7 @@
 // of the log window's list (time, site, message) and to a line of the run's
 // log file under "日志/" in the program directory.
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -44,6 +45,12 @@ class RunLog final : public RunLogSink {
   // threads never interleave, and rows appear in the order of the file lines.
   void LogLine(int sitePosition, const Text& message) override;
 
+  // Hands every line to `echo` as it goes to the file (GB18030, "\r\n" at the
+  // end), also while no file is open; called on the logging thread with the
+  // log's lock held, so the lines keep the file's order. Set it before a run
+  // starts (the program without a window copies the log to standard output).
+  void SetEcho(std::function<void(const Text& line)> echo);
+
   // The current or last run's log file ("" before the first run).
   Text LogFilePath() const;
 
@@ -59,6 +66,7 @@ class RunLog final : public RunLogSink {
   TextList labels_;
   Text path_;
   std::FILE* file_ = nullptr;
+  std::function<void(const Text&)> echo_;
 };
 
 // The log window, shown, restored and brought to the front.

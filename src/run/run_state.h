@@ -32,6 +32,8 @@ struct RunState {
   // Set before the sites start; read by them.
   ListingMethod listing = ListingMethod::FindFile;
   std::atomic<int> publishedTotal{0};
+  // Articles whose post did not go out (after its repeats), over all sites.
+  std::atomic<int> failedTotal{0};
   std::int64_t startMs = 0;
   std::atomic<int> activeSites{0};
 };

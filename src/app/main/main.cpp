@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/headless.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
 #include "app/run_buttons.h"
@@ -62,13 +63,14 @@ int main(int argc, char** argv) {
     return pm::kExitBadStart;
   }
 
-  if (line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled) {
-    std::fprintf(stderr, "pressmill: running without a window is not available in this build yet\n");
-    return pm::kExitBadStart;
-  }
-
-  // Without a display Qt would abort; say what to do instead.
-  if (!HasDisplay()) {
+  const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled;
+  if (headless) {
+    // Nothing is shown: the offscreen platform needs no display, no D-Bus
+    // session and no tray. A platform named in the environment still wins.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0') ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  } else if (!HasDisplay()) {
+    // Without a display Qt would abort; say what to do instead.
     std::fprintf(stderr,
                  "Tovrik·Pressmill needs a graphical display. Start it under a desktop session, "
                  "or with a virtual display: xvfb-run -a make run\n");
@@ -86,6 +88,11 @@ int main(int argc, char** argv) {
   // Waits on the window's thread keep its events turning.
   pm::QtEventPump eventPump;
   pm::SetEventPump(&eventPump);
+  if (headless) {
+    const int code = pm::RunHeadless(line, programDir.path);
+    pm::SetEventPump(nullptr);
+    return code;
+  }
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
   pm::InstallTextListDialog();
   // A second copy of the program cannot take the file: it runs with the

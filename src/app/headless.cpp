@@ -1,0 +1,157 @@
+#include "app/headless.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/headless_interactions.h"
+#include "app/log_window.h"
+#include "app/main_window.h"
+#include "app/run_buttons.h"
+#include "app/scheduler_window.h"
+#include "app/shutdown_window.h"
+#include "app/stop_signals.h"
+#include "config/config_store.h"
+#include "config/site_config.h"
+#include "config/site_list_store.h"
+#include "platform/charset.h"
+#include "platform/qt_interactions.h"
+#include "platform/toolkit.h"
+#include "run/run_controller.h"
+#include "run/run_state.h"
+
+namespace pm {
+
+namespace {
+
+void Notice(const std::string& line) {
+  std::fprintf(stderr, "pressmill: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// A log line as a terminal or the journal wants it: UTF-8, LF.
+void EchoToStdout(const Text& line) {
+  std::string utf8 = GbToUtf8(line);
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r')) utf8.pop_back();
+  utf8 += '\n';
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The real interactions only for the power-off, and only when it was allowed.
+class HeadlessSetup {
+ public:
+  explicit HeadlessSetup(bool allowPoweroff) {
+    std::function<bool()> powerOff;
+    if (allowPoweroff) {
+      real_ = std::make_unique<ui::QtInteractions>();
+      powerOff = [this] { return real_->PowerOff(); };
+    }
+    ui::Ui().SetInteractions(std::make_unique<HeadlessInteractions>(Notice, std::move(powerOff)));
+  }
+  ~HeadlessSetup() { ui::Ui().SetInteractions(nullptr); }
+
+ private:
+  std::unique_ptr<ui::QtInteractions> real_;
+};
+
+RunHooks HooksFor(const CommandLine& line) {
+  RunHooks hooks;
+  hooks.saveGlobalSettings = [] { SaveAllSettings(); };
+  if (line.allowPoweroff) {
+    hooks.openShutdownWindow = [] { RunShutdownWindow(); };
+  } else {
+    hooks.openShutdownWindow = [] { Notice("\"更新完成自动关机\" skipped: it needs --allow-poweroff"); };
+  }
+  return hooks;
+}
+
+int RunOnce(const CommandLine& line, RunController& controller) {
+  bool stopBeforeStart = false;
+  StopSignals stops([&](int) {
+    // As the stop button: a run under way ends through its normal end.
+    if (controller.RunUnderWay()) {
+      controller.StartOrStopRun();
+    } else {
+      stopBeforeStart = true;
+    }
+  });
+  QCoreApplication::processEvents();
+  if (stopBeforeStart) return kExitNothingPrepared;
+  controller.SetListingMethod(line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern);
+  controller.StartOrStopRun(/*scheduled=*/false);
+  return HeadlessExitCode(TallyOfLastRun(SiteList::Main(), controller.state().failedTotal.load()));
+}
+
+int RunScheduled(const Text& programDir, MainWindow& window, RunController& controller) {
+  bool quitting = false;
+  auto entry = [&](bool scheduled) {
+    controller.StartOrStopRun(scheduled);
+    if (quitting) QCoreApplication::quit();
+  };
+  window.SetScheduler(std::make_unique<SchedulerOpener>(&window, programDir, ConfigStore::Main(),
+                                                        std::make_unique<MainWindowRunStarter>(entry)));
+  SchedulerWindow* scheduler = window.Scheduler()->Open();
+  if (scheduler == nullptr) return kExitBadStart;
+  scheduler->Task().StartOrStop();
+  StopSignals stops([&](int) {
+    quitting = true;
+    if (controller.RunUnderWay()) {
+      controller.StartOrStopRun();  // the run's own end quits
+    } else {
+      QCoreApplication::quit();
+    }
+  });
+  Notice("scheduler started; SIGINT or SIGTERM stops it");
+  QCoreApplication::exec();
+  return kExitPublished;
+}
+
+}  // namespace
+
+RunTally TallyOfLastRun(const SiteList& sites, int articlesFailed) {
+  RunTally tally;
+  tally.articlesFailed = articlesFailed;
+  for (int p = 1; p <= sites.Count(); ++p) {
+    const SiteRecord& record = sites.At(p);
+    if (!record.config.enabled) continue;
+    ++tally.sitesTicked;
+    if (record.run != nullptr && record.run->fileCount > 0) ++tally.sitesPrepared;
+  }
+  return tally;
+}
+
+int HeadlessExitCode(const RunTally& tally) {
+  if (tally.sitesPrepared == 0) return kExitNothingPrepared;
+  if (tally.articlesFailed > 0 || tally.sitesPrepared < tally.sitesTicked) return kExitSomeFailed;
+  return kExitPublished;
+}
+
+int RunHeadless(const CommandLine& line, const Text& programDir) {
+  HeadlessSetup setup(line.allowPoweroff);
+  const Text configPath = MainConfigPath(programDir);
+  if (!ConfigStore::Main().Open(configPath)) {
+    Notice("cannot use the settings file " + GbToUtf8(configPath) +
+           ": it cannot be read or written, or another copy of the program holds it");
+    return kExitBadStart;
+  }
+  int code = kExitBadStart;
+  {
+    // The windows the windowed program builds, so the run meets the same
+    // controls; none is shown.
+    RunController controller(SiteList::Main(), programDir, HooksFor(line));
+    controller.log().SetEcho(EchoToStdout);
+    MainWindow window(programDir);
+    LogWindow logWindow([&controller] { controller.log().LocateLogFile(); });
+    ConnectRunButtons(window, controller);
+    code = line.mode == LaunchMode::Scheduled ? RunScheduled(programDir, window, controller)
+                                              : RunOnce(line, controller);
+  }
+  ConfigStore::Main().Close();
+  return code;
+}
+
+}  // namespace pm

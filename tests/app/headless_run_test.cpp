@@ -1,0 +1,430 @@
+// The program run without a window (`pressmill --run`) against fake TWCMS
+// sites: exit status, the log on standard output and in the log file, the
+// same run as the one the window starts, a stop signal mid-run, and sites
+// that hang or drop.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QPushButton>
+#include <QProcessEnvironment>
+#include <QTime>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/log_window.h"
+#include "app/main_window.h"
+#include "app/run_buttons.h"
+#include "config/config_store.h"
+#include "config/site_config.h"
+#include "config/site_list_editing.h"
+#include "config/site_list_store.h"
+#include "platform/charset.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "run/run_controller.h"
+#include "support/fake_twcms.h"
+#include "support/scripted_interactions.h"
+#include "support/temp_program_dir.h"
+
+namespace pm {
+namespace {
+
+using test::FakeFault;
+using test::FakeTwcms;
+using ui::Ui;
+
+Text W() { return Gb(ui::names::kMainWindow); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A log line without what differs between two runs of the same settings:
+// the time column, the clock inside the start and end lines, the time spent.
+std::string WithoutTimes(const std::string& line) {
+  static const std::regex clock("(当前时间点是：).*$"), spent("(更新耗费 ).*$");
+  std::string out = line.substr(line.find('\t') + 1);
+  out = std::regex_replace(out, clock, "$1<time>");
+  return std::regex_replace(out, spent, "$1<time>");
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+struct SiteSpec {
+  FakeTwcms* fake;
+  int articles = 2;
+  const char* category = "1";  // the fake's first category
+  const char* password = "admin888";
+  bool ticked = true;
+};
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  void TearDown() override { Stop(); }
+
+  // The program in this process, as the operator starts it.
+  void Start() {
+    SiteList::Main().Clear();
+    ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
+    window_ = std::make_unique<MainWindow>(dir_.Path());
+    window_->SetExitAction([](int, bool) {});
+  }
+  void Stop() {
+    window_.reset();
+    ConfigStore::Main().Close();
+    SiteList::Main().Clear();
+  }
+
+  // Enters the sites through the window's form, as the operator would, with
+  // `articles` files in a directory of each, and saves everything.
+  void Prepare(const std::vector<SiteSpec>& sites, bool synchronous) {
+    Start();
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      const SiteSpec& spec = sites[i];
+      const std::string folder = "articles" + std::to_string(i + 1);
+      std::filesystem::create_directories(dir_.OsFile(folder));
+      for (int a = 1; a <= spec.articles; ++a) {
+        dir_.Write(folder + "/" + std::to_string(a) + ".txt",
+                   Gb("第" + std::to_string(a) + "篇文章的标题\r\n这是第" + std::to_string(a) +
+                      "篇文章的正文，内容足够长，可以发布。"));
+      }
+      Ui().SetText(W(), Gb("编辑框域名"), spec.fake->Domain());
+      Ui().SetText(W(), Gb("编辑框用户"), Gb("admin"));
+      Ui().SetText(W(), Gb("编辑框密码"), Gb(spec.password));
+      Ui().SetText(W(), Gb("编辑框文章目录"), dir_.GbFile(folder));
+      Ui().SetText(W(), Gb("编辑框文件过滤"), Gb("*.txt"));
+      Ui().SetText(W(), Gb("编辑框更新数量"), Gb("0"));
+      Ui().SetText(W(), Gb("编辑框更新间隔1"), Gb("0"));
+      Ui().SetText(W(), Gb("编辑框更新间隔2"), Gb("0"));
+      ASSERT_GE(StoreFormIntoSite(false), 0);
+      SiteConfig& config = SiteList::Main().Config(SiteList::Main().Count());
+      config.chosenCategoryIds = spec.category;
+      config.enabled = spec.ticked;
+    }
+    Ui().SetChecked(W(), Gb(synchronous ? "单选框同步循环" : "单选框先后独立"), true);
+    Ui().SetChecked(W(), Gb("选择框完成关机"), shutDownWhenDone_);
+    ASSERT_TRUE(SaveAllSettings());
+    Stop();
+  }
+
+  // The windowed program in this process, built as the program builds it,
+  // and a left click on "开始站群更新"; returns the run's log file.
+  std::string RunInWindow() {
+    SiteList::Main().Clear();
+    EXPECT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
+    std::string log;
+    {
+      RunController controller(SiteList::Main(), dir_.Path());
+      MainWindow window(dir_.Path());
+      window.SetExitAction([](int, bool) {});
+      LogWindow logWindow([] {});
+      ConnectRunButtons(window, controller);
+      auto* start = window.findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
+      EXPECT_NE(start, nullptr);
+      if (start != nullptr) start->click();  // returns when the run has ended
+      log = GbToUtf8(controller.log().LogFilePath());
+    }
+    ConfigStore::Main().Close();
+    SiteList::Main().Clear();
+    return log;
+  }
+
+  // The program itself, without a display. `act` runs once, as soon as
+  // `ready` says so, while the program is still running.
+  Outcome RunProgram(QStringList args, const std::function<bool()>& ready = {},
+                     const std::function<void(QProcess&)>& act = {}) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program.setProcessEnvironment(env);
+    args << QStringLiteral("--dir") << QString::fromStdString(dir_.Path());
+    program.start(QStringLiteral(PRESSMILL_EXECUTABLE), args);
+    EXPECT_TRUE(program.waitForStarted(10000));
+    Outcome outcome;
+    bool acted = !ready;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (program.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+      program.waitForReadyRead(50);
+      outcome.out += program.readAllStandardOutput().toStdString();
+      if (!acted && ready()) {
+        acted = true;
+        act(program);
+      }
+    }
+    EXPECT_NE(program.state(), QProcess::Running) << "the program did not end";
+    if (program.state() != QProcess::NotRunning) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+    outcome.out += program.readAllStandardOutput().toStdString();
+    outcome.err = program.readAllStandardError().toStdString();
+    outcome.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return outcome;
+  }
+
+  // The log files of the program directory, oldest name first.
+  std::vector<std::string> LogFiles() const {
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.OsFile("日志"), ignored)) {
+      files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  static std::string ReadUtf8(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return GbToUtf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+
+  test::TempProgramDir dir_{"pm-headless"};
+  test::ScopedScriptedInteractions scripted_;
+  std::unique_ptr<MainWindow> window_;
+  bool shutDownWhenDone_ = false;  // "更新完成自动关机" in the settings Prepare writes
+};
+
+// Sites on one host share the cookies of access method 1, as in a browser:
+// each fake gets its own cookie name.
+test::FakeTwcmsOptions Named(const char* prefix) {
+  test::FakeTwcmsOptions options;
+  options.cookiePrefix = prefix;
+  return options;
+}
+
+TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
+  FakeTwcms good(Named("good_")), other(Named("other_"));
+  good.AddCategory("新闻");
+  other.AddCategory("新闻");
+  good.Start();
+  other.Start();
+  struct Case {
+    const char* what;
+    std::vector<SiteSpec> sites;
+    int exitCode;
+    std::size_t published;  // on the first fake
+  };
+  const Case cases[] = {
+      {"every article went out", {{&good, 2}, {&other, 1}}, kExitPublished, 2},
+      {"a post failed (no such category)", {{&good, 2}, {&other, 1, "99"}}, kExitSomeFailed, 2},
+      {"one ticked site could not log in", {{&good, 1}, {&other, 1, "1", "wrong"}}, kExitSomeFailed, 1},
+      {"every login failed", {{&good, 1, "1", "wrong"}}, kExitNothingPrepared, 0},
+      {"no article files", {{&good, 0}}, kExitNothingPrepared, 0},
+      {"no ticked site", {{&good, 1, "1", "admin888", false}}, kExitNothingPrepared, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = good.Articles().size();
+    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
+    for (int i = 1; i <= 2; ++i) std::filesystem::remove_all(dir_.OsFile("articles" + std::to_string(i)));
+    Prepare(c.sites, /*synchronous=*/true);
+    const Outcome outcome = RunProgram({QStringLiteral("--run")});
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
+    EXPECT_EQ(good.Articles().size() - before, c.published);
+    EXPECT_NE(outcome.out.find("站群更新结束"), std::string::npos) << outcome.out;
+  }
+}
+
+TEST_F(HeadlessRunTest, ShutdownWhenDoneIsSkippedWithoutAllowPoweroff) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.Start();
+  shutDownWhenDone_ = true;
+  Prepare({{&site, 1}}, /*synchronous=*/true);
+  // No countdown window, no power-off: the program ends with the run.
+  const Outcome outcome = RunProgram({QStringLiteral("--run")});
+  EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
+  EXPECT_NE(outcome.err.find("\"更新完成自动关机\" skipped: it needs --allow-poweroff"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(site.Articles().size(), 1u);
+}
+
+TEST_F(HeadlessRunTest, UnusableSettingsFileIsExitThree) {
+  // Another copy of the program holds the settings file.
+  ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
+  const Outcome outcome = RunProgram({QStringLiteral("--run")});
+  ConfigStore::Main().Close();
+  EXPECT_EQ(outcome.exitCode, kExitBadStart);
+  EXPECT_NE(outcome.err.find("cannot use the settings file"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(LogFiles().empty());
+}
+
+TEST_F(HeadlessRunTest, SameRunAsTheWindowsWithTheLogOnStandardOutput) {
+  for (const bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous ? "synchronous loop" : "independent sites");
+    FakeTwcms a(Named("a_")), b(Named("b_"));
+    a.AddCategory("新闻");
+    b.AddCategory("新闻");
+    a.Start();
+    b.Start();
+    std::filesystem::remove_all(dir_.OsFile("日志"));
+    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
+    std::filesystem::remove_all(dir_.OsFile("articles1"));
+    std::filesystem::remove_all(dir_.OsFile("articles2"));
+    // One article a site: the file drawn is the same in both runs.
+    Prepare({{&a, 1}, {&b, 1}}, synchronous);
+
+    const std::string windowedLog = RunInWindow();
+    ASSERT_FALSE(windowedLog.empty());
+    const std::string windowed = ReadUtf8(windowedLog);
+    std::filesystem::remove(windowedLog);  // the next run may start in the same second
+    const std::vector<std::string> windowedRoutes[] = {a.Routes(), b.Routes()};
+    a.ClearRequests();
+    b.ClearRequests();
+
+    const Outcome headless = RunProgram({QStringLiteral("--run")});
+    EXPECT_EQ(headless.exitCode, kExitPublished) << headless.err;
+    const std::vector<std::string> files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string logged = ReadUtf8(files[0]);
+
+    // Standard output is the log file, line for line, time stamps included.
+    EXPECT_EQ(Lines(headless.out), Lines(logged));
+    // Both runs logged the same lines, sent the same requests, published the same.
+    std::vector<std::string> left, right;
+    for (const std::string& line : Lines(windowed)) left.push_back(WithoutTimes(line));
+    for (const std::string& line : Lines(logged)) right.push_back(WithoutTimes(line));
+    if (!synchronous) {
+      // Independent sites write side by side: compare each site's lines in order.
+      std::stable_sort(left.begin(), left.end());
+      std::stable_sort(right.begin(), right.end());
+    }
+    EXPECT_EQ(left, right);
+    EXPECT_GT(left.size(), 8u);
+    EXPECT_EQ(a.Routes(), windowedRoutes[0]);
+    EXPECT_EQ(b.Routes(), windowedRoutes[1]);
+    EXPECT_EQ(a.Articles().size(), 2u);
+    EXPECT_EQ(b.Articles().size(), 2u);
+  }
+}
+
+TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    FakeTwcms site;
+    site.AddCategory("新闻");
+    // Every post takes a while, so the signal arrives while one is under way.
+    site.SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(400)));
+    site.Start();
+    std::filesystem::remove_all(dir_.OsFile("日志"));
+    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
+    std::filesystem::remove_all(dir_.OsFile("articles1"));
+    Prepare({{&site, 20}}, /*synchronous=*/true);
+
+    // The signal comes while the second post is under way.
+    const Outcome outcome = RunProgram(
+        {QStringLiteral("--run")}, [&] { return site.RequestsTo("article-add-ajax-1").size() == 2; },
+        [&](QProcess& program) { ::kill(static_cast<pid_t>(program.processId()), signal); });
+    EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
+    // That post finished and is counted, no further one started; the summary
+    // is in the log file, which ends with the total.
+    const std::size_t published = site.Articles().size();
+    EXPECT_EQ(published, 2u);
+    EXPECT_EQ(site.RequestsTo("article-add-ajax-1").size(), 2u);
+    const std::vector<std::string> files = LogFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<std::string> logged = Lines(ReadUtf8(files[0]));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("总更新了 " + std::to_string(published) + " 篇文章"), std::string::npos)
+        << logged.back();
+    EXPECT_NE(outcome.out.find("已停止更新，本次成功更新 " + std::to_string(published) + " 篇"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("实际更新 " + std::to_string(published) + " 篇"), std::string::npos) << outcome.out;
+  }
+}
+
+TEST_F(HeadlessRunTest, HangingOrDroppingSiteEndsWithTheOthersPublished) {
+  FakeTwcms good(Named("good_")), bad(Named("bad_"));
+  good.AddCategory("新闻");
+  bad.AddCategory("新闻");
+  good.Start();
+  bad.Start();
+  struct Case {
+    const char* what;
+    FakeFault fault;
+  };
+  const Case cases[] = {
+      {"posts hang, then the connection closes", FakeFault::Hang(std::chrono::milliseconds(1500))},
+      {"posts are dropped at once", FakeFault::Hang(std::chrono::milliseconds(0))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bad.SetFault("article-add-ajax-1", c.fault);
+    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
+    std::filesystem::remove_all(dir_.OsFile("articles1"));
+    std::filesystem::remove_all(dir_.OsFile("articles2"));
+    const std::size_t before = good.Articles().size();
+    Prepare({{&good, 2}, {&bad, 2}}, /*synchronous=*/false);
+    const Outcome outcome = RunProgram({QStringLiteral("--run")});
+    EXPECT_EQ(outcome.exitCode, kExitSomeFailed) << outcome.err;
+    EXPECT_EQ(good.Articles().size() - before, 2u);
+    EXPECT_TRUE(bad.Articles().empty());
+    EXPECT_NE(outcome.out.find("更新失败："), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("总更新了 2 篇文章"), std::string::npos) << outcome.out;
+    bad.ClearFaults();
+  }
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+TEST_F(HeadlessRunTest, ScheduledStartsARunAtItsTimePointAndStopsOnASignal) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(400)));
+  site.Start();
+  Prepare({{&site, 20}}, /*synchronous=*/true);
+  // An unticked time point a second ahead, a ticked one four seconds ahead.
+  const QTime now = QTime::currentTime();
+  auto at = [&](int seconds) { return now.addSecs(seconds).toString(QStringLiteral("HH:mm:ss")).toStdString(); };
+  dir_.Write("时间点.计划任务", Gb(at(1) + "||0||假\r\n" + at(4) + "||0||真\r\n"));
+
+  const Outcome outcome = RunProgram(
+      {QStringLiteral("--scheduled")}, [&] { return site.RequestsTo("article-add-ajax-1").size() == 2; },
+      [&](QProcess& program) { ::kill(static_cast<pid_t>(program.processId()), SIGTERM); });
+  EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
+  EXPECT_EQ(site.Articles().size(), 2u);
+  EXPECT_NE(outcome.out.find("总更新了 2 篇文章"), std::string::npos) << outcome.out;
+  // One run, started by the ticked point (a tick may come up to a second late).
+  const std::vector<std::string> files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = std::filesystem::path(files[0]).filename().string();
+  const QTime started = QTime::fromString(QString::fromStdString(name.substr(11, 8)), QStringLiteral("HH-mm-ss"));
+  ASSERT_TRUE(started.isValid()) << name;
+  const int late = now.secsTo(started) < -3600 ? now.secsTo(started) + 86400 : now.secsTo(started);
+  EXPECT_GE(late, 3) << name;
+  EXPECT_LE(late, 6) << name;
+}
+
+}  // namespace
+}  // namespace pm
