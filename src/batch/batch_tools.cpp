@@ -23,7 +23,7 @@ const Text& Window() {
 }
 
 Text Get(const char* control) { return ui::Ui().GetText(Window(), Gb(control)); }
-void Caption(const char* control, const Text& text) { ui::Ui().SetText(Window(), Gb(control), text); }
+void SetBox(const char* control, const Text& text) { ui::Ui().SetText(Window(), Gb(control), text); }
 bool Ticked(const char* control) { return ui::Ui().GetChecked(Window(), Gb(control)); }
 
 Text Num(std::int64_t n) { return std::to_string(n); }
@@ -173,7 +173,7 @@ void BatchTools::CreateCategoriesFromList() {
   if (!StartOrStop(Gb("按钮创建分类"), kIdle, Stopping())) return;
   Text list = Get("编辑框分类列表");
   if (!InputTextList(Gb("创建分类"), kPrompt, list, 0)) return;
-  Caption("编辑框分类列表", list);
+  SetBox("编辑框分类列表", list);
   CreateCategories(JobsFromList(list, Get("编辑框父类ID")));
 }
 
@@ -240,7 +240,7 @@ void BatchTools::ImportSites() {
   stop_.Clear();
   Text text = Get("编辑框站点列表");
   if (!InputTextList(Gb("批量导入站点"), SiteImportPrompt(), text, 700)) return;
-  Caption("编辑框站点列表", text);
+  SetBox("编辑框站点列表", text);
 
   int imported = 0;
   Text failures;

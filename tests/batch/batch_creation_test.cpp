@@ -57,6 +57,24 @@ TEST_F(CreationTest, LinesGoOutWithTheirDefaultsEncoded) {
   EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 成功 1 个；失败 0 个\r\n");
 }
 
+TEST_F(CreationTest, AGbkSiteGetsGbkEscapes) {
+  FakeTwcmsOptions options;
+  options.charset = FakeCharset::Gbk;
+  FakeTwcms gbk(options);
+  gbk.Start();
+  sites_.Add(gbk);
+  sites_.ShowSite(3);
+  AnswerTextList(*dialogs_, "新闻");
+  tools_.CreateCategoriesFromList();
+  const auto posts = gbk.RequestsTo("category-set-ajax-1");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].form[4].name, "name");
+  EXPECT_EQ(posts[0].form[4].raw, "%D0%C2%CE%C5");
+  ASSERT_EQ(gbk.Categories().size(), 1u);
+  EXPECT_EQ(gbk.Categories()[0].name, "新闻");
+  EXPECT_EQ(gbk.Categories()[0].alias, "xinwen");
+}
+
 TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
   sites_.rows[1].site.password = Utf8ToGb("admin888");  // all three log in
   window_.Choose("单选框全部");
