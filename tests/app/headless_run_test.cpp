@@ -267,12 +267,22 @@ TEST_F(HeadlessRunTest, ShutdownWhenDoneIsSkippedWithoutAllowPoweroff) {
 }
 
 TEST_F(HeadlessRunTest, UnusableSettingsFileIsExitThree) {
-  // Another copy of the program holds the settings file.
-  ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
-  const Outcome outcome = RunProgram({QStringLiteral("--run")});
-  ConfigStore::Main().Close();
-  EXPECT_EQ(outcome.exitCode, kExitBadStart);
-  EXPECT_NE(outcome.err.find("cannot use the settings file"), std::string::npos) << outcome.err;
+  {
+    SCOPED_TRACE("another copy of the program holds the settings file");
+    ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
+    const Outcome outcome = RunProgram({QStringLiteral("--run")});
+    ConfigStore::Main().Close();
+    EXPECT_EQ(outcome.exitCode, kExitBadStart);
+    EXPECT_NE(outcome.err.find("cannot use the settings file"), std::string::npos) << outcome.err;
+  }
+  {
+    SCOPED_TRACE("the settings file cannot be read (a folder in its place)");
+    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
+    std::filesystem::create_directories(dir_.OsFile("Tovrik·Pressmill.ini"));
+    const Outcome outcome = RunProgram({QStringLiteral("--run")});
+    EXPECT_EQ(outcome.exitCode, kExitBadStart);
+    EXPECT_NE(outcome.err.find("cannot use the settings file"), std::string::npos) << outcome.err;
+  }
   EXPECT_TRUE(LogFiles().empty());
 }
 
@@ -326,8 +336,18 @@ TEST_F(HeadlessRunTest, SameRunAsTheWindowsWithTheLogOnStandardOutput) {
 }
 
 TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+  struct Case {
+    int signal;
+    bool synchronous;
+    const char* what;
+  };
+  const Case cases[] = {
+      {SIGTERM, true, "SIGTERM, synchronous loop"},
+      {SIGINT, false, "SIGINT, independent sites"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int signal = c.signal;
     FakeTwcms site;
     site.AddCategory("新闻");
     // Every post takes a while, so the signal arrives while one is under way.
@@ -336,7 +356,7 @@ TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
     std::filesystem::remove_all(dir_.OsFile("日志"));
     std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
     std::filesystem::remove_all(dir_.OsFile("articles1"));
-    Prepare({{&site, 20}}, /*synchronous=*/true);
+    Prepare({{&site, 20}}, c.synchronous);
 
     // The signal comes while the second post is under way.
     const Outcome outcome = RunProgram(
