@@ -7,14 +7,19 @@
 // Memory in use (the heap, and the resident set) is taken after the first 10
 // runs (caches warm) and after all 100; the counters show both in kB and the
 // growth per run. The heap figure is what the allocator reports in use, which
-// includes freed blocks it keeps cached, so it moves by some 100 kB with the
-// allocator's own state; a build with AddressSanitizer (-DPRESSMILL_SANITIZE=ON)
-// reports the exact bytes allocated instead.
+// includes freed blocks its per-thread caches keep, so it moves by some 100 kB
+// with the allocator's own state. Run with
+// GLIBC_TUNABLES=glibc.malloc.tcache_count=0 to leave those caches out, or
+// build with AddressSanitizer (-DPRESSMILL_SANITIZE=ON) to read the exact bytes
+// allocated instead.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+
+#include <cstddef>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <QApplication>
@@ -55,19 +60,32 @@ double ResidentKb() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
-QApplication* EnsureApplication() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
-  if (QCoreApplication::instance() != nullptr) return nullptr;  // a core-only one is up
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "pressmill-bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return &app;
-}
+// A widget application for the benchmark's length, unless one is up already.
+class WidgetApplication {
+ public:
+  WidgetApplication() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+      ok_ = true;
+      return;
+    }
+    if (QCoreApplication::instance() != nullptr) return;  // a core-only one is up
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    ok_ = true;
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "pressmill-bench";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+  bool ok_ = false;
+};
 
 void BM_HundredScheduledRuns(benchmark::State& state) {
-  if (EnsureApplication() == nullptr) {
+  WidgetApplication application;
+  if (!application.Ok()) {
     state.SkipWithError("needs a widget application");
     return;
   }
@@ -108,7 +126,8 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
   MainWindow main;
   main.SetExitAction([](int, bool) {});
   auto runs = std::make_unique<MainWindowRunStarter>(
-      [&controller](bool scheduled) { controller.StartOrStopRun(scheduled); });
+      [&controller](bool scheduled) { controller.StartOrStopRun(scheduled); },
+      [&controller] { return controller.RunUnderWay(); });
   main.SetScheduler(std::make_unique<SchedulerOpener>(&main, dir.Path(), store, std::move(runs)));
   SchedulerWindow* scheduler = main.Scheduler()->Open();
   scheduler->Task().StartOrStop();

@@ -53,11 +53,13 @@ void SchedulerWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- run entry
 
-MainWindowRunStarter::MainWindowRunStarter(Entry entry) : entry_(std::move(entry)) {}
+MainWindowRunStarter::MainWindowRunStarter(Entry entry, std::function<bool()> underWay)
+    : entry_(std::move(entry)), underWay_(std::move(underWay)) {}
 
 bool MainWindowRunStarter::RunGoing() const {
   static const Text kIdle = Gb("开始站群更新");
-  return pending_ || ui::Ui().GetText(Gb(ui::names::kMainWindow), Gb("按钮开始更新")) != kIdle;
+  return pending_ || (underWay_ && underWay_()) ||
+         ui::Ui().GetText(Gb(ui::names::kMainWindow), Gb("按钮开始更新")) != kIdle;
 }
 
 void MainWindowRunStarter::StartScheduledRun() {

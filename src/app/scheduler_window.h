@@ -50,18 +50,21 @@ class SchedulerWindow final : public QWidget {
 };
 
 // The main window's run entry point (StartOrStopRun) for the scheduler. A run
-// goes while the main start button does not read "开始站群更新". A start is
-// posted to the event loop rather than run inside the scheduler's tick, so the
-// scheduler keeps ticking (clock shown, stop completed) during the run.
+// goes while the main start button does not read "开始站群更新", and while
+// `underWay` says so (a run whose completion action is still showing). A
+// start is posted to the event loop rather than run inside the scheduler's
+// tick, so the scheduler keeps ticking (clock shown, stop completed) during
+// the run.
 class MainWindowRunStarter final : public RunStarter {
  public:
   using Entry = std::function<void(bool scheduled)>;
-  explicit MainWindowRunStarter(Entry entry);
+  explicit MainWindowRunStarter(Entry entry, std::function<bool()> underWay = {});
   bool RunGoing() const override;
   void StartScheduledRun() override;
 
  private:
   Entry entry_;
+  std::function<bool()> underWay_;
   bool pending_ = false;  // posted, not yet begun
   QObject context_;       // posted starts die with the starter
 };

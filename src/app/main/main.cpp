@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     pm::ConnectRunButtons(window, run);
     window.SetScheduler(std::make_unique<pm::SchedulerOpener>(
         &window, programDir.path, pm::ConfigStore::Main(),
-        std::make_unique<pm::MainWindowRunStarter>([&run](bool scheduled) { run.StartOrStopRun(scheduled); })));
+        std::make_unique<pm::MainWindowRunStarter>([&run](bool scheduled) { run.StartOrStopRun(scheduled); },
+                                                   [&run] { return run.RunUnderWay(); })));
     window.show();
     exitCode = QApplication::exec();
   }
