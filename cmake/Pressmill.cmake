@@ -1,13 +1,18 @@
-# pressmill_library(<folder> DEPS <targets...>)
-# Builds src/<folder>/*.cpp (and its .ui forms) into the static library pm_<folder>.
+# pressmill_library(<folder> [NAME <name>] DEPS <targets...>)
+# Builds src/<folder>/*.cpp (and its .ui forms) into the static library pm_<folder>
+# (pm_<name> when NAME is given, for a folder below another, e.g. platform/qt).
 # A folder without sources yet becomes an interface library, so dependants still link.
 function(pressmill_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  set(name ${folder})
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp
-       ${CMAKE_SOURCE_DIR}/src/${folder}/*.h
-       ${CMAKE_SOURCE_DIR}/src/${folder}/*.ui
-       ${CMAKE_SOURCE_DIR}/src/${folder}/*.qrc)
+       ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
+       ${PROJECT_SOURCE_DIR}/src/${folder}/*.h
+       ${PROJECT_SOURCE_DIR}/src/${folder}/*.ui
+       ${PROJECT_SOURCE_DIR}/src/${folder}/*.qrc)
   set(has_cpp FALSE)
   foreach(s ${sources})
     if(s MATCHES "\\.cpp$")
@@ -15,14 +20,14 @@ function(pressmill_library folder)
     endif()
   endforeach()
   if(has_cpp)
-    add_library(pm_${folder} STATIC ${sources})
-    target_include_directories(pm_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(pm_${folder} PUBLIC ${ARG_DEPS})
-    set_target_properties(pm_${folder} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/src/${folder})
+    add_library(pm_${name} STATIC ${sources})
+    target_include_directories(pm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(pm_${name} PUBLIC ${ARG_DEPS})
+    set_target_properties(pm_${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/src/${folder})
   else()
-    add_library(pm_${folder} INTERFACE)
-    target_include_directories(pm_${folder} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(pm_${folder} INTERFACE ${ARG_DEPS})
+    add_library(pm_${name} INTERFACE)
+    target_include_directories(pm_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(pm_${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
 
@@ -31,7 +36,7 @@ endfunction()
 #   extern "C" const char <symbol>[];  extern "C" const char <symbol>_end[];
 # (the bytes are followed by one zero byte that <symbol>_end does not count).
 function(pressmill_embed target file symbol)
-  set(out ${CMAKE_BINARY_DIR}/embed/${symbol}.cpp)
+  set(out ${PROJECT_BINARY_DIR}/embed/${symbol}.cpp)
   file(WRITE ${out}.in
 "// Generated: embeds ${file}\n"
 "asm(\".section .rodata\\n\"\n"

@@ -16,6 +16,7 @@
 // error page comes back as text like any answer. Every failure (bad URL,
 // connect, TLS, time-out, cut-off answer) gives an empty result. No request is
 // retried here and nothing is logged.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,13 @@ AccessMethod AccessMethodFromIndex(int comboIndex);
 // Reads 组合框访问方式 of the main window afresh through the toolkit facade
 // (from any thread).
 AccessMethod CurrentAccessMethod();
+
+// Chooses the access method of a request when it is sent. The program's is
+// CurrentAccessMethod; a test passes a fixed one.
+using AccessMethodProvider = std::function<AccessMethod()>;
+inline AccessMethodProvider FixedAccessMethod(AccessMethod method) {
+  return [method] { return method; };
+}
 
 // The browser identification sent unless a caller names another.
 extern const char* const kDefaultUserAgent;

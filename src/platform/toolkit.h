@@ -129,126 +129,132 @@ class Interactions {
 
 class Toolkit {
  public:
+  // The installed toolkit. Until one is installed, a stand-in without windows
+  // answers: every window is missing, nothing runs on a window thread (jobs
+  // for it are dropped) and events are not processed. The program (and a
+  // test that drives real widgets) installs the Qt one (platform/qt/qt_toolkit.h).
   static Toolkit& Instance();
+  // Installs `toolkit` (not owned; it must outlive every use, so in practice
+  // it lives as long as the process; nullptr: the stand-in) and returns the
+  // one installed before.
+  static Toolkit* Install(Toolkit* toolkit);
+  virtual ~Toolkit() = default;
 
   // Windows.
-  void RegisterWindow(QWidget* window);  // by its objectName; forgotten when destroyed
-  QWidget* FindWindow(const Text& window) const;
-  bool WindowExists(const Text& window) const;
-  void ShowWindow(const Text& window);
-  void HideWindow(const Text& window);
-  void BringToFront(const Text& window);
+  virtual void RegisterWindow(QWidget* window) = 0;  // by its objectName; forgotten when destroyed
+  virtual QWidget* FindWindow(const Text& window) const = 0;
+  virtual bool WindowExists(const Text& window) const = 0;
+  virtual void ShowWindow(const Text& window) = 0;
+  virtual void HideWindow(const Text& window) = 0;
+  virtual void BringToFront(const Text& window) = 0;
   // Sends a close request; the window's close handler may refuse it. True when it closed.
-  bool CloseWindow(const Text& window);
+  virtual bool CloseWindow(const Text& window) = 0;
   // Shows the window modally, owned by `owner`; returns when it is closed.
-  void ShowModal(const Text& window, const Text& owner);
+  virtual void ShowModal(const Text& window, const Text& owner) = 0;
 
   // Controls. An empty control name addresses the window itself (caption,
   // visible, enabled, geometry).
-  ControlKind Kind(const Text& window, const Text& control) const;
+  virtual ControlKind Kind(const Text& window, const Text& control) const = 0;
   // Every named control of a window, in creation (tab) order.
-  TextList ControlNames(const Text& window) const;
+  virtual TextList ControlNames(const Text& window) const = 0;
 
   // Edit box text; caption of a button, label, link, group box or window;
   // combo box: the current item's text (write: selects the item with that
   // text, or sets the edit text of an editable combo).
-  Text GetText(const Text& window, const Text& control) const;
-  void SetText(const Text& window, const Text& control, const Text& text);
-  bool GetChecked(const Text& window, const Text& control) const;
-  void SetChecked(const Text& window, const Text& control, bool checked);
-  bool GetVisible(const Text& window, const Text& control) const;
-  void SetVisible(const Text& window, const Text& control, bool visible);
-  bool GetEnabled(const Text& window, const Text& control) const;
-  void SetEnabled(const Text& window, const Text& control, bool enabled);
+  virtual Text GetText(const Text& window, const Text& control) const = 0;
+  virtual void SetText(const Text& window, const Text& control, const Text& text) = 0;
+  virtual bool GetChecked(const Text& window, const Text& control) const = 0;
+  virtual void SetChecked(const Text& window, const Text& control, bool checked) = 0;
+  virtual bool GetVisible(const Text& window, const Text& control) const = 0;
+  virtual void SetVisible(const Text& window, const Text& control, bool visible) = 0;
+  virtual bool GetEnabled(const Text& window, const Text& control) const = 0;
+  virtual void SetEnabled(const Text& window, const Text& control, bool enabled) = 0;
   // Combo box or list box current item (-1 for none).
-  int GetCurrentIndex(const Text& window, const Text& control) const;
-  void SetCurrentIndex(const Text& window, const Text& control, int index);
-  Rect GetGeometry(const Text& window, const Text& control) const;
-  void SetGeometry(const Text& window, const Text& control, const Rect& rect);
+  virtual int GetCurrentIndex(const Text& window, const Text& control) const = 0;
+  virtual void SetCurrentIndex(const Text& window, const Text& control, int index) = 0;
+  virtual Rect GetGeometry(const Text& window, const Text& control) const = 0;
+  virtual void SetGeometry(const Text& window, const Text& control, const Rect& rect) = 0;
   // A text kept on the control (the "tag" property).
-  Text GetTag(const Text& window, const Text& control) const;
-  void SetTag(const Text& window, const Text& control, const Text& tag);
+  virtual Text GetTag(const Text& window, const Text& control) const = 0;
+  virtual void SetTag(const Text& window, const Text& control, const Text& tag) = 0;
   // Timer period in ms; 0 stops it.
-  int GetTimerPeriod(const Text& window, const Text& timer) const;
-  void SetTimerPeriod(const Text& window, const Text& timer, int milliseconds);
+  virtual int GetTimerPeriod(const Text& window, const Text& timer) const = 0;
+  virtual void SetTimerPeriod(const Text& window, const Text& timer, int milliseconds) = 0;
 
   // Combo box items.
-  int ItemCount(const Text& window, const Text& combo) const;
-  Text ItemText(const Text& window, const Text& combo, int index) const;
-  void AddItem(const Text& window, const Text& combo, const Text& text);
-  void ClearItems(const Text& window, const Text& combo);
+  virtual int ItemCount(const Text& window, const Text& combo) const = 0;
+  virtual Text ItemText(const Text& window, const Text& combo, int index) const = 0;
+  virtual void AddItem(const Text& window, const Text& combo, const Text& text) = 0;
+  virtual void ClearItems(const Text& window, const Text& combo) = 0;
 
   // Check-list rows.
-  int RowCount(const Text& window, const Text& list) const;
-  Text RowText(const Text& window, const Text& list, int row) const;
-  void SetRowText(const Text& window, const Text& list, int row, const Text& text);
-  bool RowChecked(const Text& window, const Text& list, int row) const;
-  void SetRowChecked(const Text& window, const Text& list, int row, bool checked);
-  bool RowGreyed(const Text& window, const Text& list, int row) const;
-  void SetRowGreyed(const Text& window, const Text& list, int row, bool greyed);
-  int SelectedRow(const Text& window, const Text& list) const;
-  void SetSelectedRow(const Text& window, const Text& list, int row);
+  virtual int RowCount(const Text& window, const Text& list) const = 0;
+  virtual Text RowText(const Text& window, const Text& list, int row) const = 0;
+  virtual void SetRowText(const Text& window, const Text& list, int row, const Text& text) = 0;
+  virtual bool RowChecked(const Text& window, const Text& list, int row) const = 0;
+  virtual void SetRowChecked(const Text& window, const Text& list, int row, bool checked) = 0;
+  virtual bool RowGreyed(const Text& window, const Text& list, int row) const = 0;
+  virtual void SetRowGreyed(const Text& window, const Text& list, int row, bool greyed) = 0;
+  virtual int SelectedRow(const Text& window, const Text& list) const = 0;
+  virtual void SetSelectedRow(const Text& window, const Text& list, int row) = 0;
   // Multi-selection list boxes: every selected row, and selecting one row more or less.
-  std::vector<int> SelectedRows(const Text& window, const Text& list) const;
-  void SetRowSelected(const Text& window, const Text& list, int row, bool selected);
-  int AddRow(const Text& window, const Text& list, const Text& text);  // index of the new row
-  void DeleteRow(const Text& window, const Text& list, int row);
-  void ClearRows(const Text& window, const Text& list);
+  virtual std::vector<int> SelectedRows(const Text& window, const Text& list) const = 0;
+  virtual void SetRowSelected(const Text& window, const Text& list, int row, bool selected) = 0;
+  virtual int AddRow(const Text& window, const Text& list, const Text& text) = 0;  // index of the new row
+  virtual void DeleteRow(const Text& window, const Text& list, int row) = 0;
+  virtual void ClearRows(const Text& window, const Text& list) = 0;
 
   // List-view rows (columns of cells).
-  void AddListRow(const Text& window, const Text& view, const TextList& cells);
-  int ListRowCount(const Text& window, const Text& view) const;
-  TextList ListRow(const Text& window, const Text& view, int row) const;
-  void ClearListRows(const Text& window, const Text& view);
-  void ScrollToListRow(const Text& window, const Text& view, int row);
+  virtual void AddListRow(const Text& window, const Text& view, const TextList& cells) = 0;
+  virtual int ListRowCount(const Text& window, const Text& view) const = 0;
+  virtual TextList ListRow(const Text& window, const Text& view, int row) const = 0;
+  virtual void ClearListRows(const Text& window, const Text& view) = 0;
+  virtual void ScrollToListRow(const Text& window, const Text& view, int row) = 0;
 
   // Tree items (a QTreeWidget that is a Tree), addressed by their index in
   // tree order. Pictures come from the widget's property "treeImages" (a list
   // of QIcon set by the window): image n shows entry n, when there is one.
   // Programmatic changes of the selection and bulk writes are not reported to
   // the tree's handlers; SetTreeItemCheck is, as a click on the tick box is.
-  int TreeItemCount(const Text& window, const Text& tree) const;
-  std::vector<TreeItem> TreeItems(const Text& window, const Text& tree) const;
+  virtual int TreeItemCount(const Text& window, const Text& tree) const = 0;
+  virtual std::vector<TreeItem> TreeItems(const Text& window, const Text& tree) const = 0;
   // Replaces every item. A level deeper than one below the item before it
   // counts as one below (the first item is on the top level).
-  void SetTreeItems(const Text& window, const Text& tree, const std::vector<TreeItem>& items);
-  void ClearTree(const Text& window, const Text& tree);
-  TreeItem GetTreeItem(const Text& window, const Text& tree, int index) const;  // empty item when out of range
-  int TreeItemCheck(const Text& window, const Text& tree, int index) const;       // -1 when out of range
-  void SetTreeItemCheck(const Text& window, const Text& tree, int index, int check);
+  virtual void SetTreeItems(const Text& window, const Text& tree, const std::vector<TreeItem>& items) = 0;
+  virtual void ClearTree(const Text& window, const Text& tree) = 0;
+  virtual TreeItem GetTreeItem(const Text& window, const Text& tree, int index) const = 0;  // empty item when out of range
+  virtual int TreeItemCheck(const Text& window, const Text& tree, int index) const = 0;       // -1 when out of range
+  virtual void SetTreeItemCheck(const Text& window, const Text& tree, int index, int check) = 0;
   // The check state of every item in tree order; a shorter list leaves the rest.
-  void SetTreeChecks(const Text& window, const Text& tree, const std::vector<int>& checks);
-  int TreeSelectedItem(const Text& window, const Text& tree) const;  // -1 for none
-  void SetTreeSelectedItem(const Text& window, const Text& tree, int index);  // out of range: none
-  TreeStyle GetTreeStyle(const Text& window, const Text& tree) const;
-  void SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style);
+  virtual void SetTreeChecks(const Text& window, const Text& tree, const std::vector<int>& checks) = 0;
+  virtual int TreeSelectedItem(const Text& window, const Text& tree) const = 0;  // -1 for none
+  virtual void SetTreeSelectedItem(const Text& window, const Text& tree, int index) = 0;  // out of range: none
+  virtual TreeStyle GetTreeStyle(const Text& window, const Text& tree) const = 0;
+  virtual void SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style) = 0;
 
   // Handles the queued window events before returning (window's thread only;
   // from a worker it only yields).
-  void ProcessEvents();
-  bool OnWindowThread() const;
+  virtual void ProcessEvents() = 0;
+  virtual bool OnWindowThread() const = 0;
   // Runs `job` on the window's thread and waits for it (at once when already there).
-  void RunOnWindowThread(const std::function<void()>& job);
+  virtual void RunOnWindowThread(const std::function<void()>& job) = 0;
   // Queues `job` for the window's thread and returns without waiting.
-  void PostToWindowThread(std::function<void()> job);
+  virtual void PostToWindowThread(std::function<void()> job) = 0;
 
-  // Modal and outward interactions (see Interactions).
-  Interactions& Ask();
+  // Modal and outward interactions (see Interactions). They are process-wide:
+  // the same whichever toolkit is installed.
+  static Interactions& Ask();
   // Replaces the interactions (tests install scripted ones); returns the old.
   // Until something is installed, a silent stand-in answers: Ok for an Ok box,
   // Cancel and No for questions, empty dialogs, no power-off.
-  std::unique_ptr<Interactions> SetInteractions(std::unique_ptr<Interactions> interactions);
+  static std::unique_ptr<Interactions> SetInteractions(std::unique_ptr<Interactions> interactions);
 
   // Shorthand for Ask().MessageBox.
-  Answer MessageBox(const Text& text, const Text& title = Text(), Buttons buttons = Buttons::Ok,
-                    bool warning = false);
+  static Answer MessageBox(const Text& text, const Text& title = Text(), Buttons buttons = Buttons::Ok,
+                           bool warning = false);
 
- private:
-  Toolkit();
-  // The named control, on the window's thread only.
-  QObject* FindControl(const Text& window, const Text& control) const;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+ protected:
+  Toolkit() = default;
 };
 
 // Shorthand for Toolkit::Instance().

@@ -76,7 +76,7 @@ bool Login(AdminSession& session, const Text& programDir) {
   const Text url = AdminUrl(session, route::kLogin);
 
   int mode = kCharsetDetect;
-  const Text page = engine.Request(CurrentAccessMethod(), url, {}, mode);
+  const Text page = engine.Request(session.Method(), url, {}, mode);
 
   HtmlTagScanner scanner;
   const Text input = scanner.FindElement(page, "input", {"name"}, {"FORM_HASH"});
@@ -86,7 +86,7 @@ bool Login(AdminSession& session, const Text& programDir) {
                     "&username=" + EncodeFormValue(session, session.userName) +
                     "&password=" + EncodeFormValue(session, session.password);
   mode = session.Utf8Site() ? kCharsetUtf8 : kCharsetGbk;
-  const Text answer = engine.Request(CurrentAccessMethod(), url, form, mode);
+  const Text answer = engine.Request(session.Method(), url, form, mode);
 
   if (TextCodec::ContainsKeywords(answer, kMarkers, TextCodec::KeywordMode::Any)) return true;
   WriteLoginFailure(programDir, answer);

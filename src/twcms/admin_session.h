@@ -25,8 +25,12 @@ struct AdminSession {
   // The site's engine; its cookies are the session. Copies of the session
   // share it, as copies of a site record share theirs.
   HttpEngine engine;
+  // Asked before every request; by default 组合框访问方式 read afresh each time.
+  AccessMethodProvider accessMethod = CurrentAccessMethod;
 
   bool Utf8Site() const { return siteEncoding == kSiteUtf8; }
+  // The method for the next request (the default when no provider is set).
+  AccessMethod Method() const { return accessMethod ? accessMethod() : CurrentAccessMethod(); }
 };
 
 // Admin routes. The two "r=" numbers are fixed texts, not time stamps.
@@ -63,8 +67,8 @@ Text EncodeFormValue(const AdminSession& session, const Text& value);
 // login, for the operator to read.
 Text LoginFailurePath(const Text& programDir);
 
-// Logs in with the session's credentials through its engine and the current
-// access method. True when the site accepted them ("登录成功！" or a redirect
+// Logs in with the session's credentials through its engine and its access
+// method. True when the site accepted them ("登录成功！" or a redirect
 // script in the answer). On return session.formHash holds what the login page
 // offered (empty when none). A failure writes the answer, with its charset
 // declaration turned to GBK, to LoginFailurePath(programDir), replacing the

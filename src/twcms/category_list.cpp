@@ -142,7 +142,7 @@ CategoryListResult ReadSiteCategories(AdminSession& session, const Text& program
     return result;
   }
   int mode = kCharsetDetect;
-  const Text page = session.engine.Request(CurrentAccessMethod(), AdminUrl(session, route::kCategoryPage), {}, mode);
+  const Text page = session.engine.Request(session.Method(), AdminUrl(session, route::kCategoryPage), {}, mode);
   if (keepReading && !keepReading()) {
     result.stopped = true;
     return result;

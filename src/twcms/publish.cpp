@@ -79,7 +79,7 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
   const std::string image = engine.FetchBytes(imageUrl);
   static const Text kContentType = "multipart/form-data; boundary=" + Text(kBoundary);
   int mode = kCharsetDetect;
-  const Text answer = engine.Request(CurrentAccessMethod(), AdminUrl(session, route::kUploadImage), {}, mode, 0,
+  const Text answer = engine.Request(session.Method(), AdminUrl(session, route::kUploadImage), {}, mode, 0,
                                      UploadBody(RandomUploadName(), image),
                                      AdminUrl(session, route::kArticleAddPage), kContentType);
 
@@ -101,7 +101,7 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
                     TextCodec::PercentEncode(address, false) + "&author=" + TextCodec::PercentEncode(author, false) +
                     "&source=&views=0&seo_keywords=&seo_description=";
   mode = kCharsetDetect;
-  autoSave.Request(CurrentAccessMethod(), AdminUrl(session, route::kArticleAutoSave), form, mode);
+  autoSave.Request(session.Method(), AdminUrl(session, route::kArticleAutoSave), form, mode);
   return address;
 }
 
@@ -151,7 +151,7 @@ bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answerOut)
 
   const ArticlePost post = BuildArticlePost(draft, picture);
   int mode = kCharsetDetect;
-  const Text answer = session.engine.Request(CurrentAccessMethod(), AdminUrl(session, route::kArticleAdd),
+  const Text answer = session.engine.Request(session.Method(), AdminUrl(session, route::kArticleAdd),
                                              post.fields.Encode(session.siteEncoding), mode,
                                              post.timeLimitSeconds);
   const bool published = FindChars(answer, kMarker) != std::string_view::npos;

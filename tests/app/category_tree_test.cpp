@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -70,10 +69,6 @@ class CategoryTreeTest : public ::testing::Test {
     domain_ = new QLineEdit(window_.get());
     domain_->setObjectName(Q("编辑框域名"));
     domain_->move(0, 390);
-    auto* method = new QComboBox(window_.get());
-    method->setObjectName(Q("组合框访问方式"));
-    method->addItems({Q("访问方式1"), Q("访问方式2")});
-    method->setCurrentIndex(1);  // the caller waits without dispatching: pump calls come from the reader only
     Ui().RegisterWindow(window_.get());
     ConnectCategoryTree(window_.get(), {[this] { return Text(dir_.Path()); }, [this] { return session_(); }});
     window_->show();
@@ -85,7 +80,8 @@ class CategoryTreeTest : public ::testing::Test {
   Text Caption() const { return Ui().GetText(W(), Gb("按钮读取分类列表")); }
 
   void UseSite(const FakeTwcms& site) {
-    session_ = [&site] { return SessionFor(site); };
+    // Method 2: the caller waits without dispatching, so pump calls come from the reader only.
+    session_ = [&site] { return SessionFor(site, 1); };
   }
 
   // "caption/check" per item, indented by level; captions in UTF-8.
@@ -245,7 +241,7 @@ TEST_F(CategoryTreeTest, AFailedLoginShowsTheMessageAndLeavesTheTreeOrClearsItWh
   site.AddCategory("A");
   site.Start();
   session_ = [&] {
-    AdminSession s = SessionFor(site);
+    AdminSession s = SessionFor(site, 1);
     s.password = "wrong";
     return s;
   };

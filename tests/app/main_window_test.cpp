@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <memory>
 
-#include "platform/toolkit_qstring.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"
 

@@ -17,7 +17,6 @@ class ImportTest : public ::testing::Test {
     sites_.form.fileFilter = "*.*";
     sites_.form.firstLineAsTitle = true;
   }
-  AccessMethodWindow method_{0};
   ScopedScriptedInteractions dialogs_;
   TempProgramDir dir_;
   StandInBatchWindow window_;

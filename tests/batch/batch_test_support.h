@@ -130,6 +130,7 @@ class MemorySites final : public BatchSiteHost {
     s.password = form.password;
     s.siteEncoding = form.siteEncoding;
     s.useHttps = form.useHttps;
+    s.accessMethod = FixedAccessMethod(AccessMethod::Method1);
     return s;
   }
   void SetFormDomain(const Text& t) override { form.domain = t; }
@@ -199,7 +200,6 @@ class BatchFixture : public ::testing::Test {
   std::string Domain(int i) const { return fakes_[static_cast<std::size_t>(i)]->Domain(); }
   FakeTwcms& Fake(int i) { return *fakes_[static_cast<std::size_t>(i)]; }
 
-  AccessMethodWindow method_{0};
   ScopedScriptedInteractions dialogs_;
   TempProgramDir dir_;
   StandInBatchWindow window_;

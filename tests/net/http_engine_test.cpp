@@ -3,9 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -15,8 +13,7 @@
 
 #include "net/http_engine_testing.h"
 #include "platform/charset.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
+#include "platform/event_pump.h"
 #include "support/gzip.h"
 #include "support/http_test_server.h"
 #include "support/raw_test_server.h"
@@ -102,21 +99,6 @@ TEST(AccessMethodTest, ComboIndexSelectsTheMethod) {
   EXPECT_EQ(AccessMethodFromIndex(0), AccessMethod::Method1);
   EXPECT_EQ(AccessMethodFromIndex(1), AccessMethod::Method2);
   EXPECT_EQ(AccessMethodFromIndex(2), AccessMethod::Method1);
-}
-
-TEST(AccessMethodTest, CurrentMethodIsReadFromTheMainWindowEveryTime) {
-  QWidget window;
-  window.setObjectName(QString::fromUtf8(ui::names::kMainWindow));
-  auto* combo = new QComboBox(&window);
-  combo->setObjectName(QString::fromUtf8("组合框访问方式"));
-  combo->addItems({QString::fromUtf8("访问方式1"), QString::fromUtf8("访问方式2")});
-  ui::Ui().RegisterWindow(&window);
-  combo->setCurrentIndex(1);
-  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method2);
-  combo->setCurrentIndex(0);
-  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method1);
-  combo->setCurrentIndex(-1);
-  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method1);
 }
 
 // --- what goes on the wire ---------------------------------------------------
@@ -447,7 +429,7 @@ TEST(HttpEngineTest, SequentialRequestsReuseOneConnection) {
 }
 
 TEST(HttpEngineTest, MethodOneKeepsTheWindowThreadLiveUntilItsDeadline) {
-  ASSERT_TRUE(ui::Ui().OnWindowThread());
+  ASSERT_TRUE(PumpServesThisThread());  // the test main installs the program's pump
   RawTestServer silent([](RawConnection& c) { c.Hold(); });
   RecordingServer quick;
   HttpEngine engine;

@@ -7,7 +7,6 @@
 
 #include "platform/charset.h"
 #include "support/fake_twcms.h"
-#include "support/temp_program_dir.h"
 #include "twcms/twcms_test_support.h"
 
 namespace pm::test {
@@ -125,7 +124,6 @@ TEST(ParseCategoryOptions, AsksBeforeEachOptionAndStopsWhenTold) {
 
 class ReadSiteCategoriesTest : public ::testing::TestWithParam<int> {
  protected:
-  AccessMethodWindow method_{GetParam()};
   TempProgramDir dir_;
 };
 
@@ -138,7 +136,7 @@ TEST_P(ReadSiteCategoriesTest, ReadsTheCategoriesOfUtf8AndGbkSites) {
     const int channel = site.AddCategory("频道", 0, true);
     site.AddCategory("<体育>", channel);
     site.Start();
-    AdminSession session = SessionFor(site);
+    AdminSession session = SessionFor(site, GetParam());
     const CategoryListResult result = ReadSiteCategories(session, dir_.Path());
     EXPECT_TRUE(result.loggedIn);
     EXPECT_TRUE(result.pageRead);
@@ -153,7 +151,7 @@ TEST_P(ReadSiteCategoriesTest, AFailedLoginReadsNothingAndLeavesTheFailurePage) 
   FakeTwcms site({.password = "other"});
   site.AddCategory("A");
   site.Start();
-  AdminSession session = SessionFor(site);
+  AdminSession session = SessionFor(site, GetParam());
   session.password = "wrong";
   const CategoryListResult result = ReadSiteCategories(session, dir_.Path());
   EXPECT_FALSE(result.loggedIn);
@@ -167,7 +165,7 @@ TEST_P(ReadSiteCategoriesTest, AStopAfterTheLoginFetchesNothing) {
   FakeTwcms site;
   site.AddCategory("A");
   site.Start();
-  AdminSession session = SessionFor(site);
+  AdminSession session = SessionFor(site, GetParam());
   const CategoryListResult result = ReadSiteCategories(session, dir_.Path(), [] { return false; });
   EXPECT_TRUE(result.loggedIn);
   EXPECT_TRUE(result.stopped);

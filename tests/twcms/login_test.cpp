@@ -42,7 +42,6 @@ TEST(AdminUrlTest, JoinsSchemeDomainDirectoryAndRoute) {
 
 class LoginTest : public ::testing::TestWithParam<int> {
  protected:
-  AccessMethodWindow method_{GetParam()};
   TempProgramDir dir_;
 };
 
@@ -76,7 +75,7 @@ TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
     if (*c.loginPage) site.SetLoginPage(c.loginPage);
     if (*c.hash) site.SetFormHash(c.hash);
     site.Start();
-    AdminSession session = SessionFor(site);
+    AdminSession session = SessionFor(site, GetParam());
     session.password = c.password;
 
     EXPECT_EQ(Login(session, dir_.Path()), c.ok);
@@ -96,7 +95,7 @@ TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
 TEST_P(LoginTest, AnAlreadyLoggedInAnswerCountsAsSuccess) {
   FakeTwcms site;
   site.Start();
-  AdminSession session = SessionFor(site);
+  AdminSession session = SessionFor(site, GetParam());
   ASSERT_TRUE(Login(session, dir_.Path()));
   ASSERT_TRUE(Login(session, dir_.Path()));
   // The second post carried the session cookie and got the redirect script.
@@ -119,7 +118,7 @@ TEST_P(LoginTest, EitherMarkerInAnyLetterCaseIsSuccess) {
     FakeTwcms site;
     site.SetFault("index-login", FakeFault::Answer(c.answer), 2);
     site.Start();
-    AdminSession session = SessionFor(site);
+    AdminSession session = SessionFor(site, GetParam());
     EXPECT_EQ(Login(session, dir_.Path()), c.ok);
   }
 }
@@ -127,7 +126,7 @@ TEST_P(LoginTest, EitherMarkerInAnyLetterCaseIsSuccess) {
 TEST_P(LoginTest, AFailureLeavesTheAnswerAsAGbkPage) {
   FakeTwcms site;
   site.Start();
-  AdminSession session = SessionFor(site);
+  AdminSession session = SessionFor(site, GetParam());
   const std::string page =
       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /></head>"
       "<body>请输入验证码 charset=UTF-8 charset=utf-8</body></html>";
@@ -148,7 +147,6 @@ INSTANTIATE_TEST_SUITE_P(BothMethods, LoginTest, ::testing::Values(0, 1), Method
 
 // Several sites failing at once still leave one whole answer in the file.
 TEST(LoginFailureFileTest, ConcurrentFailuresNeverMix) {
-  AccessMethodWindow method(1);
   TempProgramDir dir;
   const std::string a(200000, 'a'), b(200000, 'b');
   FakeTwcms siteA, siteB;
@@ -158,25 +156,28 @@ TEST(LoginFailureFileTest, ConcurrentFailuresNeverMix) {
   siteB.Start();
   auto fail = [&](FakeTwcms& site) {
     for (int i = 0; i < 5; ++i) {
-      AdminSession s = SessionFor(site);
+      AdminSession s = SessionFor(site, 1);
       Login(s, dir.Path());
     }
   };
-  std::atomic<int> done{0};
-  auto run = [&](FakeTwcms& site) {
-    fail(site);
-    ++done;
-  };
-  std::thread t1(run, std::ref(siteA)), t2(run, std::ref(siteB));
-  // The workers read the access method through the window's thread: keep it turning.
-  while (done < 2) {
-    ui::Ui().ProcessEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::thread t1(fail, std::ref(siteA)), t2(fail, std::ref(siteB));
   t1.join();
   t2.join();
   const std::string file = dir.Read("登录失败.htm");
   EXPECT_TRUE(file == a || file == b) << file.size();
+}
+
+// The access method is asked afresh for every request, so a change made
+// while a site is being served takes effect at its next request.
+TEST(LoginAccessMethodTest, TheSessionAsksItsProviderBeforeEveryRequest) {
+  TempProgramDir dir;
+  FakeTwcms site;
+  site.Start();
+  AdminSession session = SessionFor(site, 0);
+  int asked = 0;
+  session.accessMethod = [&] { return ++asked == 1 ? AccessMethod::Method2 : AccessMethod::Method1; };
+  Login(session, dir.Path());
+  EXPECT_EQ(asked, 2);  // the login page, then the post
 }
 
 }  // namespace

@@ -10,10 +10,9 @@ class MaintenanceTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     site_.Start();
-    session_ = SessionFor(site_);
+    session_ = SessionFor(site_, GetParam());
   }
 
-  AccessMethodWindow method_{GetParam()};
   TempProgramDir dir_;
   FakeTwcms site_;
   AdminSession session_;

@@ -108,12 +108,11 @@ class PublishTest : public ::testing::TestWithParam<int> {
     news_ = site_.AddCategory("News");
     site_.ServeFile("/img/a.jpg", image_);
     site_.Start();
-    session_ = SessionFor(site_);
+    session_ = SessionFor(site_, GetParam());
     ASSERT_TRUE(Login(session_, dir_.Path()));
     site_.ClearRequests();
   }
 
-  AccessMethodWindow method_{GetParam()};
   TempProgramDir dir_;
   FakeTwcms site_;
   AdminSession session_;
@@ -274,14 +273,13 @@ TEST_P(PublishTest, SuccessOnlyWithTheQuotedMarker) {
 INSTANTIATE_TEST_SUITE_P(BothMethods, PublishTest, ::testing::Values(0, 1), MethodName);
 
 TEST(PublishGbkTest, ValuesGoAsGbkEscapes) {
-  AccessMethodWindow method(1);
   TempProgramDir dir;
   FakeTwcmsOptions options;
   options.charset = FakeCharset::Gbk;
   FakeTwcms site(options);
   const int news = site.AddCategory("新闻");
   site.Start();
-  AdminSession session = SessionFor(site);
+  AdminSession session = SessionFor(site, 1);
   ASSERT_TRUE(Login(session, dir.Path()));
   ArticleDraft d = BaseDraft(news);
   ASSERT_TRUE(PublishArticle(session, d));

@@ -12,7 +12,7 @@ class SiteEditsTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     site_.Start();
-    session_ = SessionFor(site_);
+    session_ = SessionFor(site_, GetParam());
     ASSERT_TRUE(Login(session_, dir_.Path()));
   }
   int Article(int cid) {
@@ -22,7 +22,6 @@ class SiteEditsTest : public ::testing::TestWithParam<int> {
     return site_.AddArticle(a);
   }
 
-  AccessMethodWindow method_{GetParam()};
   TempProgramDir dir_;
   FakeTwcms site_;
   AdminSession session_;

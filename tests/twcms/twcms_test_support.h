@@ -2,9 +2,6 @@
 // Helpers shared by the admin-client tests.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QWidget>
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,31 +10,12 @@
 
 #include "net/http_engine.h"
 #include "platform/charset.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "support/fake_twcms.h"
 #include "support/temp_program_dir.h"
 #include "twcms/admin_session.h"
 #include "twcms/run_log_sink.h"
 
 namespace pm::test {
-
-// A stand-in main window carrying 组合框访问方式, so that the requests'
-// CurrentAccessMethod() reads the method a test chooses.
-class AccessMethodWindow {
- public:
-  explicit AccessMethodWindow(int index) {
-    window_.setObjectName(QString::fromUtf8(ui::names::kMainWindow));
-    auto* combo = new QComboBox(&window_);
-    combo->setObjectName(QString::fromUtf8("组合框访问方式"));
-    combo->addItems({QString::fromUtf8("访问方式1"), QString::fromUtf8("访问方式2")});
-    combo->setCurrentIndex(index);
-    ui::Ui().RegisterWindow(&window_);
-  }
-
- private:
-  QWidget window_;
-};
 
 class RecordingLog : public RunLogSink {
  public:
@@ -51,9 +29,11 @@ class RecordingLog : public RunLogSink {
   std::mutex mutex_;
 };
 
-// A session for the fake site with its own credentials.
-inline AdminSession SessionFor(const FakeTwcms& site) {
+// A session for the fake site with its own credentials, sending every request
+// by the access method of that 组合框访问方式 index (0: method 1, 1: method 2).
+inline AdminSession SessionFor(const FakeTwcms& site, int methodIndex) {
   AdminSession s;
+  s.accessMethod = FixedAccessMethod(AccessMethodFromIndex(methodIndex));
   s.domain = site.Domain();
   s.adminDir = site.options().adminDir;
   s.siteEncoding = site.options().charset == FakeCharset::Gbk ? kSiteGbk : kSiteUtf8;

@@ -22,7 +22,8 @@
 #include "config/site_list_store.h"
 #include "platform/filesystem.h"
 #include "platform/qt_event_pump.h"
-#include "platform/qt_interactions.h"
+#include "platform/qt/qt_interactions.h"
+#include "platform/qt/qt_toolkit.h"
 #include "platform/toolkit.h"
 #include "run/run_controller.h"
 
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   // Closing goes through the main window's own handler, which ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // Waits on the window's thread keep its events turning.
+  // The facade's windows are Qt's; waits on the window's thread keep its events turning.
+  pm::ui::InstallQtToolkit();
   pm::QtEventPump eventPump;
   pm::SetEventPump(&eventPump);
   if (headless) {
@@ -95,8 +97,9 @@ int main(int argc, char** argv) {
   }
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
   pm::InstallTextListDialog();
-  // A second copy of the program cannot take the file: it runs with the
-  // settings read, and its writes stay in its memory.
+  // The one place that knows the program directory; everything below gets it
+  // handed down. A second copy of the program cannot take the file: it runs
+  // with the settings read, and its writes stay in its memory.
   pm::ConfigStore::Main().Open(pm::MainConfigPath(programDir.path));
   int exitCode = 0;
   {

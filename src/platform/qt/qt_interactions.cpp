@@ -1,4 +1,4 @@
-#include "platform/qt_interactions.h"
+#include "platform/qt/qt_interactions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
-#include "platform/toolkit_qstring.h"
+#include "platform/qt/toolkit_qstring.h"
 
 namespace pm::ui {
 namespace {

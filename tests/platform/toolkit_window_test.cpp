@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qt_interactions.h"
-#include "platform/toolkit_qstring.h"
+#include "platform/qt/qt_interactions.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "support/scripted_interactions.h"
 
 namespace pm::ui {

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/toolkit.h"
-#include "platform/toolkit_qstring.h"
+#include "platform/qt/qt_toolkit.h"
+#include "platform/qt/toolkit_qstring.h"
 
 namespace pm::ui {
 namespace {
@@ -62,7 +62,7 @@ void ApplyImage(QTreeWidgetItem* item, int image, const QVariantList& images) {
 }
 
 // Runs `job` on the window's thread (const operations too).
-void OnTreeThread(const std::function<void()>& job) { Toolkit::Instance().RunOnWindowThread(job); }
+void OnTreeThread(const std::function<void()>& job) { QtToolkit::Instance().RunOnWindowThread(job); }
 
 int LevelOf(const QTreeWidgetItem* item) {
   int level = 0;
@@ -99,7 +99,7 @@ int IndexOf(QTreeWidget* tree, const QTreeWidgetItem* item) {
 
 }  // namespace
 
-int Toolkit::TreeItemCount(const Text& window, const Text& tree) const {
+int QtToolkit::TreeItemCount(const Text& window, const Text& tree) const {
   int count = 0;
   OnTreeThread([&] {
     if (QTreeWidget* t = AsTree(FindControl(window, tree))) {
@@ -109,7 +109,7 @@ int Toolkit::TreeItemCount(const Text& window, const Text& tree) const {
   return count;
 }
 
-std::vector<TreeItem> Toolkit::TreeItems(const Text& window, const Text& tree) const {
+std::vector<TreeItem> QtToolkit::TreeItems(const Text& window, const Text& tree) const {
   std::vector<TreeItem> items;
   OnTreeThread([&] {
     QTreeWidget* t = AsTree(FindControl(window, tree));
@@ -119,7 +119,7 @@ std::vector<TreeItem> Toolkit::TreeItems(const Text& window, const Text& tree) c
   return items;
 }
 
-void Toolkit::SetTreeItems(const Text& window, const Text& tree, const std::vector<TreeItem>& items) {
+void QtToolkit::SetTreeItems(const Text& window, const Text& tree, const std::vector<TreeItem>& items) {
   OnTreeThread([&] {
     QTreeWidget* t = AsTree(FindControl(window, tree));
     if (t == nullptr) return;
@@ -149,7 +149,7 @@ void Toolkit::SetTreeItems(const Text& window, const Text& tree, const std::vect
   });
 }
 
-void Toolkit::ClearTree(const Text& window, const Text& tree) {
+void QtToolkit::ClearTree(const Text& window, const Text& tree) {
   OnTreeThread([&] {
     if (QTreeWidget* t = AsTree(FindControl(window, tree))) {
       const QSignalBlocker quiet(t);
@@ -158,7 +158,7 @@ void Toolkit::ClearTree(const Text& window, const Text& tree) {
   });
 }
 
-TreeItem Toolkit::GetTreeItem(const Text& window, const Text& tree, int index) const {
+TreeItem QtToolkit::GetTreeItem(const Text& window, const Text& tree, int index) const {
   TreeItem item;
   OnTreeThread([&] {
     if (QTreeWidgetItem* found = ItemAt(AsTree(FindControl(window, tree)), index)) item = Describe(found);
@@ -166,7 +166,7 @@ TreeItem Toolkit::GetTreeItem(const Text& window, const Text& tree, int index) c
   return item;
 }
 
-int Toolkit::TreeItemCheck(const Text& window, const Text& tree, int index) const {
+int QtToolkit::TreeItemCheck(const Text& window, const Text& tree, int index) const {
   int check = -1;
   OnTreeThread([&] {
     if (QTreeWidgetItem* found = ItemAt(AsTree(FindControl(window, tree)), index)) check = ReadCheck(found);
@@ -174,14 +174,14 @@ int Toolkit::TreeItemCheck(const Text& window, const Text& tree, int index) cons
   return check;
 }
 
-void Toolkit::SetTreeItemCheck(const Text& window, const Text& tree, int index, int check) {
+void QtToolkit::SetTreeItemCheck(const Text& window, const Text& tree, int index, int check) {
   OnTreeThread([&] {
     QTreeWidget* t = AsTree(FindControl(window, tree));
     if (QTreeWidgetItem* found = ItemAt(t, index)) ApplyCheck(found, check, BoxesShown(t));
   });
 }
 
-void Toolkit::SetTreeChecks(const Text& window, const Text& tree, const std::vector<int>& checks) {
+void QtToolkit::SetTreeChecks(const Text& window, const Text& tree, const std::vector<int>& checks) {
   OnTreeThread([&] {
     QTreeWidget* t = AsTree(FindControl(window, tree));
     if (t == nullptr) return;
@@ -194,7 +194,7 @@ void Toolkit::SetTreeChecks(const Text& window, const Text& tree, const std::vec
   });
 }
 
-int Toolkit::TreeSelectedItem(const Text& window, const Text& tree) const {
+int QtToolkit::TreeSelectedItem(const Text& window, const Text& tree) const {
   int index = -1;
   OnTreeThread([&] {
     if (QTreeWidget* t = AsTree(FindControl(window, tree))) index = IndexOf(t, t->currentItem());
@@ -202,7 +202,7 @@ int Toolkit::TreeSelectedItem(const Text& window, const Text& tree) const {
   return index;
 }
 
-void Toolkit::SetTreeSelectedItem(const Text& window, const Text& tree, int index) {
+void QtToolkit::SetTreeSelectedItem(const Text& window, const Text& tree, int index) {
   OnTreeThread([&] {
     QTreeWidget* t = AsTree(FindControl(window, tree));
     if (t == nullptr) return;
@@ -217,7 +217,7 @@ void Toolkit::SetTreeSelectedItem(const Text& window, const Text& tree, int inde
   });
 }
 
-TreeStyle Toolkit::GetTreeStyle(const Text& window, const Text& tree) const {
+TreeStyle QtToolkit::GetTreeStyle(const Text& window, const Text& tree) const {
   TreeStyle style;
   OnTreeThread([&] {
     if (QTreeWidget* t = AsTree(FindControl(window, tree))) {
@@ -228,7 +228,7 @@ TreeStyle Toolkit::GetTreeStyle(const Text& window, const Text& tree) const {
   return style;
 }
 
-void Toolkit::SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style) {
+void QtToolkit::SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style) {
   OnTreeThread([&] {
     QTreeWidget* t = AsTree(FindControl(window, tree));
     if (t == nullptr) return;
