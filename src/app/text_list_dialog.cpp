@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/toolkit_qstring.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "platform/window_names.h"
 #include "ui_text_list_dialog.h"
 

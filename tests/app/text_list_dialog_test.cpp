@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/toolkit_qstring.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"
 
