@@ -1,15 +1,19 @@
 // Benchmark entry: one QApplication on the offscreen platform (unless the
 // environment names another), made before any benchmark, so those that need
-// real widgets and those that need only an event loop share it.
+// real widgets and those that need only an event loop share it, with the Qt
+// toolkit behind the facade as in the program.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include "platform/qt/qt_toolkit.h"
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
+  pm::ui::InstallQtToolkit();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
