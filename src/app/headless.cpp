@@ -18,7 +18,7 @@
 #include "config/site_config.h"
 #include "config/site_list_store.h"
 #include "platform/charset.h"
-#include "platform/qt_interactions.h"
+#include "platform/qt/qt_interactions.h"
 #include "platform/toolkit.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
