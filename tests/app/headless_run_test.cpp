@@ -380,6 +380,20 @@ TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
   }
 }
 
+TEST_F(HeadlessRunTest, PostThatNeverGetsAnAnswerEndsAtTheRequestLimit) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.SetFault("article-add-ajax-1", FakeFault::Hang(std::chrono::minutes(10)));
+  site.Start();
+  Prepare({{&site, 1}}, /*synchronous=*/true);
+  // The post gives up at its own time limit; the run goes on to its end and summary.
+  const Outcome outcome = RunProgram({QStringLiteral("--run")});
+  EXPECT_EQ(outcome.exitCode, kExitSomeFailed) << outcome.err;
+  EXPECT_NE(outcome.out.find("更新失败："), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("总更新了 0 篇文章"), std::string::npos) << outcome.out;
+  EXPECT_TRUE(site.Articles().empty());
+}
+
 TEST_F(HeadlessRunTest, HangingOrDroppingSiteEndsWithTheOthersPublished) {
   FakeTwcms good(Named("good_")), bad(Named("bad_"));
   good.AddCategory("新闻");
