@@ -84,7 +84,11 @@ SchedulerOpener::SchedulerOpener(QWidget* owner, Text programDirectory, ConfigSt
 SchedulerOpener::~SchedulerOpener() { delete window_.data(); }
 
 SchedulerWindow* SchedulerOpener::Open() {
-  if (window_.isNull()) window_ = new SchedulerWindow(owner_, dir_, store_, *runs_);
+  if (window_.isNull()) {
+    window_ = new SchedulerWindow(owner_, dir_, store_, *runs_);
+    // Over the middle of the main window, where a window manager would put a dialog.
+    if (owner_ != nullptr) window_->move(owner_->frameGeometry().center() - window_->rect().center());
+  }
   window_->show();
   window_->raise();
   window_->activateWindow();

@@ -6,6 +6,7 @@
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "run/run_log.h"
 
 namespace pm {
 namespace {
@@ -35,7 +36,8 @@ const Names& N() {
 
 constexpr int kTickMs = 1000;
 
-int SecondOfDay(const LocalTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+// HH:MM:SS, as the run log writes times of day.
+Text ClockText(const LocalTime& t) { return FormatTimestamp(2, Text(), t); }
 
 }  // namespace
 
@@ -110,7 +112,7 @@ void SchedulerTask::Select(int row) {
 }
 
 void SchedulerTask::ReadCurrentTime() {
-  ui::Ui().SetText(N().window, N().timeBox, FormatTimeOfDay(SecondOfDay(LocalNow())));
+  ui::Ui().SetText(N().window, N().timeBox, ClockText(LocalNow()));
 }
 
 void SchedulerTask::StartOrStop() {
@@ -137,7 +139,7 @@ void SchedulerTask::Tick() {
     return;
   }
   const LocalTime now = LocalNow();
-  ui.SetText(n.window, n.timeBox, FormatTimeOfDay(SecondOfDay(now)));
+  ui.SetText(n.window, n.timeBox, ClockText(now));
   const TimePointList points = Points();
   const std::optional<std::size_t> due = due_.Tick(points, LocalSeconds(now));
   // A point due while a run is going is passed over; nothing waits for later.

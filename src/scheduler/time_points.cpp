@@ -1,7 +1,6 @@
 #include "scheduler/time_points.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
@@ -72,15 +71,6 @@ std::optional<int> ReadTimeOfDay(std::string_view text) {
     seconds = *s;
   }
   return (*hours * 60 + *minutes) * 60 + seconds;
-}
-
-Text FormatTimeOfDay(int secondOfDay) {
-  secondOfDay %= kSecondsPerDay;
-  if (secondOfDay < 0) secondOfDay += kSecondsPerDay;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", secondOfDay / 3600, secondOfDay / 60 % 60,
-                secondOfDay % 60);
-  return buffer;
 }
 
 std::string FormatTimePoints(const TimePointList& points) {

@@ -41,9 +41,6 @@ inline constexpr int kSecondsPerDay = 24 * 60 * 60;
 // when the text is not a readable time of day.
 std::optional<int> ReadTimeOfDay(std::string_view text);
 
-// "HH:MM:SS" of a second of the day (taken modulo a day).
-Text FormatTimeOfDay(int secondOfDay);
-
 // The file's content for `points`, and the points of a file's content.
 std::string FormatTimePoints(const TimePointList& points);
 TimePointList ParseTimePoints(std::string_view bytes);

@@ -59,13 +59,6 @@ TEST(TimeOfDay, AcceptsOneOrTwoDigitFieldsWithOptionalSeconds) {
   }
 }
 
-TEST(TimeOfDay, FormatsWithLeadingZeros) {
-  EXPECT_EQ(FormatTimeOfDay(0), "00:00:00");
-  EXPECT_EQ(FormatTimeOfDay(8 * H + 5 * M + 7), "08:05:07");
-  EXPECT_EQ(FormatTimeOfDay(23 * H + 59 * M + 59), "23:59:59");
-  EXPECT_EQ(FormatTimeOfDay(kSecondsPerDay + 1), "00:00:01");
-}
-
 TEST(TimePointsFile, WritesEveryLineWithCrLf) {
   const TimePointList points = {{"08:30:00", 0, true}, {Gb("晚班"), 7, false}};
   EXPECT_EQ(FormatTimePoints(points), Gb("08:30:00||0||真\r\n晚班||7||假\r\n"));
