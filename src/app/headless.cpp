@@ -131,6 +131,9 @@ int HeadlessExitCode(const RunTally& tally) {
 }
 
 int RunHeadless(const CommandLine& line, const Text& programDir) {
+  // A reader of standard output that goes away (`| head`, a closed terminal)
+  // must not end the run halfway: the copy fails, the log file goes on.
+  std::signal(SIGPIPE, SIG_IGN);
   HeadlessSetup setup(line.allowPoweroff);
   const Text configPath = MainConfigPath(programDir);
   if (!ConfigStore::Main().Open(configPath)) {

@@ -3,7 +3,9 @@
 // same run as the one the window starts, a stop signal mid-run, and sites
 // that hang or drop.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QPushButton>
@@ -250,6 +252,40 @@ TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
     EXPECT_EQ(good.Articles().size() - before, c.published);
     EXPECT_NE(outcome.out.find("站群更新结束"), std::string::npos) << outcome.out;
   }
+}
+
+TEST_F(HeadlessRunTest, ReaderOfStandardOutputGoingAwayDoesNotEndTheRun) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.Start();
+  Prepare({{&site, 3}}, /*synchronous=*/true);
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  program.setProcessEnvironment(env);
+  // Standard output is a pipe whose reader has gone, and a write to it
+  // raises SIGPIPE, as from a shell (this process ignores the signal, and
+  // the child would inherit that).
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  ::close(pipeEnds[0]);
+  const int writeEnd = pipeEnds[1];
+  program.setStandardOutputFile(QProcess::nullDevice());
+  program.setChildProcessModifier([writeEnd] {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(writeEnd, STDOUT_FILENO);
+  });
+  program.start(QStringLiteral(PRESSMILL_EXECUTABLE),
+                {QStringLiteral("--run"), QStringLiteral("--dir"), QString::fromStdString(dir_.Path())});
+  ::close(writeEnd);
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), kExitPublished);
+  EXPECT_EQ(site.Articles().size(), 3u);
+  const std::vector<std::string> files = LogFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(ReadUtf8(files[0]).find("总更新了 3 篇文章"), std::string::npos);
 }
 
 TEST_F(HeadlessRunTest, ShutdownWhenDoneIsSkippedWithoutAllowPoweroff) {
