@@ -93,7 +93,8 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
     if (quitting) QCoreApplication::quit();
   };
   window.SetScheduler(std::make_unique<SchedulerOpener>(&window, programDir, ConfigStore::Main(),
-                                                        std::make_unique<MainWindowRunStarter>(entry)));
+                                                        std::make_unique<MainWindowRunStarter>(
+                                                            entry, [&] { return controller.RunUnderWay(); })));
   SchedulerWindow* scheduler = window.Scheduler()->Open();
   if (scheduler == nullptr) return kExitBadStart;
   scheduler->Task().StartOrStop();

@@ -134,6 +134,12 @@ TEST_F(SchedulerWindowTest, LoadsTheFileAndWritesItOnStartAndClose) {
   EXPECT_FALSE(window_->close());
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(Points(), "08:00:00||0||假\r\n9:15||4||假\r\n早班||0||真\r\n23:30||0||真\r\n");
+
+  // An edit made later is kept when the program ends with the window still there.
+  Ui().SetSelectedRow(W(), Gb("列表框计划列表"), 3);
+  Task().Delete();
+  window_.reset();
+  EXPECT_EQ(Points(), "08:00:00||0||假\r\n9:15||4||假\r\n早班||0||真\r\n");
 }
 
 TEST_F(SchedulerWindowTest, ListEditing) {
