@@ -77,6 +77,18 @@ bool IsHeaderLine(std::string_view line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A header line as a hand edit may leave it: "[" + name + "]" followed by
+// blanks only. The name ends at the last "]" before them.
+bool IsHeaderWithTail(std::string_view line, std::size_t& close) {
+  if (line.size() < 2 || line.front() != '[') return false;
+  close = line.find_last_of(']');
+  return close != std::string_view::npos && close > 0 && IsBlank(line.substr(close + 1));
+}
+
 // Position of the last "/" or "\" (a "\" can be a GB18030 trail byte, so walk
 // characters), or npos.
 std::size_t LastSeparator(std::string_view path) {
@@ -87,13 +99,30 @@ std::size_t LastSeparator(std::string_view path) {
   return last;
 }
 
+// The path with every backslash that separates folders turned into "/" (a
+// "\\" can be a GB18030 trail byte, so walk characters).
+Text WithSlashes(Text path) {
+  for (std::size_t i = 0; i < path.size(); i += CharLength(path, i)) {
+    if (path[i] == '\\') path[i] = '/';
+  }
+  return path;
+}
+
 // The name on disk; empty for a path that is no valid GB18030 text.
-std::string OsPath(const Text& gbPath) { return fs::NativePath(gbPath); }
+std::string OsPath(const Text& gbPath) { return fs::NativePath(WithSlashes(gbPath)); }
 
 // The folder part of a GB18030 path, up to its last separator ("" for none).
 Text FolderOf(const Text& path) {
   std::size_t last = LastSeparator(path);
   return last == std::string_view::npos ? Text() : path.substr(0, last == 0 ? 1 : last);
+}
+
+// Device, inode, size and change time of a regular file; empty when there is none.
+std::string FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+         std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
 }
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -209,9 +238,9 @@ ConfigStore& ConfigStore::Main() {
 
 bool ConfigStore::Open(const Text& path) {
   Close();
-  path_ = path;
-  pathUtf8_ = OsPath(path);
-  const Text folder = FolderOf(path);
+  path_ = WithSlashes(path);
+  pathUtf8_ = OsPath(path_);
+  const Text folder = FolderOf(path_);
   directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
   if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
 
@@ -263,6 +292,7 @@ bool ConfigStore::Open(const Text& path) {
 }
 
 void ConfigStore::Close() {
+  ++closings_;
   if (batchDepth_ > 0) {
     batchDepth_ = 0;
     Commit();
@@ -298,10 +328,12 @@ void ConfigStore::Parse(const std::string& bytes) {
     for (;;) {
       std::size_t end = rest.find(kCrLf);
       std::string_view line = rest.substr(0, end);
-      if (IsHeaderLine(line)) {
+      std::size_t close = 0;
+      if (IsHeaderWithTail(line, close)) {
         sections_.push_back(std::make_unique<SectionData>());
         current = sections_.back().get();
-        current->name.assign(line.substr(1, line.size() - 2));
+        current->name.assign(line.substr(1, close - 1));
+        current->headerTail.assign(line.substr(close + 1));
       } else if (current) {
         current->lines.emplace_back(line);
       } else {
@@ -329,7 +361,7 @@ Text ConfigStore::Contents() const {
   std::size_t size = 0, lines = preamble_.size();
   for (const Text& line : preamble_) size += line.size();
   for (const auto& section : sections_) {
-    size += section->name.size() + 2;
+    size += section->name.size() + section->headerTail.size() + 2;
     lines += 1 + section->lines.size();
     for (const Text& line : section->lines) size += line.size();
   }
@@ -345,6 +377,7 @@ Text ConfigStore::Contents() const {
   for (const Text& line : preamble_) add(line);
   for (const auto& section : sections_) {
     add("[", section->name, "]");
+    out.append(section->headerTail);
     for (const Text& line : section->lines) add(line);
   }
   return out;
@@ -379,9 +412,17 @@ int ConfigStore::Enqueue(Operation op) {
   if (busy_) return kConfigQueued;
   busy_ = true;
   int first = INT_MIN;
+  std::uint64_t closings = closings_;
   while (!queue_.empty()) {
     // Handlers run here may call the store; their operations queue behind this one.
     PumpEvents();
+    if (closings_ != closings) {
+      // A handler closed (or reopened) the store: the queue went with it, and
+      // what it holds now are the handler's own operations.
+      closings = closings_;
+      if (first == INT_MIN) first = kConfigFailed;
+      continue;
+    }
     Operation current = std::move(queue_.front());
     queue_.pop_front();
     int result = Carry(current);
@@ -494,6 +535,8 @@ bool ConfigStore::Commit() {
       if (::rename(pending.temp.c_str(), pending.path.c_str()) != 0) {
         ::unlink(pending.temp.c_str());
         sideFileCache_.erase(pending.path);
+      } else if (auto cached = sideFileCache_.find(pending.path); cached != sideFileCache_.end()) {
+        cached->second.identity = FileIdentity(pending.path);  // the renamed file now holds the bytes
       }
     }
     if (fd >= 0) {
@@ -555,20 +598,25 @@ std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBy
     return pending->second.empty() ? defaultBytes : pending->second;
   std::string bytes;
   if (ReadWholeFile(path, bytes) != ReadResult::Ok) return defaultBytes;
-  sideFileCache_[path] = bytes;
+  RememberSideFile(path, bytes);
   return bytes.empty() ? defaultBytes : bytes;
 }
 
 bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
   if (!writable_) return false;
   std::string path = OsPath(SideFilePath(section_, key));
+  // Skipped only while the file still holds these bytes: it may have been
+  // removed or replaced since the store last saw it.
+  const std::string identity = FileIdentity(path);
   auto cached = sideFileCache_.find(path);
-  if (cached != sideFileCache_.end() && cached->second == bytes) return true;
-  if (cached == sideFileCache_.end()) {
+  const bool cacheStands = cached != sideFileCache_.end() && !identity.empty() && cached->second.identity == identity;
+  if (cacheStands && cached->second.bytes == bytes) return true;
+  if (!cacheStands && !identity.empty()) {
     std::string onDisk;
-    if (ReadWholeFile(path, onDisk) == ReadResult::Ok && onDisk == bytes) {
-      sideFileCache_.emplace(path, std::move(onDisk));
-      return true;
+    if (ReadWholeFile(path, onDisk) == ReadResult::Ok) {
+      const bool same = onDisk == bytes;
+      RememberSideFile(path, std::move(onDisk));
+      if (same) return true;
     }
   }
   std::string folder = directoryUtf8_ + "/inibin";
@@ -581,15 +629,19 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
     }
     unsyncedSideFiles_.push_back(PendingSideFile{path, std::move(temp)});
     pendingSideBytes_[path] = bytes;
-    sideFileCache_[path] = bytes;
+    RememberSideFile(path, bytes);
     return true;
   }
   if (!fs::WriteFileAtomic(SideFilePath(section_, key), bytes)) {
     sideFileCache_.erase(path);
     return false;
   }
-  sideFileCache_[path] = bytes;
+  RememberSideFile(path, bytes);
   return true;
+}
+
+void ConfigStore::RememberSideFile(const std::string& path, std::string bytes) const {
+  sideFileCache_[path] = CachedSideFile{std::move(bytes), FileIdentity(path)};
 }
 
 }  // namespace pm

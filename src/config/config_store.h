@@ -78,6 +78,7 @@ class ConfigStore {
   void Close();
   // True when writes reach the file.
   bool Writable() const { return writable_; }
+  // The bound path, each separating "\\" written as "/".
   const Text& Path() const { return path_; }
 
   // The section of all typed reads and writes. No file access.
@@ -145,6 +146,7 @@ class ConfigStore {
  private:
   struct SectionData {
     Text name;
+    Text headerTail;                          // what a hand edit left after the header's "]"
     std::deque<Text> lines;                   // body lines after the header
     std::unordered_map<Text, Text*> keys;     // first key line of each key
     void IndexKeys();
@@ -191,7 +193,18 @@ class ConfigStore {
   };
   std::vector<PendingSideFile> unsyncedSideFiles_;
   std::unordered_map<std::string, std::string> pendingSideBytes_;  // path -> bytes not yet renamed
-  mutable std::unordered_map<std::string, std::string> sideFileCache_;  // path -> bytes on disk
+  // What a side file held when last read or written, and the file's identity
+  // (inode, size, change time) then: it stands for the file only while that
+  // identity is unchanged.
+  struct CachedSideFile {
+    std::string bytes;
+    std::string identity;
+  };
+  mutable std::unordered_map<std::string, CachedSideFile> sideFileCache_;  // path -> content
+  void RememberSideFile(const std::string& path, std::string bytes) const;
+  // Bumped by every Close, so a write interrupted by a handler that closed
+  // (or reopened) the store sees that its queue went.
+  std::uint64_t closings_ = 0;
 };
 
 }  // namespace pm

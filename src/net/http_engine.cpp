@@ -626,8 +626,13 @@ std::string HttpEngine::FetchBytes(const Text& url) {
     bytes = std::move(a.body);
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
         static_cast<unsigned char>(bytes[1]) == 0x8B) {
-      std::string inflated = InflateGzip(bytes);
-      if (!inflated.empty()) bytes = std::move(inflated);
+      bool overLimit = false;
+      std::string inflated = InflateGzip(bytes, kMaxInflatedBytes, &overLimit);
+      if (overLimit) {
+        bytes.clear();  // a failed read, not the first 64 MiB of a picture
+      } else if (!inflated.empty()) {
+        bytes = std::move(inflated);
+      }
     }
   }
   if (!bytes.empty()) return bytes;

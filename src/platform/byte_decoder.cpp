@@ -216,7 +216,8 @@ Text DecodeUtf8ToGb(std::string_view utf8) {
   return out;
 }
 
-std::string InflateGzip(std::string_view bytes, std::size_t maxBytes) {
+std::string InflateGzip(std::string_view bytes, std::size_t maxBytes, bool* overLimit) {
+  if (overLimit != nullptr) *overLimit = false;
   std::string out;
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
@@ -240,6 +241,27 @@ std::string InflateGzip(std::string_view bytes, std::size_t maxBytes) {
       rc = inflate(&zs, Z_NO_FLUSH);
       out.append(buffer, offered - zs.avail_out);
       if (rc == Z_BUF_ERROR && zs.avail_in == 0) rc = Z_OK;  // needs the next piece
+    }
+    if (overLimit != nullptr && rc == Z_OK && out.size() >= maxBytes) {
+      // Full at the limit: only one more byte of output tells whether the
+      // stream ends here.
+      char probe = 0;
+      zs.next_out = reinterpret_cast<Bytef*>(&probe);
+      zs.avail_out = 1;
+      for (;;) {
+        if (zs.avail_in == 0 && fed < bytes.size()) {
+          std::size_t piece = std::min(kPiece, bytes.size() - fed);
+          zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + fed));
+          zs.avail_in = static_cast<uInt>(piece);
+          fed += piece;
+        }
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (zs.avail_out == 0) {
+          *overLimit = true;
+          break;
+        }
+        if (rc != Z_OK || (zs.avail_in == 0 && fed >= bytes.size())) break;
+      }
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: what was inflated so far stands, as after a stream error.
@@ -304,7 +326,9 @@ Text DecodeBytesToText(std::string_view bytes, int& mode) {
   std::string inflated;
   std::string_view content = bytes;
   if (content.size() >= 2 && At(content, 0) == 0x1F && At(content, 1) == 0x8B) {
-    inflated = InflateGzip(content);
+    bool overLimit = false;
+    inflated = InflateGzip(content, kMaxInflatedBytes, &overLimit);
+    if (overLimit) return Text();
     if (!inflated.empty()) content = inflated;
   }
 

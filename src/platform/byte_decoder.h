@@ -39,14 +39,18 @@ Text DecodeBytesToText(std::string_view bytes, std::string_view textWhenEmpty, i
 
 // The pieces of the decoder, for callers and tests that need one of them.
 
-// Most bytes one gzip stream may inflate to: the size limit of a file read,
-// so that a small compressed answer or file cannot exhaust the memory.
-inline constexpr std::size_t kMaxInflatedBytes = std::size_t{1} << 30;
+// Most bytes one gzip stream may inflate to. Articles and admin pages stay
+// far below it; a 1 MB stream can inflate to about 1 GB, so a stream that
+// would grow past it is a failed read (DecodeBytesToText gives empty text,
+// HttpEngine::FetchBytes nothing), not a reason to exhaust the memory.
+inline constexpr std::size_t kMaxInflatedBytes = std::size_t{64} << 20;
 
 // Inflates a gzip stream (from its 1F 8B header) until the end of the first
 // member, the first error or `maxBytes` of output; yields what was inflated
-// up to then.
-std::string InflateGzip(std::string_view bytes, std::size_t maxBytes = kMaxInflatedBytes);
+// up to then. `overLimit` (when given) tells whether the stream went on past
+// `maxBytes`.
+std::string InflateGzip(std::string_view bytes, std::size_t maxBytes = kMaxInflatedBytes,
+                        bool* overLimit = nullptr);
 
 // The decoder's UTF-8 test: every byte with the top bit set starts a complete
 // two- or three-byte sequence (lead 110xxxxx / 1110xxxx, continuations

@@ -385,6 +385,72 @@ TEST_F(ConfigStoreTest, ReentrantHandlerDoesNotMoveTheCallersSection) {
   EXPECT_EQ(Show(FileBytes()), "[站点序号_3]\r\n启用=真\r\n[基本配置]\r\n循环间隔1=5\r\n同步循环=真");
 }
 
+// A handler run inside a write that closes the store (or opens it again)
+// takes the queue with it: the interrupted write fails instead of reading
+// from the emptied queue.
+TEST_F(ConfigStoreTest, HandlerThatClosesOrReopensTheStoreFailsTheInterruptedWrite) {
+  for (bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "reopened" : "closed");
+    ConfigStore store;
+    OpenStore(store);
+    bool handled = false;
+    test::TestEventPump pump([&] {
+      if (handled) return;
+      handled = true;
+      store.Close();
+      if (reopen) store.Open(GbPath());
+    });
+    EXPECT_EQ(store.WriteRaw("s", "k", "v"), kConfigFailed);
+    EXPECT_EQ(store.ReadRaw("s", "k", "none"), "none");
+    EXPECT_EQ(FileBytes(), "");
+  }
+}
+
+// The file changed behind the store's back: a byte block whose side file (or
+// the whole inibin folder) was removed is written again, not taken as there.
+TEST_F(ConfigStoreTest, ByteBlockIsWrittenAgainWhenItsSideFileWentAway) {
+  ConfigStore store;
+  OpenStore(store);
+  store.SetSection("s");
+  ASSERT_TRUE(store.WriteBytes("b", "tree"));
+  for (const char* gone : {"inibin/s-b.ibn", "inibin"}) {
+    std::filesystem::remove_all(dir_.OsFile(gone));
+    EXPECT_TRUE(store.WriteBytes("b", "tree")) << gone;
+    EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/s-b.ibn")), "tree") << gone;
+  }
+  // Unchanged bytes on disk are still not rewritten.
+  const std::string stamp = FileStamp(dir_.OsFile("inibin/s-b.ibn"));
+  EXPECT_TRUE(store.WriteBytes("b", "tree"));
+  EXPECT_EQ(FileStamp(dir_.OsFile("inibin/s-b.ibn")), stamp);
+}
+
+// A hand-edited file: "[" + name + "]" at a line start names the section even
+// with blanks after the bracket, and the header line is kept as written.
+TEST_F(ConfigStoreTest, HeaderWithBlanksAfterItsBracketStillNamesTheSection) {
+  WriteOsFile(OsPath(), "[a] \r\nk=1\r\n[b]\t\r\nj=2");
+  ConfigStore store;
+  OpenStore(store);
+  EXPECT_EQ(store.ReadRaw("a", "k", "default"), "1");
+  EXPECT_EQ(store.ReadRaw("b", "j", "default"), "2");
+  EXPECT_EQ(store.WriteRaw("a", "k", "3"), kConfigDone);
+  EXPECT_EQ(FileBytes(), "[a] \r\nk=3\r\n[b]\t\r\nj=2");
+}
+
+// "\\" separates folders as "/" does: the file, its lock and the side files
+// all land in the folder named, not in a file named with a backslash.
+TEST_F(ConfigStoreTest, BackslashSeparatesFoldersLikeASlash) {
+  std::filesystem::create_directory(dir_.OsFile("sub"));
+  ConfigStore store;
+  ASSERT_TRUE(store.Open(dir_.Path() + "\\sub\\c.ini"));
+  EXPECT_TRUE(test::OsFileExists(dir_.OsFile("sub/c.ini.lock")));
+  store.SetSection("s");
+  EXPECT_TRUE(store.WriteText("k", "v"));
+  EXPECT_TRUE(store.WriteBytes("b", "x"));
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("sub/c.ini")), "[s]\r\nk=v");
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("sub/inibin/s-b.ibn")), "x");
+  EXPECT_FALSE(test::OsFileExists(dir_.Path() + "\\sub\\c.ini"));
+}
+
 TEST_F(ConfigStoreTest, WindowEventsAreProcessedDuringAWrite) {
   ConfigStore store;
   ASSERT_TRUE(store.Open(GbPath()));

@@ -86,12 +86,26 @@ TEST(DecodeBytesToText, GzipIsInflatedBeforeDecoding) {
 
   // Inflation stops at the limit: a small stream cannot grow without bound.
   EXPECT_EQ(InflateGzip(Gzip(std::string(1 << 20, 'z')), 100000), std::string(100000, 'z'));
+  bool overLimit = false;
+  InflateGzip(Gzip(std::string(1000, 'z')), 999, &overLimit);
+  EXPECT_TRUE(overLimit);
+  EXPECT_EQ(InflateGzip(Gzip(std::string(1000, 'z')), 1000, &overLimit), std::string(1000, 'z'));
+  EXPECT_FALSE(overLimit) << "a stream that ends exactly at the limit is whole";
 
   // Gzip signature with nothing inflatable behind it: the bytes as GBK.
   mode = 0;
   const std::string junk = "\x1F\x8B junk";
   EXPECT_EQ(DecodeBytesToText(junk, mode), junk);
   EXPECT_EQ(mode, 1);
+}
+
+// A small file or answer that would inflate past the limit is a failed read,
+// not the first part of its content nor its compressed bytes.
+TEST(DecodeBytesToText, GzipBeyondTheLimitGivesNothing) {
+  int mode = 0;
+  EXPECT_EQ(DecodeBytesToText(Gzip(std::string(kMaxInflatedBytes + 1, 'a')), mode), "");
+  EXPECT_EQ(mode, 0);
+  EXPECT_LE(kMaxInflatedBytes, std::size_t{64} << 20) << "far below what a 1 MB stream can reach";
 }
 
 TEST(DecodeBytesToText, GivenTextIsDecodedWhenBytesAreEmpty) {
