@@ -22,6 +22,7 @@
 #include "platform/toolkit.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
+#include "scheduler/time_points.h"
 
 namespace pm {
 
@@ -106,7 +107,14 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
       QCoreApplication::quit();
     }
   });
-  Notice("scheduler started; SIGINT or SIGTERM stops it");
+  std::string due;
+  for (const TimePoint& point : scheduler->Task().Points()) {
+    if (point.ticked && ReadTimeOfDay(point.text)) due += " " + GbToUtf8(point.text);
+  }
+  // A task without a point it can fire would wait for ever without a word.
+  Notice(due.empty() ? "scheduler started, but " + GbToUtf8(TimePointsPath(programDir)) +
+                           " holds no ticked time point; SIGINT or SIGTERM stops it"
+                     : "scheduler started, runs at" + due + "; SIGINT or SIGTERM stops it");
   QCoreApplication::exec();
   return kExitPublished;
 }

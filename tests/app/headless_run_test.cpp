@@ -485,6 +485,7 @@ TEST_F(HeadlessRunTest, ScheduledStartsARunAtItsTimePointAndStopsOnASignal) {
   EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
   EXPECT_EQ(site.Articles().size(), 2u);
   EXPECT_NE(outcome.out.find("总更新了 2 篇文章"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.err.find("scheduler started, runs at " + at(4) + ";"), std::string::npos) << outcome.err;
   // One run, started by the ticked point (a tick may come up to a second late).
   const std::vector<std::string> files = LogFiles();
   ASSERT_EQ(files.size(), 1u);
