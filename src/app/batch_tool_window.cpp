@@ -24,6 +24,8 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
       store_(store),
       tools_(sites, programDirectory) {
   form_->setupUi(this);
+  // First shown over the middle of its owner (a window manager may place it elsewhere).
+  if (owner != nullptr) move(owner->geometry().center() - rect().center());
   // Kept only for the stored window state.
   form_->编辑框分类列表->hide();
   form_->编辑框站点列表->hide();
