@@ -1,13 +1,12 @@
 #include "run/article_steps.h"
 
-#include <climits>
-
 #include "config/site_config.h"
 #include "platform/clock.h"
 #include "platform/gbtext.h"
 #include "run/word_segmenter.h"
 #include "text/html_tag_scanner.h"
 #include "texttools/pinyin.h"
+#include "text/text_numbers.h"
 
 namespace pm {
 namespace {
@@ -153,7 +152,7 @@ bool TakeCategoryMarker(Text& title, int& categoryId) {
   if (open == std::string_view::npos) return false;
   const std::size_t close = FindChars(title, "#]", open + 2);
   if (close == std::string_view::npos || close == open + 2) return false;
-  categoryId = WholeNumber(std::string_view(title).substr(open + 2, close - open - 2));
+  categoryId = IntegerOf(std::string_view(title).substr(open + 2, close - open - 2));
   title.erase(0, close + 2);
   return true;
 }
@@ -182,19 +181,6 @@ Text RandomLetters(int countMin, int countMax) {
     letters += static_cast<char>(base + RandomBetween(0, 25));
   }
   return letters;
-}
-
-int WholeNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) return negative ? INT_MIN : INT_MAX;
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace pm

@@ -54,8 +54,4 @@ Text AliasFromTitle(const Text& title);
 // or upper case with equal chance.
 Text RandomLetters(int countMin, int countMax);
 
-// A number as the platform reads it from text: leading blanks, a sign and
-// digits; 0 when there are none.
-int WholeNumber(std::string_view text);
-
 }  // namespace pm

@@ -14,6 +14,7 @@
 #include "run/article_steps.h"
 #include "run/elapsed_text.h"
 #include "run/site_worker.h"
+#include "text/text_numbers.h"
 
 namespace pm {
 namespace {
@@ -41,7 +42,8 @@ const Text& IdleCaption() {
 
 constexpr int kStepMs = 100;
 
-// A decimal number of seconds as typed ("0.01"); 0 when it is none.
+// A decimal number of seconds as typed ("0.01"); 0 when it is none. Read in
+// double precision: "0.01" in single precision gives 9 ms, not 10.
 double Seconds(const Text& text) {
   const Text trimmed = Trim(text);
   double value = 0;
@@ -87,7 +89,7 @@ void RunController::StartOrStopRun(bool scheduled) {
 int RunController::SitesAtOnce() const {
   static const Text kEdit = Gb("编辑框同时站点数");
   // Fewer than one would never leave room for a site: one at a time then.
-  return std::max(1, WholeNumber(Trim(ui::Ui().GetText(W(), kEdit))));
+  return std::max(1, IntegerOf(Trim(ui::Ui().GetText(W(), kEdit))));
 }
 
 void RunController::LockControls(bool locked) {
@@ -176,13 +178,12 @@ void RunController::StartSites(bool synchronous) {
       RunSiteWorker(context_, p);
       threadsRunning_.fetch_sub(1);
     });
-    RunWait(kStepMs, nullptr, &context_);
-    while (state.activeSites.load() >= SitesAtOnce() && !state.stop.load()) RunWait(kStepMs, nullptr, &context_);
+    WaitForFreeSlot();
   }
 
   if (!synchronous) {
     // The workers end by themselves once they see the stop flag.
-    while (state.activeSites.load() > 0 || threadsRunning_.load() > 0) RunWait(kStepMs, nullptr, &context_);
+    while (state.activeSites.load() > 0 || threadsRunning_.load() > 0) RunWait(1, nullptr, &context_);
     for (std::thread& t : workers_) t.join();
     workers_.clear();
   }
@@ -191,6 +192,22 @@ void RunController::StartSites(bool synchronous) {
     log_.LogLine(0, kForced);
   } else if (synchronous) {
     log_.LogLine(0, kReady);
+  }
+}
+
+void RunController::WaitForFreeSlot() {
+  // The next site starts as soon as one ends, not at the next 100 ms step:
+  // with sites that take about a second, whole steps would leave a third of
+  // the slots empty. The count in the box is read again every 100 ms.
+  RunState& state = context_.state;
+  int limit = SitesAtOnce();
+  std::int64_t nextRead = UptimeMs() + kStepMs;
+  while (state.activeSites.load() >= limit && !state.stop.load()) {
+    RunWait(1, nullptr, &context_);
+    if (UptimeMs() >= nextRead) {
+      limit = SitesAtOnce();
+      nextRead = UptimeMs() + kStepMs;
+    }
   }
 }
 

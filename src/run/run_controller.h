@@ -63,6 +63,7 @@ class RunController {
   void Run(bool scheduled);
   void LockControls(bool locked);
   void StartSites(bool synchronous);
+  void WaitForFreeSlot();
   void SynchronousLoop();
   void Summary();
   void Complete(bool scheduled);

@@ -11,6 +11,7 @@
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 #include "run/article_steps.h"
+#include "text/text_numbers.h"
 
 namespace pm {
 
@@ -23,7 +24,7 @@ void RunContext::RefreshSwitches() {
                     retryBox = Gb("选择框失败时重复尝试");
   auto& ui = ui::Ui();
   quotaOn_.store(ui.GetChecked(w, quotaBox), std::memory_order_relaxed);
-  quota_.store(WholeNumber(ui.GetText(w, quotaEdit)), std::memory_order_relaxed);
+  quota_.store(IntegerOf(ui.GetText(w, quotaEdit)), std::memory_order_relaxed);
   retry_.store(ui.GetChecked(w, retryBox), std::memory_order_relaxed);
 }
 

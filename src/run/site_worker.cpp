@@ -9,6 +9,7 @@
 #include "run/article_pipeline.h"
 #include "run/article_steps.h"
 #include "twcms/maintenance.h"
+#include "text/text_numbers.h"
 
 namespace pm {
 
@@ -31,7 +32,7 @@ TextList SplitGroup(const Text& text) {
 std::vector<int> ParseCategoryIds(const Text& text) {
   std::vector<int> ids;
   if (text.empty()) return ids;
-  for (const Text& piece : Split(text, ",")) ids.push_back(WholeNumber(piece));
+  for (const Text& piece : Split(text, ",")) ids.push_back(IntegerOf(piece));
   return ids;
 }
 

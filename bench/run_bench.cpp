@@ -1,0 +1,258 @@
+// Whole publishing runs against in-process fake TWCMS sites (offscreen, with
+// the main window and the log window), the same posts sent by a plain libcurl
+// loop for comparison, and the run log under 100,000 lines.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/log_window.h"
+#include "app/main_window.h"
+#include "config/site_config.h"
+#include "platform/charset.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/qt_event_pump.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "run/article_steps.h"
+#include "run/run_controller.h"
+#include "run/run_log.h"
+#include "run/word_segmenter.h"
+#include "support/fake_twcms.h"
+#include "support/temp_program_dir.h"
+#include "twcms/publish.h"
+
+namespace pm {
+namespace {
+
+class WindowEnvironment {
+ public:
+  WindowEnvironment() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QCoreApplication::instance() == nullptr) {
+      static int argc = 1;
+      static char name[] = "pressmill-bench";
+      static char* argv[] = {name, nullptr};
+      app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    before_ = SetEventPump(&pump_);
+  }
+  ~WindowEnvironment() { SetEventPump(before_); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  QtEventPump pump_;
+  EventPump* before_ = nullptr;
+};
+
+// About `bytes` of Chinese prose, UTF-8.
+std::string ChineseBody(std::size_t bytes, unsigned seed) {
+  static const char* const kWords[] = {"中国", "人民", "经济", "发展", "社会", "文化", "科技", "创新", "城市",
+                                       "历史", "教育", "学生", "老师", "市场", "企业", "政府", "环境", "生活",
+                                       "网络", "信息", "工作", "时间", "问题", "国家", "世界", "未来"};
+  std::string text;
+  unsigned x = seed * 2654435761u + 1;
+  int inSentence = 0;
+  while (text.size() < bytes) {
+    x = x * 1103515245u + 12345u;
+    text += kWords[(x >> 16) % (sizeof kWords / sizeof kWords[0])];
+    if (++inSentence % 9 == 0) text += (x & 1) ? "。\r\n" : "，";
+  }
+  return text;
+}
+
+// A title whose pinyin initials differ for every index: "新闻报道" + letters.
+std::string Title(int index) {
+  std::string letters;
+  for (int i = 0; i < 3; ++i) {
+    letters.insert(letters.begin(), static_cast<char>('a' + index % 26));
+    index /= 26;
+  }
+  return "新闻报道" + letters;
+}
+
+struct BenchSites {
+  test::TempProgramDir dir{"pm-bench"};
+  std::vector<std::unique_ptr<test::FakeTwcms>> fakes;
+  SiteList sites;
+
+  void Add(int articles, std::size_t bodyBytes) {
+    const int n = static_cast<int>(fakes.size()) + 1;
+    test::FakeTwcmsOptions options;
+    options.cookiePrefix = "s" + std::to_string(n) + "_";  // one host for all: a cookie name each
+    auto fake = std::make_unique<test::FakeTwcms>(options);
+    const int category = fake->AddCategory("News");
+    fake->Start();
+    const std::string folder = "site" + std::to_string(n);
+    std::filesystem::create_directories(dir.OsFile(folder));
+    for (int i = 0; i < articles; ++i)
+      dir.Write(folder + "/" + Title(i) + ".txt", ChineseBody(bodyBytes, static_cast<unsigned>(n * 1000 + i)));
+    SiteConfig site;
+    site.enabled = true;
+    site.domain = fake->Domain();
+    site.userName = "admin";
+    site.password = "admin888";
+    site.adminDirectory = "admin";
+    site.articleDirectory = dir.GbFile(folder);
+    site.fileFilter = "*.txt";
+    site.keywordMethod = kMethodSegmentation;
+    site.keywordCountMin = 2;
+    site.keywordCountMax = 5;
+    site.tagMethod = kMethodSegmentation;
+    site.tagCountMin = 2;
+    site.tagCountMax = 5;
+    site.aliasMode = kAliasTitleInitials;
+    site.chosenCategoryIds = std::to_string(category);
+    site.viewCountMin = 50;
+    site.viewCountMax = 150;
+    sites.Append(site);
+    fakes.push_back(std::move(fake));
+  }
+  std::size_t Requests() const {
+    std::size_t n = 0;
+    for (const auto& f : fakes) n += f->Requests().size();
+    return n;
+  }
+  std::size_t Articles() const {
+    std::size_t n = 0;
+    for (const auto& f : fakes) n += f->Articles().size();
+    return n;
+  }
+};
+
+// One whole run from the start button's code path; returns its wall time.
+double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce) {
+  MainWindow main;
+  const Text w = Gb(ui::names::kMainWindow);
+  for (SiteRecord& record : s.sites) ui::Ui().AddRow(w, Gb("列表框"), SiteLabel(record.config));
+  ui::Ui().SetChecked(w, Gb(synchronous ? "单选框同步循环" : "单选框先后独立"), true);
+  ui::Ui().SetText(w, Gb("编辑框同时站点数"), sitesAtOnce);
+  ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
+  RunController controller(s.sites, s.dir.Path());
+  LogWindow log([&controller] { controller.log().LocateLogFile(); });
+  WordSegmenter::Instance();  // the dictionary loads once per process, not per run
+  const auto start = std::chrono::steady_clock::now();
+  controller.SetListingMethod(ListingMethod::Pattern);
+  controller.StartOrStopRun(false);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RunSynchronous(benchmark::State& state) {
+  WindowEnvironment environment;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites;
+    for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
+    state.ResumeTiming();
+    const double seconds = RunOnce(sites, /*synchronous=*/true, "5");
+    state.SetIterationTime(seconds);
+    state.counters["articles"] = static_cast<double>(sites.Articles());
+  }
+}
+BENCHMARK(BM_RunSynchronous)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The posts of BM_RunSynchronous as the site gets them, sent one after the
+// other through one curl handle; the logins first.
+void BM_PlainArticlePosts(benchmark::State& state) {
+  WindowEnvironment environment;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites;
+    for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
+    // The forms as the pipeline builds them.
+    std::vector<std::pair<std::string, std::string>> posts;  // url, body
+    for (int article = 0; article < 100; ++article) {
+      for (int site = 0; site < 10; ++site) {
+        ArticleDraft draft;
+        draft.categoryId = 1;
+        draft.title = Utf8ToGb(Title(article));
+        draft.content = Utf8ToGb(ChineseBody(5 * 1024, static_cast<unsigned>((site + 1) * 1000 + article)));
+        draft.seoKeywords = TopWords(draft.content + draft.title, 3);
+        draft.tags = TopWords(draft.content + draft.title, 3);
+        draft.alias = AliasFromTitle(draft.title);
+        draft.author = sites.sites.Config(site + 1).domain;
+        posts.emplace_back(sites.fakes[static_cast<std::size_t>(site)]->AdminUrl("article-add-ajax-1"),
+                           BuildArticlePost(draft, {}).fields.Encode(kSiteUtf8));
+      }
+    }
+    CURL* curl = curl_easy_init();
+    std::string sink;
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* out) {
+      static_cast<std::string*>(out)->append(p, size * n);
+      return size * n;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& fake : sites.fakes) {
+      const std::string login = fake->AdminUrl("index-login");
+      curl_easy_setopt(curl, CURLOPT_URL, login.c_str());
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      curl_easy_perform(curl);
+      const std::string form = "FORM_HASH=" + fake->options().formHash + "&username=admin&password=admin888";
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+      curl_easy_perform(curl);
+    }
+    for (const auto& [url, body] : posts) {
+      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+      sink.clear();
+      curl_easy_perform(curl);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    curl_easy_cleanup(curl);
+    state.counters["articles"] = static_cast<double>(sites.Articles());
+  }
+}
+BENCHMARK(BM_PlainArticlePosts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 50 sites of 20 articles, 10 at once, every answer 20 ms away. vs_ideal is
+// the wall time over (all requests / 10) x 20 ms.
+void BM_RunIndependent(benchmark::State& state) {
+  WindowEnvironment environment;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites;
+    for (int i = 0; i < 50; ++i) sites.Add(20, 2 * 1024);
+    for (const auto& fake : sites.fakes) fake->SetAnswerDelay(std::chrono::milliseconds(20));
+    state.ResumeTiming();
+    const double seconds = RunOnce(sites, /*synchronous=*/false, "10");
+    state.SetIterationTime(seconds);
+    const double ideal = static_cast<double>(sites.Requests()) / 10.0 * 0.020;
+    state.counters["requests"] = static_cast<double>(sites.Requests());
+    state.counters["articles"] = static_cast<double>(sites.Articles());
+    state.counters["vs_ideal"] = seconds / ideal;
+  }
+}
+BENCHMARK(BM_RunIndependent)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LogLines(benchmark::State& state) {
+  WindowEnvironment environment;
+  test::TempProgramDir dir{"pm-bench"};
+  MainWindow main;
+  RunLog log(dir.Path());
+  LogWindow window([&log] { log.LocateLogFile(); });
+  log.SetSiteLabels({Gb("www.example.com(admin)"), Gb("站点二.中国(管理员)")});
+  ShowLogWindow();
+  const Text message = Gb("已成功更新 12 篇文章[分类:3]");
+  const int lines = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    log.OpenRunLog();
+    for (int i = 0; i < lines; ++i) log.LogLine(i % 3, message);
+    log.CloseRunLog();
+    QApplication::processEvents();
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_LogLines)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pm
