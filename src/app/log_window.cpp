@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QTableView>
+#include <QTimer>
 #include <array>
 #include <vector>
 
@@ -71,12 +73,31 @@ class LogListModel final : public QAbstractTableModel {
 LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
     : QWidget(parent), form_(std::make_unique<Ui::LogWindowForm>()), model_(new LogListModel(this)) {
   form_->setupUi(this);
+  // A table, not a tree: a tree view lays all its rows out again for every
+  // row added, which grows with the log.
   form_->列表框->setModel(model_);
-  QHeaderView* header = form_->列表框->header();
-  header->setStretchLastSection(false);
+  QHeaderView* rows = form_->列表框->verticalHeader();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(form_->列表框->fontMetrics().height() + 4);
+  form_->列表框->horizontalHeader()->setHighlightSections(false);
+  form_->列表框->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   form_->列表框->setColumnWidth(0, 100);
   form_->列表框->setColumnWidth(1, 150);
   form_->列表框->setColumnWidth(2, 300);
+  // The newest row stays in view. Rows may come by the thousand a second, so
+  // the list is scrolled and painted at most every 50 ms, not once per row.
+  auto* repaint = new QTimer(this);
+  repaint->setSingleShot(true);
+  repaint->setInterval(50);
+  connect(repaint, &QTimer::timeout, this, [this] {
+    form_->列表框->scrollToBottom();
+    form_->列表框->setUpdatesEnabled(true);
+  });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this, repaint] {
+    if (repaint->isActive()) return;
+    if (form_->列表框->isVisible()) form_->列表框->setUpdatesEnabled(false);
+    repaint->start();
+  });
   connect(form_->按钮定位日志, &QPushButton::clicked, this, [locate = std::move(onLocate)] {
     if (locate) locate();
   });

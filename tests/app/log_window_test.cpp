@@ -6,7 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTreeView>
+#include <QTableView>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -84,7 +84,7 @@ TEST_F(RunLogTest, WindowFormHasItsColumnsAndCaption) {
   EXPECT_EQ(Ui().GetGeometry(L(), Text()).height, 436);
   EXPECT_EQ(Ui().Kind(L(), List()), ui::ControlKind::ListView);
   EXPECT_EQ(U(Ui().GetText(L(), Gb("按钮定位日志"))), "开始采集之后才有日志");
-  auto* view = window_->findChild<QTreeView*>(QStringLiteral("列表框"));
+  auto* view = window_->findChild<QTableView*>(QStringLiteral("列表框"));
   ASSERT_NE(view, nullptr);
   const QStringList titles = {QStringLiteral("时间"), QStringLiteral("站点"), QStringLiteral("消息")};
   for (int c = 0; c < 3; ++c) EXPECT_EQ(view->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
