@@ -10,6 +10,7 @@
 #include "run/article_source.h"
 #include "run/article_steps.h"
 #include "run/site_worker.h"
+#include "run/word_segmenter.h"
 #include "twcms/publish.h"
 
 namespace pm {
@@ -40,6 +41,20 @@ bool PostDraft(RunContext& run, int position, ArticleDraft& draft, int& suffixes
     published = PublishArticle(site.session, draft, &answer);
   }
   return published;
+}
+
+// TopWords takes a count below 1 as 5.
+int EffectiveWordCount(int n) { return n < 1 ? 5 : n; }
+
+// The first `n` entries joined by ",".
+Text JoinHead(const TextList& words, int n) {
+  Text out;
+  for (std::size_t i = 0; i < words.size() && static_cast<int>(i) < n; ++i) {
+    if (words[i].empty()) continue;
+    if (!out.empty()) out += ',';
+    out += words[i];
+  }
+  return out;
 }
 
 // Drawn attribute flags replace the record's settings, on the window's
@@ -86,10 +101,20 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
   if (config.firstLineAsTitle) TakeFirstLineAsTitle(title, body);
   if (config.paragraphTags) body = WithParagraphTags(body);
 
-  site.keywords = ChoosePhrases(config.keywordMethod, config.keywordCountMin, config.keywordCountMax,
-                                site.keywordList, site.keywordDeck, title, body);
-  site.tags = ChoosePhrases(config.tagMethod, config.tagCountMin, config.tagCountMax, site.tagList, site.tagDeck,
-                            title, body);
+  if (config.keywordMethod == kMethodSegmentation && config.tagMethod == kMethodSegmentation) {
+    // Both from the same text: one count of its words serves both, each
+    // taking the head of the same ranking.
+    const int keywordCount = EffectiveWordCount(RandomBetween(config.keywordCountMin, config.keywordCountMax));
+    const int tagCount = EffectiveWordCount(RandomBetween(config.tagCountMin, config.tagCountMax));
+    const TextList ranked = Split(TopWords(body + title, std::max(keywordCount, tagCount)), ",");
+    site.keywords = JoinHead(ranked, keywordCount);
+    site.tags = JoinHead(ranked, tagCount);
+  } else {
+    site.keywords = ChoosePhrases(config.keywordMethod, config.keywordCountMin, config.keywordCountMax,
+                                  site.keywordList, site.keywordDeck, title, body);
+    site.tags = ChoosePhrases(config.tagMethod, config.tagCountMin, config.tagCountMax, site.tagList,
+                              site.tagDeck, title, body);
+  }
   site.author = site.authorList.empty()
                     ? config.domain
                     : site.authorList[static_cast<std::size_t>(

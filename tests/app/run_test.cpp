@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/run_test_support.h"
+#include "run/word_segmenter.h"
 #include "support/test_clock.h"
 
 namespace pm::test {
@@ -300,6 +301,22 @@ TEST_F(RunTest, ArticleFieldsComeFromTheFileAndTheSiteSettings) {
   EXPECT_EQ(after.hot, sent.count(2) > 0);
   EXPECT_EQ(after.headline, sent.count(3) > 0);
   EXPECT_EQ(after.featured, sent.count(4) > 0);
+}
+
+TEST_F(RunTest, AutomaticKeywordsAndTagsTakeTheHeadOfOneRanking) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 0});
+  run_.WriteArticle(a, "a.txt", "经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。");
+  SiteConfig& site = run_.Site(a);
+  site.keywordMethod = kMethodSegmentation;
+  site.keywordCountMin = site.keywordCountMax = 2;
+  site.tagMethod = kMethodSegmentation;
+  site.tagCountMin = site.tagCountMax = 4;
+  run_.Run();
+  ASSERT_EQ(run_.Fake(a).Articles().size(), 1u);
+  const FakeArticle article = run_.Fake(a).Articles()[0];
+  EXPECT_EQ(article.tags, GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 4)));
+  EXPECT_EQ(article.seoKeywords, GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 2)));
 }
 
 TEST_F(RunTest, TakenAliasGoesOutAgainWithANumberedSuffix) {
