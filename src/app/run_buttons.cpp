@@ -26,6 +26,21 @@ void ConnectRunButtons(QWidget& mainWindow, RunController& controller) {
       run->StartOrStopRun(false);
     });
   }
+  // The preview button lists as the start button does: left click by
+  // pattern, right click by find-file.
+  if (auto* preview = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮预览发布"))) {
+    QObject::connect(preview, &QPushButton::clicked, preview, [run] {
+      if (run->RunUnderWay()) return;
+      run->SetListingMethod(ListingMethod::Pattern);
+      run->StartDryRun();
+    });
+    preview->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(preview, &QWidget::customContextMenuRequested, preview, [run] {
+      if (run->RunUnderWay()) return;
+      run->SetListingMethod(ListingMethod::FindFile);
+      run->StartDryRun();
+    });
+  }
   if (stopSelected != nullptr)
     QObject::connect(stopSelected, &QPushButton::clicked, stopSelected, [run] { run->StopSelectedSite(); });
   if (viewLog != nullptr) QObject::connect(viewLog, &QPushButton::clicked, viewLog, [] { ToggleLogWindow(); });

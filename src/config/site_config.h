@@ -86,6 +86,9 @@ struct SiteConfig {
   bool firstLineAsTitle = false;
   bool paragraphTags = false;
   bool useHttps = false;
+  // Files whose content the site's publish record holds are not posted to
+  // it again (选择框跳过已发布文章); kept after the fields above.
+  bool skipPublished = false;
 
   bool operator==(const SiteConfig&) const = default;
 };

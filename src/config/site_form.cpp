@@ -31,7 +31,7 @@ struct FormNames {
        filter = Gb("编辑框文件过滤"), quantity = Gb("编辑框更新数量"), interval1 = Gb("编辑框更新间隔1"),
        interval2 = Gb("编辑框更新间隔2");
   Text deleteFiles = Gb("选择框删除已更新文章"), firstLine = Gb("选择框首行标题"),
-       paragraphs = Gb("选择框段落标签");
+       paragraphs = Gb("选择框段落标签"), skipPublished = Gb("选择框跳过已发布文章");
 };
 
 const FormNames& F() {
@@ -192,6 +192,7 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   site.fileEncoding = ui.GetCurrentIndex(w, f.fileEncoding);
   site.firstLineAsTitle = ui.GetChecked(w, f.firstLine);
   site.paragraphTags = ui.GetChecked(w, f.paragraphs);
+  site.skipPublished = ui.GetChecked(w, f.skipPublished);
   site.useHttps = ui.GetChecked(w, f.https);
   return site;
 }
@@ -243,6 +244,7 @@ void ShowSiteInForm(const SiteConfig& site) {
   ui.SetChecked(w, f.deleteFiles, site.deletePublishedFiles);
   ui.SetChecked(w, f.firstLine, site.firstLineAsTitle);
   ui.SetChecked(w, f.paragraphs, site.paragraphTags);
+  ui.SetChecked(w, f.skipPublished, site.skipPublished);
   UpdateOptionEnabling();
 }
 

@@ -79,6 +79,7 @@ const SiteKey kSiteKeys[] = {
     {"删除已更新文章", Kind::Bool, &SiteConfig::deletePublishedFiles, kZero},
     {"首行标题", Kind::Bool, &SiteConfig::firstLineAsTitle, kZero},
     {"段落标签", Kind::Bool, &SiteConfig::paragraphTags, kZero},
+    {"跳过已发布文章", Kind::Bool, &SiteConfig::skipPublished, kZero},
 };
 
 struct Names {

@@ -214,6 +214,28 @@ bool WriteFileAtomic(const Text& path, std::string_view bytes) {
   return true;
 }
 
+bool AppendFileDurably(const Text& path, std::string_view bytes) {
+  std::string native = NativePath(path);
+  if (native.empty() || native.back() == '/') return false;
+  struct stat st;
+  const bool existed = ::stat(native.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return false;
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok && !existed) {
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+  }
+  return ok;
+}
+
 bool DeleteFile(const Text& path) {
   std::string native = NativePath(path);
   return !native.empty() && ::unlink(native.c_str()) == 0;

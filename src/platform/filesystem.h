@@ -51,6 +51,12 @@ bool WriteFile(const Text& path, std::string_view bytes);
 // permission bits.
 bool WriteFileAtomic(const Text& path, std::string_view bytes);
 
+// Appends `bytes` to the end of the file (created when missing) and flushes
+// the file, and the folder entry of a new file, to disk before returning; so
+// once it returns true a crash cannot lose what was appended. A crash during
+// the call may leave a part of `bytes` at the end.
+bool AppendFileDurably(const Text& path, std::string_view bytes);
+
 // Deletes a file (not a folder).
 bool DeleteFile(const Text& path);
 

@@ -11,6 +11,7 @@
 #include "run/article_steps.h"
 #include "run/site_worker.h"
 #include "run/word_segmenter.h"
+#include "twcms/article_search.h"
 #include "twcms/publish.h"
 
 namespace pm {
@@ -26,21 +27,71 @@ bool AliasTaken(const Text& answer) {
   return FindChars(answer, kTaken) != std::string_view::npos;
 }
 
+// After an answer that may hide a stored post: none at all (a time-out, a
+// dropped connection, an empty body), or "alias taken", which the post's own
+// earlier copy may have caused. True when the site lists the title.
+bool FoundOnSite(RunContext& run, int position, const Text& title) {
+  static const Text kFound = Gb("站点上已有该文章，不再重复发布："), kNotFound = Gb("站点上没有找到该文章：");
+  static const Text kUnreadable = Gb("无法读取站点的文章搜索页，按未找到处理：");
+  switch (FindArticleByTitle(run.Run(position).session, title)) {
+    case ArticleSearch::Found: run.log.LogLine(position, kFound + title); return true;
+    case ArticleSearch::NotFound: run.log.LogLine(position, kNotFound + title); return false;
+    case ArticleSearch::Unreadable: run.log.LogLine(position, kUnreadable + title); return false;
+  }
+  return false;
+}
+
 // Posts the draft. An alias the program made up that the site finds taken
 // is no fault of the article: the post goes again at once with "_2", then
-// "_3", appended.
-bool PostDraft(RunContext& run, int position, ArticleDraft& draft, int& suffixesUsed) {
+// "_3", appended. Before any post that follows a lost answer, and at the
+// first "alias taken", the site is searched for the title, so a post that
+// did arrive is never sent twice; `lookedUp` says a search was made for this
+// article. True when published or found on the site (`found`).
+bool PostDraft(RunContext& run, int position, ArticleDraft& draft, int& suffixesUsed, bool& lookedUp,
+               bool& found) {
   static const Text kRetryAlias = Gb("别名已被其它内容使用，改用别名 "), kRetryAliasEnd = Gb(" 重新发布");
   SiteRun& site = run.Run(position);
   Text answer;
   bool published = PublishArticle(site.session, draft, &answer);
-  while (!published && !draft.alias.empty() && suffixesUsed < kAliasSuffixes && AliasTaken(answer)) {
+  for (;;) {
+    if (published) return true;
+    const bool lost = answer.empty();
+    const bool taken = !lost && !draft.alias.empty() && AliasTaken(answer);
+    if (lost || (taken && !lookedUp)) {
+      lookedUp = true;
+      if (FoundOnSite(run, position, draft.title)) return found = true;
+    }
+    if (!taken || suffixesUsed >= kAliasSuffixes) return false;
     ++suffixesUsed;
     draft.alias = site.alias + "_" + std::to_string(suffixesUsed + 1);
     run.log.LogLine(position, kRetryAlias + draft.alias + kRetryAliasEnd);
     published = PublishArticle(site.session, draft, &answer);
   }
-  return published;
+}
+
+// The first `count` characters of a text on one line.
+Text Preview(const Text& text, std::size_t count) {
+  Text out;
+  for (std::size_t pos = 0; pos < text.size() && count > 0; --count) {
+    const std::size_t len = CharLength(text, pos);
+    if (len == 1 && (text[pos] == '\r' || text[pos] == '\n' || text[pos] == '\t')) {
+      out += ' ';
+    } else {
+      out.append(text, pos, len);
+    }
+    pos += len;
+  }
+  return out;
+}
+
+// A dry run's line for an article: what would go out.
+void LogPreview(RunContext& run, int position, const Text& path, const ArticleDraft& draft) {
+  static const Text kFile = Gb("预览：文件 "), kTitle = Gb(" | 标题 "), kAlias = Gb(" | 别名 "),
+                    kKeywords = Gb(" | 关键词 "), kTags = Gb(" | 标签 "), kAuthor = Gb(" | 作者 "),
+                    kCategory = Gb(" | 分类 "), kBody = Gb(" | 正文 ");
+  run.log.LogLine(position, kFile + path + kTitle + draft.title + kAlias + draft.alias + kKeywords +
+                                draft.seoKeywords + kTags + draft.tags + kAuthor + draft.author + kCategory +
+                                std::to_string(draft.categoryId) + kBody + Preview(draft.content, 100));
 }
 
 // TopWords takes a count below 1 as 5.
@@ -78,20 +129,34 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
   static const Text kMissing = Gb("文章不存在：");
   static const Text kPublished = Gb("已成功更新 "), kPublished2 = Gb(" 篇文章[分类:");
   static const Text kFailed = Gb("更新失败："), kFailed2 = Gb("[分类:");
+  static const Text kSkipped = Gb("本站点已发布过此文章，跳过：");
 
   SiteRun& site = run.Run(position);
   const SiteConfig& config = site.site;
   if (!config.enabled || site.finished.load()) return true;
 
-  ++site.cursor;
-  if (site.cursor > site.fileCount || run.state.stop.load() || site.stopRequested.load()) {
-    FinishSite(run, position);
-    return true;
-  }
+  if (!site.record.IsOpen()) site.record.Open(run.programDir, SiteLabel(config));
 
-  const Text path = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
-  int mode = config.fileEncoding;
-  Text body = BodyOf(ReadArticleText(path, mode));
+  // Files the site already has are passed over within this step, so a
+  // resumed run does not spend a cycle or a pause on each of them.
+  Text path, hash;
+  std::string bytes;
+  Text text;
+  for (;;) {
+    ++site.cursor;
+    if (site.cursor > site.fileCount || run.state.stop.load() || site.stopRequested.load()) {
+      FinishSite(run, position);
+      return true;
+    }
+    path = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
+    int mode = config.fileEncoding;
+    text = ReadArticleText(path, mode, bytes);
+    hash = ContentHash(bytes);
+    if (!config.skipPublished || bytes.empty() || !site.record.Holds(hash)) break;
+    ++site.skippedCount;
+    run.log.LogLine(position, kSkipped + path);
+  }
+  Text body = BodyOf(text);
   if (body.empty()) {
     run.log.LogLine(position, kMissing + path);
     return true;
@@ -148,23 +213,45 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
   draft.autoThumbnail = config.autoThumbnail;
 
   bool published = false;
-  int suffixesUsed = 0;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    published = PostDraft(run, position, draft, suffixesUsed);
-    if (published || run.state.stop.load() || site.finished.load() || attempt == kAttempts ||
-        !run.Switches().retryOnFailure)
-      break;
-    RunWait(100, nullptr, &run);
+  if (run.state.dryRun) {
+    LogPreview(run, position, path, draft);
+    published = true;
+  } else {
+    int suffixesUsed = 0;
+    bool lookedUp = false, found = false;
+    // A run that died mid-post may have sent this very content.
+    const Text maybeSent = site.record.MaybeSent(hash);
+    lookedUp = !maybeSent.empty();
+    if (lookedUp && FoundOnSite(run, position, maybeSent)) {
+      published = found = true;
+      draft.title = maybeSent;
+    } else {
+      site.record.MarkSending(hash, draft.title);
+    }
+    for (int attempt = 1; attempt <= kAttempts && !published; ++attempt) {
+      published = PostDraft(run, position, draft, suffixesUsed, lookedUp, found);
+      if (published || run.state.stop.load() || site.finished.load() || attempt == kAttempts ||
+          !run.Switches().retryOnFailure)
+        break;
+      RunWait(100, nullptr, &run);
+    }
+    if (config.randomAttributes) StoreDrawnFlags(run, position, draft.flags);
+    // Before anything else can go wrong: the record must hold every post
+    // that went out.
+    if (published)
+      site.record.Append(PublishRecordLine{{}, path, static_cast<std::int64_t>(bytes.size()), hash, draft.title,
+                                           draft.alias, draft.categoryId});
   }
-  if (config.randomAttributes) StoreDrawnFlags(run, position, draft.flags);
 
   if (published) {
     ++site.successCount;
     site.consecutiveFailures = 0;
     run.state.publishedTotal.fetch_add(1);
-    run.log.LogLine(position,
-                    kPublished + std::to_string(site.successCount) + kPublished2 + std::to_string(site.categoryId) + "]");
-    if (config.deletePublishedFiles) DeleteArticleFile(path);
+    if (!run.state.dryRun) {
+      run.log.LogLine(position, kPublished + std::to_string(site.successCount) + kPublished2 +
+                                    std::to_string(site.categoryId) + "]");
+      if (config.deletePublishedFiles) DeleteArticleFile(path);
+    }
     const int quota = run.Quota(config);
     if (quota >= 1 && site.successCount >= quota) FinishSite(run, position);
   } else {
@@ -176,7 +263,8 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
     }
   }
 
-  if (!synchronous) {
+  // A preview has nothing to pace.
+  if (!synchronous && !run.state.dryRun) {
     const int pause = RandomBetween(static_cast<int>(config.intervalMin * 1000),
                                     static_cast<int>(config.intervalMax * 1000));
     // The pause also ends when the site has finished: it would only hold up

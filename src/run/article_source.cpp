@@ -58,6 +58,10 @@ TextList ListArticleFiles(const Text& dir, const Text& filter, ListingMethod met
 
 Text ReadArticleText(const Text& path, int& mode) {
   std::string bytes;
+  return ReadArticleText(path, mode, bytes);
+}
+
+Text ReadArticleText(const Text& path, int& mode, std::string& bytes) {
   if (!fs::ReadFile(path, bytes)) return Text();
   return DecodeBytesToText(bytes, mode);
 }

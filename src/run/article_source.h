@@ -33,6 +33,8 @@ TextList ListArticleFiles(const Text& dir, const Text& filter, ListingMethod met
 // (in and out). A file that cannot be read gives empty text and leaves `mode`
 // as it was.
 Text ReadArticleText(const Text& path, int& mode);
+// The same, leaving the file's bytes as they were read in `bytes`.
+Text ReadArticleText(const Text& path, int& mode, std::string& bytes);
 
 // Deletes the file; a failure is ignored.
 void DeleteArticleFile(const Text& path);

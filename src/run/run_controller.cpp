@@ -100,11 +100,18 @@ void RunController::LockControls(bool locked) {
   for (const char* name : kLocked) ui.SetEnabled(W(), Gb(name), !locked);
 }
 
-void RunController::Run(bool scheduled) {
+void RunController::StartDryRun() {
+  auto& ui = ui::Ui();
+  if (underWay_ || (ui.WindowExists(W()) && ui.GetText(W(), StartButton()) != IdleCaption())) return;
+  Run(/*scheduled=*/false, /*dryRun=*/true);
+}
+
+void RunController::Run(bool scheduled, bool dryRun) {
   static const Text kRunning = Gb("停止站群更新");
   auto& ui = ui::Ui();
   underWay_ = true;
   RunState& state = context_.state;
+  state.dryRun = dryRun;
   ui.SetText(W(), StartButton(), kRunning);
   state.stop.store(false);
   ui.SetVisible(W(), StopButton(), true);
@@ -150,10 +157,15 @@ void RunController::StartSites(bool synchronous) {
   log_.SetSiteLabels(std::move(labels));
   context_.RefreshSwitches();
 
-  log_.OpenRunLog();
+  if (state.dryRun) {
+    log_.OpenWithoutFile();
+  } else {
+    log_.OpenRunLog();
+  }
   ShowLogWindow();
   ui.SetText(W(), kViewLog, kCloseLog);
   log_.LogLine(0, kStartLine + FormatTimestamp(0));
+  if (state.dryRun) log_.LogLine(0, Gb("预览发布：不登录站点，不发布文章，不删除文件，不写发布记录"));
   if (synchronous) log_.LogLine(0, kPreparing);
 
   const int count = context_.SiteCount();
@@ -229,8 +241,12 @@ void RunController::Summary() {
   static const Text kEndLine = Gb("站群更新结束，当前时间点是：");
   static const Text kTable = Gb("下面是本次更新的站点情况一览表");
   static const Text kActual = Gb("实际更新 "), kSet = Gb(" 篇（设置更新 "), kRead = Gb(" 篇，读取文章数 "),
-                    kEnd = Gb(" 篇）");
+                    kEnd = Gb("）"), kPieces = Gb(" 篇");
   static const Text kTotal = Gb("总更新了 "), kTotal2 = Gb(" 篇文章，更新耗费 ");
+  static const Text kPreviewed = Gb("预览 "), kPreviewTotal = Gb("总预览了 ");
+  static const Text kSkipped = Gb("，跳过已发布 "), kSkippedTotal = Gb("跳过已发布文章 ");
+  const bool dryRun = context_.state.dryRun;
+  int skipped = 0;
   auto& ui = ui::Ui();
   const int count = context_.SiteCount();
   for (int p = 1; p <= count; ++p)
@@ -243,11 +259,15 @@ void RunController::Summary() {
     if (!site.site.enabled) continue;
     int quota = context_.Quota(site.site);
     if (quota <= 0) quota = site.fileCount;
-    log_.LogLine(p, kActual + std::to_string(site.successCount) + kSet + std::to_string(quota) + kRead +
-                        std::to_string(site.fileCount) + kEnd);
+    // Skipped files are neither published nor failed: their own count.
+    const Text skippedPart = site.site.skipPublished ? kSkipped + std::to_string(site.skippedCount) + kPieces : Text();
+    skipped += site.skippedCount;
+    log_.LogLine(p, (dryRun ? kPreviewed : kActual) + std::to_string(site.successCount) + kSet +
+                        std::to_string(quota) + kRead + std::to_string(site.fileCount) + kPieces + skippedPart + kEnd);
     ProcessPendingEvents();
   }
-  log_.LogLine(0, kTotal + std::to_string(context_.state.publishedTotal.load()) + kTotal2 +
+  if (skipped > 0) log_.LogLine(0, kSkippedTotal + std::to_string(skipped) + kPieces);
+  log_.LogLine(0, (dryRun ? kPreviewTotal : kTotal) + std::to_string(context_.state.publishedTotal.load()) + kTotal2 +
                       FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
   log_.CloseRunLog();
 }
@@ -255,7 +275,14 @@ void RunController::Summary() {
 void RunController::Complete(bool scheduled) {
   static const Text kShutdownBox = Gb("选择框完成关机"), kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
   static const Text kDone = Gb("更新完成！总更新了 "), kDone2 = Gb(" 篇文章，更新耗费 ");
+  static const Text kPreviewDone = Gb("预览完成！总预览了 ");
   auto& ui = ui::Ui();
+  // A preview ends with its message only: no shutdown, whatever is ticked.
+  if (context_.state.dryRun) {
+    ui.MessageBox(kPreviewDone + std::to_string(context_.state.publishedTotal.load()) + kDone2 +
+                  FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
+    return;
+  }
   if (ui.GetChecked(W(), kShutdownBox)) {
     if (hooks_.saveGlobalSettings) hooks_.saveGlobalSettings();
     if (hooks_.openShutdownWindow) hooks_.openShutdownWindow();

@@ -47,6 +47,11 @@ class RunController {
   // While a run is under way: asks it to stop ("正在停止中..") and returns at
   // once. Otherwise runs a whole run and returns when it has ended.
   void StartOrStopRun(bool scheduled = false);
+  // The preview button: the same run for the ticked sites without logging in
+  // or posting; every article is logged as it would go out, nothing is
+  // deleted, no publish record or log file is written. Does nothing while a
+  // run is under way; the start button stops it like a run.
+  void StartDryRun();
   // True from the start of a run until its completion action is done.
   bool RunUnderWay() const { return underWay_; }
 
@@ -60,7 +65,7 @@ class RunController {
   const RunState& state() const { return context_.state; }
 
  private:
-  void Run(bool scheduled);
+  void Run(bool scheduled, bool dryRun = false);
   void LockControls(bool locked);
   void StartSites(bool synchronous);
   void WaitForFreeSlot();

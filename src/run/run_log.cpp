@@ -110,6 +110,16 @@ void RunLog::OpenRunLog(const LocalTime& start) {
   });
 }
 
+void RunLog::OpenWithoutFile() {
+  {
+    std::lock_guard hold(lock_);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    path_.clear();
+  }
+  ui::Ui().PostToWindowThread([] { ui::Ui().ClearListRows(LogWindow(), ListControl()); });
+}
+
 void RunLog::CloseRunLog() {
   std::lock_guard hold(lock_);
   if (file_ != nullptr) std::fclose(file_);

@@ -37,6 +37,9 @@ class RunLog final : public RunLogSink {
   // cannot be made leaves the lines going to the list only.
   void OpenRunLog(const LocalTime& start);
   void OpenRunLog() { OpenRunLog(LocalNow()); }
+  // For a run that leaves nothing on disk (a preview): the list is cleared and
+  // the lines go to it alone.
+  void OpenWithoutFile();
   void CloseRunLog();
 
   // One line: "time TAB label TAB message CR LF" to the file at once, and the

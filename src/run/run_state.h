@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "run/article_source.h"
 #include "run/index_deck.h"
+#include "run/publish_record.h"
 #include "run/run_log.h"
 #include "twcms/admin_session.h"
 
@@ -36,6 +37,10 @@ struct RunState {
   std::atomic<int> failedTotal{0};
   std::int64_t startMs = 0;
   std::atomic<int> activeSites{0};
+  // A preview: the sites are neither logged in to nor posted to, no file is
+  // deleted and no publish record written; each article is logged as it
+  // would go out. Set before the sites start.
+  bool dryRun = false;
 };
 
 struct SiteRun {
@@ -66,6 +71,12 @@ struct SiteRun {
   bool active = false;  // started in this run; set before its thread starts
   std::atomic<bool> stopRequested{false};
   int consecutiveFailures = 0;
+
+  // What went out to the site, in this run and before; opened at the site's
+  // first article step.
+  PublishRecord record;
+  // Files not posted because the record holds them (跳过已发布文章).
+  int skippedCount = 0;
 };
 
 // The switches of the main window that a run reads while it goes.

@@ -57,10 +57,12 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     FinishSite(run, position);
     return false;
   }
-  run.log.LogLine(position, attempt >= 2 ? kLoggingIn + kAttempt + std::to_string(attempt) + kAttemptEnd
-                                         : kLoggingIn);
-  bool loggedIn = false;
-  for (int i = 0; i < 3; ++i) {
+  // A preview never logs in.
+  if (!run.state.dryRun)
+    run.log.LogLine(position, attempt >= 2 ? kLoggingIn + kAttempt + std::to_string(attempt) + kAttemptEnd
+                                           : kLoggingIn);
+  bool loggedIn = run.state.dryRun;
+  for (int i = 0; i < 3 && !loggedIn; ++i) {
     ProcessPendingEvents();
     if (Login(site.session, run.programDir)) {
       loggedIn = true;
@@ -81,7 +83,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     FinishSite(run, position);
     return false;
   }
-  run.log.LogLine(position, kLoggedIn);
+  if (!run.state.dryRun) run.log.LogLine(position, kLoggedIn);
 
   site.files = ListArticleFiles(config.articleDirectory, config.fileFilter, run.state.listing);
   site.fileCount = static_cast<int>(site.files.size());
@@ -134,7 +136,7 @@ void FinishSite(RunContext& run, int position) {
   ui.SetEnabled(kMainWindow, kStopButton, false);
   site.files.clear();
   if (site.active) {
-    RefreshSitemap(site.session, position, run.log);
+    if (!run.state.dryRun) RefreshSitemap(site.session, position, run.log);
     run.log.LogLine(position, kStopped + std::to_string(site.successCount) + kPieces);
     // Last: once the count reaches 0 the controller writes the summary, which
     // must come after this site's own lines.

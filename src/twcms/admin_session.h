@@ -47,6 +47,8 @@ inline constexpr std::string_view kClearCache = "/index.php?u=tool-index-ajax-1"
 inline constexpr std::string_view kArticleDelete = "/index.php?u=article-del-ajax-1";
 inline constexpr std::string_view kCategoryDelete = "/index.php?u=category-del-ajax-1";
 inline constexpr std::string_view kCategorySet = "/index.php?u=category-set-ajax-1";
+// Followed by the percent-encoded keyword: the article list, searched.
+inline constexpr std::string_view kArticleSearch = "/index.php?u=article-index-keyword-";
 // Followed by the article id.
 inline constexpr std::string_view kArticleEditPage = "/index.php?u=article-edit-id-";
 inline constexpr std::string_view kCategoryJson = "/index.php?u=category-get_category_json-ajax-1";

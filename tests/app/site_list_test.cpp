@@ -423,6 +423,26 @@ TEST_F(SiteListTest, EveryFieldSurvivesCloseAndReopen) {
   EXPECT_FALSE(Ui().GetEnabled(W(), Gb("编辑框全局更新数量")));
 }
 
+TEST_F(SiteListTest, SkipPublishedBoxIsKeptAndShownPerSite) {
+  Start();
+  EXPECT_FALSE(Ui().GetChecked(W(), Gb("选择框跳过已发布文章")));  // off by default
+  Ui().SetChecked(W(), Gb("选择框跳过已发布文章"), true);
+  Add("on.com");
+  Ui().SetChecked(W(), Gb("选择框跳过已发布文章"), false);
+  Add("off.com");
+  EXPECT_TRUE(SiteList::Main().Config(1).skipPublished);
+  EXPECT_FALSE(SiteList::Main().Config(2).skipPublished);
+  Restart();
+  EXPECT_EQ(Stored("站点序号_1", "跳过已发布文章"), "真");
+  EXPECT_EQ(Stored("站点序号_2", "跳过已发布文章"), "假");
+  for (int row : {0, 1, 0}) {
+    ClickRow(row);
+    EXPECT_EQ(Ui().GetChecked(W(), Gb("选择框跳过已发布文章")), row == 0) << row;
+  }
+  // A file written before the box existed reads it as off.
+  EXPECT_FALSE(SiteConfig{}.skipPublished);
+}
+
 TEST_F(SiteListTest, MissingKeysTakeThePreviousSectionsValues) {
   // Three sites announced, two written; the second lacks most keys.
   dir_.Write(ConfigFile(), IniFile({

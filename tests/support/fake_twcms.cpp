@@ -251,6 +251,12 @@ FakeFault FakeFault::Slow(std::chrono::milliseconds delay) {
   return f;
 }
 
+FakeFault FakeFault::StoreThenDrop() {
+  FakeFault f;
+  f.kind = Kind::StoreThenDrop;
+  return f;
+}
+
 // --- FakeTwcms ---------------------------------------------------------------
 
 FakeTwcms::FakeTwcms(FakeTwcmsOptions options) : options_(std::move(options)) {
@@ -474,7 +480,7 @@ void FakeTwcms::Handle(const void* request, void* response) {
     fault = it->second.fault;
     if (it->second.remaining > 0 && --it->second.remaining == 0) faults_.erase(it);
   }
-  if (fault && fault->kind != FakeFault::Kind::Answer) {
+  if (fault && fault->kind != FakeFault::Kind::Answer && fault->kind != FakeFault::Kind::StoreThenDrop) {
     const unsigned generation = hangGeneration_;
     hangCv_.wait_for(lock, fault->delay, [&] { return stopping_ || hangGeneration_ != generation; });
     if (fault->kind == FakeFault::Kind::Hang) {
@@ -509,6 +515,14 @@ void FakeTwcms::Handle(const void* request, void* response) {
     answer = Route(record);
   }
   lock.unlock();
+  if (fault && fault->kind == FakeFault::Kind::StoreThenDrop) {
+    // The status line and headers promise a body that never comes: the
+    // client sees the connection close mid-answer.
+    res.status = 200;
+    res.set_content_provider(
+        64, "text/html", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    return;
+  }
 
   res.status = answer.status;
   for (const std::string& cookie : answer.setCookies) res.headers.emplace("Set-Cookie", cookie);
@@ -526,6 +540,10 @@ FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request) {
   const std::string& route = request.route;
   if (route == "index-login") return Login(request);
 
+  if (route.rfind("article-index-keyword-", 0) == 0) {
+    if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
+    return ArticleSearchPage(FromSite(route.substr(22)));
+  }
   if (route.rfind("article-edit-id-", 0) == 0) {
     if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
     return ArticleEditPage(IntVal(route.substr(16)));
@@ -780,6 +798,31 @@ FakeTwcms::Answer FakeTwcms::ArticleEditPage(int id) const {
                             "\";</script>\n"
                             "<iframe src=\"index.php?u=attach-upload_image&type=pic&mid=2&" + ids +
                             "\"></iframe>\n</form>\n</body>\n</html>\n"};
+}
+
+// Called with mutex_ held. The page's markup is this fake's own: a table
+// with a header row and one row per article, the title escaped in a link.
+FakeTwcms::Answer FakeTwcms::ArticleSearchPage(const std::string& keyword) const {
+  const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
+  std::string page = std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                                 "content=\"text/html; charset=") +
+                     charset + "\" />\n<title>内容管理</title>\n</head>\n<body>\n<table class=\"tb\">\n"
+                     "<tr><th>ID</th><th>标题</th><th>分类</th><th>作者</th><th>操作</th></tr>\n";
+  int listed = 0;
+  for (auto it = articles_.rbegin(); it != articles_.rend() && listed < 20; ++it) {
+    if (it->title.find(keyword) == std::string::npos) continue;
+    ++listed;
+    const std::string id = std::to_string(it->id);
+    std::string category;
+    for (const FakeCategory& c : categories_)
+      if (c.id == it->cid) category = EscapeHtml(c.name);
+    page += "<tr id=\"row_" + id + "\"><td>" + id + "</td><td class=\"tl\"><a href=\"../index.php?cate--id-" +
+            id + ".html\" target=\"_blank\">" + EscapeHtml(it->title) + "</a></td><td>" + category +
+            "</td><td>" + EscapeHtml(it->author) + "</td><td><a href=\"index.php?u=article-edit-id-" + id +
+            "\">编辑</a></td></tr>\n";
+  }
+  page += "</table>\n</body>\n</html>\n";
+  return Answer{200, page};
 }
 
 // Called with mutex_ held.

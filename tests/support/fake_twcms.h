@@ -20,7 +20,12 @@
 // - a category save accepts any parent id, refuses an empty name and an
 //   alias of other than ASCII letters, digits and "_" or one already taken;
 // - the edit page "article-edit-id-<id>" names the article's category in its
-//   image-upload address, or is a "操作提示！" page saying "内容不存在！".
+//   image-upload address, or is a "操作提示！" page saying "内容不存在！";
+// - "article-index-keyword-<keyword>" lists the articles whose title contains
+//   the keyword, newest first, the first 20 (one page). The page's shape (a
+//   table, one row per article, the escaped title as a link in its own cell)
+//   is this fake's own; what the client may rely on is a table row per
+//   article whose cell holds the title.
 //
 // The admin back end lives at "/<admin directory>/index.php"; a route is the
 // value of its "u" parameter ("index-login", "article-add-ajax-1", ...).
@@ -140,6 +145,8 @@ struct FakeFault {
     Hang,    // hold the request unanswered for `delay` (or until ReleaseHangs
              // or destruction), then close it with an empty answer
     Slow,    // wait `delay`, then answer normally (state changes after the wait)
+    StoreThenDrop,  // do what the request asks (a post is stored), then drop
+                    // the connection without an answer
   };
   Kind kind = Kind::Answer;
   std::string body;
@@ -149,6 +156,7 @@ struct FakeFault {
   static FakeFault Answer(std::string body, int status = 200);
   static FakeFault Hang(std::chrono::milliseconds bound = std::chrono::seconds(10));
   static FakeFault Slow(std::chrono::milliseconds delay);
+  static FakeFault StoreThenDrop();
 };
 
 class FakeTwcms {
@@ -234,6 +242,7 @@ class FakeTwcms {
   Answer DeleteCategory(const FakeRequest& request);
   Answer CategoryJson(const FakeRequest& request) const;
   Answer ArticleEditPage(int id) const;
+  Answer ArticleSearchPage(const std::string& keyword) const;
   Answer ArticleAddPage() const;
   bool LoggedIn(const FakeRequest& request) const;
   std::string AliasError(const std::string& alias, int exceptCategory) const;  // "" when fine

@@ -1,0 +1,90 @@
+#pragma once
+// The publish record of a site: one line for every article that went out to
+// the site, kept across runs in "发布记录/" of the program directory, one
+// file per site named after its label. It lets a later run skip the files a
+// site already has and so resume a run that died.
+//
+// A line is GB18030 text, fields separated by TAB, ended by CR LF:
+//   time, file path, size in bytes, content hash, title, alias, category id
+// TABs, CRs and LFs inside a field are written as spaces. A line is appended
+// and flushed to disk before the call returns, so a line exists for every post
+// that succeeded before a crash; a post that did not succeed never gets one.
+// A crash during the write can leave a torn last line: reading ignores every
+// line that is not whole, and the next append starts on a new line.
+//
+// Beside the record, "<record file>.pending" names the post that is on its
+// way (content hash TAB title), replaced whole before each post is sent. A
+// run that dies after the site stored a post but before its line was written
+// leaves that note behind, and the next run asks the site before posting the
+// same content again; such notes are kept until their content is recorded.
+//
+// One PublishRecord belongs to the thread that runs its site.
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace pm {
+
+struct PublishRecordLine {
+  Text time;  // "YYYY-MM-DD hh:mm:ss"
+  Text path;
+  std::int64_t size = 0;
+  Text hash;  // ContentHash of the file's bytes
+  Text title;
+  Text alias;
+  int categoryId = 0;
+  bool operator==(const PublishRecordLine&) const = default;
+};
+
+// The hash of an article file's bytes: 32 lower-case hex digits.
+Text ContentHash(std::string_view bytes);
+
+// "发布记录" in `programDir`.
+Text PublishRecordFolder(const Text& programDir);
+
+// The record file's name for a site label: the label with every character
+// that a file name must not hold (path separators, the characters some file
+// systems refuse, control bytes) and leading dots made "_", cut to a length
+// every file system takes; a name that had to change gets a hash of the whole
+// label, so two labels never share a file. Always a plain name ending ".txt".
+Text PublishRecordFileName(const Text& siteLabel);
+
+// The whole lines of a record file in their order; torn or damaged lines and
+// a missing file give nothing.
+std::vector<PublishRecordLine> ReadPublishRecord(const Text& path);
+
+class PublishRecord {
+ public:
+  // Reads the site's record (if any) so Holds answers for it.
+  void Open(const Text& programDir, const Text& siteLabel);
+  bool IsOpen() const { return !path_.empty(); }
+  const Text& path() const { return path_; }
+
+  bool Holds(const Text& hash) const { return hashes_.count(hash) > 0; }
+
+  // Before a post goes out: notes its content and title as on their way.
+  void MarkSending(const Text& hash, const Text& title);
+  // The title under which a post of this content may have gone out in a run
+  // that died before recording it; empty when there is none.
+  Text MaybeSent(const Text& hash) const;
+
+  // Appends the line (time filled in when empty) and flushes it to disk. False
+  // when it could not be written; the hash counts as held either way, as the
+  // post it stands for went out.
+  bool Append(PublishRecordLine line);
+
+ private:
+  Text folder_;
+  Text path_;
+  std::unordered_set<Text> hashes_;
+  bool needsLineBreak_ = false;  // the file ends in a torn line
+  // Hash and title of posts that dead runs left on their way.
+  std::vector<std::pair<Text, Text>> sent_;
+  Text PendingPath() const;
+};
+
+}  // namespace pm

@@ -1,0 +1,260 @@
+// Publishing an operator can trust, against fake sites: a lost answer never
+// gives a second post, the publish record holds exactly what went out, files
+// a site has are skipped, and a preview changes nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/run_test_support.h"
+#include "run/publish_record.h"
+#include "support/test_clock.h"
+
+namespace pm::test {
+namespace {
+
+using ui::Ui;
+
+std::map<std::string, int> TitleCounts(const FakeTwcms& site) {
+  std::map<std::string, int> counts;
+  for (const FakeArticle& a : site.Articles()) ++counts[a.title];
+  return counts;
+}
+
+std::map<std::string, int> Once(int files) {
+  std::map<std::string, int> counts;
+  for (int i = 1; i <= files; ++i) counts["article" + std::to_string(i)] = 1;
+  return counts;
+}
+
+std::vector<PublishRecordLine> RecordOf(RunHarness& run, int position) {
+  return ReadPublishRecord(fs::JoinPath(PublishRecordFolder(run.dir().Path()),
+                                        PublishRecordFileName(SiteLabel(run.Site(position)))));
+}
+
+int Starting(const std::vector<std::string>& messages, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& m : messages) n += m.rfind(prefix, 0) == 0;
+  return n;
+}
+
+void UseAccessMethod(int method) { Ui().SetCurrentIndex(RunHarness::W(), Gb("组合框访问方式"), method); }
+
+TEST(PublishSafetyTest, PostsWhoseAnswerIsLostAreFoundOnTheSiteAndNeverSentTwice) {
+  for (int method : {0, 1}) {
+    for (bool synchronous : {true, false}) {
+      for (bool retry : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "method " << method << " synchronous " << synchronous << " retry " << retry);
+        RunHarness run;
+        TestClock clock;
+        UseAccessMethod(method);
+        run.Synchronous(synchronous);
+        run.SetChecked("选择框失败时重复尝试", retry);
+        const int a = run.AddSite({.files = 4});
+        const int b = run.AddSite({.files = 3});
+        run.Site(a).deletePublishedFiles = true;
+        // Every post is stored, and then the connection drops.
+        run.Fake(a).SetFault("article-add-ajax-1", FakeFault::StoreThenDrop());
+        run.Fake(b).SetFault("article-add-ajax-1", FakeFault::StoreThenDrop(), 2);
+        run.Run();
+        EXPECT_EQ(TitleCounts(run.Fake(a)), Once(4));
+        EXPECT_EQ(TitleCounts(run.Fake(b)), Once(3));
+        EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 4u);
+        EXPECT_EQ(run.Fake(b).RequestsTo("article-add-ajax-1").size(), 3u);
+        const std::vector<std::string> la = run.MessagesOf(run.Label(a));
+        EXPECT_EQ(Starting(la, "站点上已有该文章，不再重复发布：article"), 4);
+        EXPECT_EQ(Starting(run.MessagesOf(run.Label(b)), "站点上已有该文章，不再重复发布："), 2);
+        EXPECT_EQ(run.Count(run.Label(a), "实际更新 4 篇（设置更新 4 篇，读取文章数 4 篇）"), 1);
+        EXPECT_EQ(RecordOf(run, a).size(), 4u);
+        for (int i = 1; i <= 4; ++i) EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/article" + std::to_string(i) + ".txt"));
+      }
+    }
+  }
+}
+
+TEST(PublishSafetyTest, LostAnswerThatTheSiteDoesNotListIsPostedAgain) {
+  struct Case {
+    const char* name;
+    FakeFault searchFault;
+    bool faultSearch;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"not listed", {}, false, "站点上没有找到该文章：article1"},
+      {"search unreadable", FakeFault::Answer("{\"err\":1}"), true, "无法读取站点的文章搜索页，按未找到处理：article1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHarness run;
+    TestClock clock;
+    run.Synchronous(true);
+    run.SetChecked("选择框失败时重复尝试", true);
+    const int a = run.AddSite({.files = 1});
+    // An empty answer and nothing stored: the post never arrived.
+    run.Fake(a).SetFault("article-add-ajax-1", FakeFault::Hang(std::chrono::milliseconds(1)), 1);
+    if (c.faultSearch) run.Fake(a).SetFault("article-index-keyword-article1", c.searchFault);
+    run.Run();
+    EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
+    EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
+    EXPECT_EQ(run.Count(run.Label(a), c.logged), 1);
+    EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
+    EXPECT_EQ(RecordOf(run, a).size(), 1u);
+  }
+}
+
+TEST(PublishSafetyTest, TakenAliasOfAPostAlreadyOnTheSiteGivesNoSuffixPost) {
+  RunHarness run;
+  run.Synchronous(true);
+  const int a = run.AddSite({.files = 0});
+  FakeArticle earlier;  // went out in a run whose answer was lost
+  earlier.title = "ab";
+  earlier.alias = "ab";
+  run.Fake(a).AddArticle(earlier);
+  run.WriteArticle(a, "ab.txt", "first article body");
+  run.Site(a).aliasMode = kAliasTitleInitials;
+  run.Site(a).deletePublishedFiles = true;
+  run.Run();
+  EXPECT_EQ(run.Fake(a).Articles().size(), 1u);
+  EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
+  EXPECT_EQ(run.Count(run.Label(a), "站点上已有该文章，不再重复发布：ab"), 1);
+  EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
+  EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/ab.txt"));
+}
+
+TEST(PublishSafetyTest, RecordHoldsALineForEverySuccessfulPostAndNoOther) {
+  RunHarness run;
+  run.Synchronous(true);
+  const int a = run.AddSite({.files = 0});
+  run.WriteArticle(a, "good.txt", "一篇可以发布的文章正文");
+  run.WriteArticle(a, "short.txt", "abc");  // refused: content too short
+  run.WriteArticle(a, "empty.txt", "");
+  run.Site(a).aliasMode = kAliasTitleInitials;
+  run.Run();
+  const std::vector<PublishRecordLine> lines = RecordOf(run, a);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string body = "一篇可以发布的文章正文";
+  EXPECT_EQ(lines[0].path, run.Site(a).articleDirectory + "/good.txt");
+  EXPECT_EQ(lines[0].size, static_cast<std::int64_t>(body.size()));
+  EXPECT_EQ(lines[0].hash, ContentHash(body));
+  EXPECT_EQ(lines[0].title, "good");
+  EXPECT_EQ(lines[0].alias, "good");
+  EXPECT_EQ(lines[0].categoryId, 1);
+  EXPECT_EQ(lines[0].time.size(), 19u);
+  EXPECT_EQ(run.Count(run.Label(a), "更新失败：short[分类:1]"), 1);
+}
+
+TEST(PublishSafetyTest, SkippedFilesAreNotPostedAgainAndCountApart) {
+  for (bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous);
+    RunHarness run;
+    run.Synchronous(synchronous);
+    const int a = run.AddSite({.files = 3});
+    const int b = run.AddSite({.files = 2});
+    run.Run();  // box off: everything goes out and is recorded
+    run.WriteArticle(a, "article4.txt", "第四篇文章的内容。");
+    run.WriteArticle(a, "article5.txt", "第五篇文章的内容。");
+    run.Site(a).skipPublished = true;
+    run.Run();
+    EXPECT_EQ(TitleCounts(run.Fake(a)), Once(5));
+    EXPECT_EQ(TitleCounts(run.Fake(b)), (std::map<std::string, int>{{"article1", 2}, {"article2", 2}}));
+    const std::string dir = GbToUtf8(run.Site(a).articleDirectory);
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_EQ(run.Count(run.Label(a), "本站点已发布过此文章，跳过：" + dir + "/article" + std::to_string(i) + ".txt"), 1);
+    EXPECT_EQ(run.Count(run.Label(a), "实际更新 2 篇（设置更新 5 篇，读取文章数 5 篇，跳过已发布 3 篇）"), 1);
+    EXPECT_EQ(run.Count(run.Label(b), "实际更新 2 篇（设置更新 2 篇，读取文章数 2 篇）"), 1);
+    EXPECT_EQ(run.Count("全局", "跳过已发布文章 3 篇"), 1);
+    // A third run has nothing left for the site; the quota counts posts only.
+    run.Site(a).updateQuantity = 1;
+    run.Run();
+    EXPECT_EQ(run.Fake(a).Articles().size(), 5u);
+    EXPECT_EQ(run.Count(run.Label(a), "实际更新 0 篇（设置更新 1 篇，读取文章数 5 篇，跳过已发布 5 篇）"), 1);
+    EXPECT_EQ(run.Count(run.Label(a), "已停止更新，本次成功更新 0 篇"), 1);
+  }
+}
+
+// Every file under the folder with its size and content.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().string()] =
+        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<dir>");
+  }
+  return files;
+}
+
+TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDisk) {
+  for (bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous);
+    RunHarness run;
+    run.Synchronous(synchronous);
+    const int a = run.AddSite({.files = 0});
+    const int b = run.AddSite({.files = 2});
+    std::string body = "正文\r\n";
+    for (int i = 0; i < 30; ++i) body += "中文字母ab";
+    run.WriteArticle(a, "长文章.txt", body);
+    SiteConfig& site = run.Site(a);
+    site.deletePublishedFiles = true;
+    site.randomAttributes = true;
+    site.autoThumbnail = true;
+    site.aliasMode = kAliasTitleInitials;
+    site.tagMethod = kMethodTitle;
+    site.authorGroup = Gb("作者甲");
+    run.SetChecked("选择框完成关机", true);
+    const SiteConfig before = site;
+    const auto disk = Snapshot(run.dir().Path());
+
+    run.controller().SetListingMethod(ListingMethod::Pattern);
+    run.controller().StartDryRun();
+    QApplication::processEvents();
+
+    for (int p : {a, b}) EXPECT_TRUE(run.Fake(p).Requests().empty()) << p;
+    EXPECT_EQ(Snapshot(run.dir().Path()), disk);
+    EXPECT_EQ(run.Site(a), before);
+    EXPECT_EQ(run.shutdownWindows(), 0);
+    // The log window shows what would go out: 100 characters of the body.
+    std::string preview = "预览：文件 " + GbToUtf8(site.articleDirectory) +
+                          "/长文章.txt | 标题 长文章 | 别名 cwz | 关键词  | 标签 长文章 | 作者 作者甲 | 分类 1 | 正文 正文  ";
+    int chars = 4;
+    for (int i = 0; chars < 100; ++i) {
+      const std::string piece[] = {"中", "文", "字", "母", "a", "b"};
+      preview += piece[i % 6];
+      ++chars;
+    }
+    const Text log = Gb(ui::names::kLogWindow), list = Gb("列表框");
+    std::vector<std::string> messages;
+    for (int row = 0; row < Ui().ListRowCount(log, list); ++row) messages.push_back(GbToUtf8(Ui().ListRow(log, list, row)[2]));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), preview), 1);
+    EXPECT_EQ(Starting(messages, "预览：文件 "), 3);
+    EXPECT_EQ(Starting(messages, "已成功更新"), 0);
+    EXPECT_EQ(Starting(messages, "开始登录"), 0);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "预览发布：不登录站点，不发布文章，不删除文件，不写发布记录"), 1);
+    EXPECT_EQ(messages.back().rfind("总预览了 3 篇文章，更新耗费 ", 0), 0u);
+    EXPECT_EQ(GbToUtf8(run.scripted().LastMessage()).rfind("预览完成！总预览了 3 篇文章", 0), 0u);
+    EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "开始站群更新");
+  }
+}
+
+TEST(PublishSafetyTest, PreviewButtonStartsAPreviewAndIsIgnoredDuringARun) {
+  RunHarness run;
+  run.Synchronous(true);
+  const int a = run.AddSite({.files = 2});
+  auto* preview = run.main().findChild<QPushButton*>(QStringLiteral("按钮预览发布"));
+  ASSERT_NE(preview, nullptr);
+  preview->click();
+  EXPECT_TRUE(run.Fake(a).Requests().empty());
+  EXPECT_EQ(GbToUtf8(run.scripted().LastMessage()).rfind("预览完成！总预览了 2 篇文章", 0), 0u);
+  run.Fake(a).SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(100)));
+  QTimer::singleShot(50, preview, [preview] { preview->click(); });
+  run.Run();
+  EXPECT_EQ(run.Fake(a).Articles().size(), 2u);
+  EXPECT_EQ(GbToUtf8(run.scripted().LastMessage()).rfind("更新完成！总更新了 2 篇文章", 0), 0u);
+}
+
+}  // namespace
+}  // namespace pm::test
