@@ -74,7 +74,7 @@ ArticleSearch FindArticleByTitle(AdminSession& session, const Text& title) {
   if (Trim(title).empty()) return ArticleSearch::NotFound;
   const Text route = Text(route::kArticleSearch) + EncodeFormValue(session, title);
   int mode = kCharsetDetect;
-  const Text page = session.engine.Request(CurrentAccessMethod(), AdminUrl(session, route), Text(), mode);
+  const Text page = session.engine.Request(session.Method(), AdminUrl(session, route), Text(), mode);
   return TitleInArticleList(page, title);
 }
 

@@ -23,7 +23,7 @@ enum class ArticleSearch {
 ArticleSearch TitleInArticleList(const Text& page, const Text& title);
 
 // GET of the search page for `title` (percent-encoded in the site encoding)
-// through the session's engine and the current access method, then
+// through the session's engine and access method, then
 // TitleInArticleList. An empty title is never looked up: NotFound.
 ArticleSearch FindArticleByTitle(AdminSession& session, const Text& title);
 

@@ -44,7 +44,6 @@ TEST(ArticleSearchPageTest, AnAnswerWithoutRowsIsUnreadable) {
 class FindArticleTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FindArticleTest, SearchesTheSiteInItsEncodingAmongTheNewestTwenty) {
-  AccessMethodWindow window(GetParam());
   for (FakeCharset charset : {FakeCharset::Utf8, FakeCharset::Gbk}) {
     FakeTwcmsOptions options;
     options.charset = charset;
@@ -60,7 +59,7 @@ TEST_P(FindArticleTest, SearchesTheSiteInItsEncodingAmongTheNewestTwenty) {
     }
     site.Start();
     TempProgramDir dir;
-    AdminSession session = SessionFor(site);
+    AdminSession session = SessionFor(site, GetParam());
     ASSERT_TRUE(Login(session, dir.Path()));
     EXPECT_EQ(FindArticleByTitle(session, Utf8ToGb("新文章 A&B 第3篇")), ArticleSearch::Found);
     EXPECT_EQ(FindArticleByTitle(session, Utf8ToGb("没有这篇")), ArticleSearch::NotFound);
