@@ -3,12 +3,18 @@
 // a site has are skipped, and a preview changes nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "app/run_test_support.h"
@@ -254,6 +260,73 @@ TEST(PublishSafetyTest, PreviewButtonStartsAPreviewAndIsIgnoredDuringARun) {
   run.Run();
   EXPECT_EQ(run.Fake(a).Articles().size(), 2u);
   EXPECT_EQ(GbToUtf8(run.scripted().LastMessage()).rfind("更新完成！总更新了 2 篇文章", 0), 0u);
+}
+
+// A run killed with SIGKILL at random moments (mostly just after a post was
+// stored, the moment a record line could be missing) and started again with
+// "跳过已发布文章" on, in both run modes, until one run ends by itself: every
+// article is then on every site exactly once.
+TEST(PublishResumeTest, RunsKilledAtRandomMomentsAndStartedAgainPostEveryArticleOnce) {
+  constexpr int kSites = 3, kFiles = 12;
+  TempProgramDir dir;
+  std::vector<std::unique_ptr<FakeTwcms>> fakes;
+  std::vector<std::string> args = {PRESSMILL_RESUME_CHILD, dir.Path(), "0"};
+  for (int s = 1; s <= kSites; ++s) {
+    FakeTwcmsOptions options;
+    options.cookiePrefix = "site" + std::to_string(s) + "_";
+    fakes.push_back(std::make_unique<FakeTwcms>(options));
+    fakes.back()->AddCategory("News");
+    fakes.back()->SetAnswerDelay(std::chrono::milliseconds(2));
+    fakes.back()->Start();
+    const std::string folder = "site" + std::to_string(s);
+    std::filesystem::create_directories(dir.OsFile(folder));
+    for (int i = 1; i <= kFiles; ++i)
+      dir.Write(folder + "/article" + std::to_string(i) + ".txt", "第" + std::to_string(i) + "篇文章的内容。");
+    args.push_back(fakes.back()->Domain());
+    args.push_back(dir.OsFile(folder));
+  }
+  auto posted = [&] {
+    std::size_t n = 0;
+    for (const auto& fake : fakes) n += fake->Articles().size();
+    return static_cast<int>(n);
+  };
+  auto spawn = [&](bool synchronous) {
+    args[2] = synchronous ? "1" : "0";
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return child;
+  };
+
+  std::mt19937 random(std::random_device{}());
+  int killedMidRun = 0;
+  for (int round = 0; round < 8 && posted() < kSites * kFiles; ++round) {
+    const int target = std::min(kSites * kFiles, posted() + 1 + static_cast<int>(random() % 6));
+    const pid_t child = spawn(round % 2 == 1);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; posted() < target && waited < 100000; ++waited) {
+      if (::waitpid(child, &status, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      ::usleep(200);
+    }
+    if (ended) continue;
+    ::usleep(random() % 500);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    killedMidRun += WIFSIGNALED(status) && posted() < kSites * kFiles;
+  }
+  EXPECT_GE(killedMidRun, 3);
+  // The last run goes to its end.
+  const pid_t child = spawn(false);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int s = 0; s < kSites; ++s) EXPECT_EQ(TitleCounts(*fakes[static_cast<std::size_t>(s)]), Once(kFiles)) << s;
 }
 
 }  // namespace
