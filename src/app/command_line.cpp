@@ -25,6 +25,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string_view arg = args[i];
     if (arg == "--run") {
       run = true;
+    } else if (arg == "--dry-run") {
+      line.dryRun = true;
     } else if (arg == "--scheduled") {
       scheduled = true;
     } else if (arg == "--find-files") {
@@ -51,6 +53,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Refused("unexpected argument '" + std::string(arg) + "'");
     }
   }
+  if (line.dryRun && scheduled) return Refused("--dry-run and --scheduled exclude each other");
+  run = run || line.dryRun;
   if (run && scheduled) return Refused("--run and --scheduled exclude each other");
   if (line.findFiles && !run) return Refused("--find-files only goes with --run");
   if (line.allowPoweroff && !run && !scheduled) {
@@ -70,13 +74,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& programName) {
   return "Usage: " + programName +
-         " [--dir PATH] [--run [--find-files] | --scheduled] [--allow-poweroff]\n"
+         " [--dir PATH] [--run [--find-files] | --dry-run [--find-files] | --scheduled]\n"
+         "       [--allow-poweroff]\n"
          "\n"
          "Without --run or --scheduled the main window opens.\n"
          "\n"
          "  --run             publish once for the ticked sites, as the start button\n"
          "                    does, without a window; the log goes to standard output\n"
          "                    and to the run's log file; SIGINT or SIGTERM stops it\n"
+         "  --dry-run         the same run as a preview: no login, no post, nothing\n"
+         "                    deleted, no publish record; every article is shown as it\n"
+         "                    would go out (site, file, title, alias, keywords, tags,\n"
+         "                    author, category, the first 100 characters of the body)\n"
          "  --find-files      with --run: list article files as the start button's\n"
          "                    right click does\n"
          "  --scheduled       keep the scheduler going without a window: a run starts\n"

@@ -16,6 +16,9 @@ struct CommandLine {
   LaunchMode mode = LaunchMode::Window;
   // `--find-files`: the listing of the start button's right click.
   bool findFiles = false;
+  // `--dry-run` (mode Run): the run previews, as the button "预览发布" does:
+  // no login, no post, no file deleted, no record written.
+  bool dryRun = false;
   // `--allow-poweroff`: a headless run may carry out "更新完成自动关机".
   bool allowPoweroff = false;
   // `--dir PATH` (or `--dir=PATH`) as given; empty when absent.

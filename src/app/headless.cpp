@@ -83,7 +83,11 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   QCoreApplication::processEvents();
   if (stopBeforeStart) return kExitNothingPrepared;
   controller.SetListingMethod(line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern);
-  controller.StartOrStopRun(/*scheduled=*/false);
+  if (line.dryRun) {
+    controller.StartDryRun();
+  } else {
+    controller.StartOrStopRun(/*scheduled=*/false);
+  }
   return HeadlessExitCode(TallyOfLastRun(SiteList::Main(), controller.state().failedTotal.load()));
 }
 

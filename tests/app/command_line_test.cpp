@@ -39,6 +39,17 @@ TEST(CommandLineTest, AcceptedFormsGiveModeAndOptions) {
   }
 }
 
+TEST(CommandLineTest, DryRunIsARunThatPreviews) {
+  for (const Args& args : {Args{"--dry-run"}, Args{"--run", "--dry-run"}, Args{"--dry-run", "--find-files"}}) {
+    const CommandLine line = ParseCommandLine(args);
+    EXPECT_EQ(line.error, "") << testing::PrintToString(args);
+    EXPECT_EQ(line.mode, LaunchMode::Run);
+    EXPECT_TRUE(line.dryRun);
+  }
+  EXPECT_FALSE(ParseCommandLine({"--run"}).dryRun);
+  EXPECT_EQ(ParseCommandLine({"--dry-run", "--scheduled"}).error, "--dry-run and --scheduled exclude each other");
+}
+
 TEST(CommandLineTest, RefusedFormsSayWhy) {
   struct Case {
     Args args;

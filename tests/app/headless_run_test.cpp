@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -252,6 +253,39 @@ TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
     EXPECT_EQ(good.Articles().size() - before, c.published);
     EXPECT_NE(outcome.out.find("站群更新结束"), std::string::npos) << outcome.out;
   }
+}
+
+// Every file under the folder with its content.
+std::map<std::string, std::string> FilesUnder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().string()] =
+        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<dir>");
+  }
+  return files;
+}
+
+TEST_F(HeadlessRunTest, DryRunShowsEachArticleOnStandardOutputAndChangesNothing) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.Start();
+  Prepare({{&site, 2}}, /*synchronous=*/false);
+  const auto before = FilesUnder(dir_.Path());
+  const Outcome outcome = RunProgram({QStringLiteral("--dry-run")});
+  EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
+  EXPECT_TRUE(site.Requests().empty());
+  EXPECT_EQ(FilesUnder(dir_.Path()), before);
+  int previews = 0;
+  for (const std::string& line : Lines(outcome.out)) {
+    const std::size_t at = line.find("\t预览：文件 " + dir_.OsFile("articles1/"));
+    if (at == std::string::npos) continue;
+    ++previews;
+    EXPECT_NE(line.find(" | 分类 1 | 正文 第"), std::string::npos) << line;
+    EXPECT_NE(line.find(site.Domain() + "(admin)\t"), std::string::npos) << line;
+  }
+  EXPECT_EQ(previews, 2) << outcome.out;
+  EXPECT_NE(outcome.out.find("总预览了 2 篇文章"), std::string::npos) << outcome.out;
 }
 
 TEST_F(HeadlessRunTest, ReaderOfStandardOutputGoingAwayDoesNotEndTheRun) {
