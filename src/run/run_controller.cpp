@@ -75,8 +75,8 @@ void RunController::StartOrStopRun(bool scheduled) {
   auto& ui = ui::Ui();
   const Text caption = ui.GetText(W(), StartButton());
   const bool busyCaption = ui.WindowExists(W()) && caption != IdleCaption();
-  if (busyCaption) {
-    if (caption != kStopping) ui.SetText(W(), StartButton(), kStopping);
+  if ((underWay_ && !ending_) || busyCaption) {
+    if (ui.WindowExists(W()) && caption != kStopping) ui.SetText(W(), StartButton(), kStopping);
     context_.state.stop.store(true);
     return;
   }
@@ -128,10 +128,12 @@ void RunController::Run(bool scheduled, bool dryRun) {
   if (synchronous && !state.stop.load()) SynchronousLoop();
 
   Summary();
+  ending_ = true;
   LockControls(false);
   ui.SetVisible(W(), StopButton(), false);
   ui.SetText(W(), StartButton(), IdleCaption());
   Complete(scheduled);
+  ending_ = false;
   underWay_ = false;
 }
 

@@ -80,6 +80,7 @@ class RunController {
   RunContext context_;
   ListingMethod listing_ = ListingMethod::FindFile;
   bool underWay_ = false;
+  bool ending_ = false;  // summary written, completion action under way
   std::vector<std::thread> workers_;
   std::atomic<int> threadsRunning_{0};
 };
