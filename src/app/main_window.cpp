@@ -194,6 +194,20 @@ bool MainWindow::CloseMainWindow() {
     closing_ = false;
     return false;
   }
+  FinishClosing(runUnderWay);
+  closing_ = false;
+  return true;
+}
+
+void MainWindow::CloseWithoutAsking(bool busyBelow) {
+  // Also while the running question is open: that box is then on the stack.
+  FinishClosing(busyBelow || closing_ || RunUnderWay());
+}
+
+void MainWindow::FinishClosing(bool runUnderWay) {
+  // Saving lets events through; a request arriving then finds the work begun.
+  if (finishing_) return;
+  finishing_ = true;
   hide();
   ui::Ui().HideWindow(Gb(ui::names::kLogWindow));
   SaveAllSettings();
@@ -201,8 +215,7 @@ bool MainWindow::CloseMainWindow() {
   ui::Ui().Ask().HideTrayIcon();
   PruneSiteSections(ConfigStore::Main(), SiteList::Main());
   if (exit_) exit_(0, runUnderWay);
-  closing_ = false;
-  return true;
+  finishing_ = false;
 }
 
 void MainWindow::OnTrayEvent(ui::TrayEvent event) {

@@ -48,6 +48,11 @@ class MainWindow final : public QWidget {
   // The window's close control and the tray's exit: asks first while a run
   // is under way; false when the operator keeps the program running.
   bool CloseMainWindow();
+  // The same way out without any question, for requests from outside (a stop
+  // signal, the end of the desktop session). `busyBelow`: a run, its
+  // completion action or a modal dialog still sits on the stack below this
+  // call, so the process has to end here, as after closing during a run.
+  void CloseWithoutAsking(bool busyBelow);
   void OnTrayEvent(ui::TrayEvent event);
   // The scheduler window's opener, used by the tool strip's "计划任务" and at
   // the first activation. Without one those do nothing.
@@ -84,12 +89,14 @@ class MainWindow final : public QWidget {
   void ConnectSiteList();
   void ConnectStrip();
   void SetUpAccessibility();
+  void FinishClosing(bool runUnderWay);
 
   std::unique_ptr<Ui::MainWindowForm> form_;
   Text programDir_;
   ExitAction exit_;
   std::function<void()> beforeExit_;
-  bool closing_ = false;
+  bool closing_ = false;    // asking whether to close
+  bool finishing_ = false;  // saving and ending
   bool shownBefore_ = false;
   std::unique_ptr<SchedulerOpener> scheduler_;
 };

@@ -13,7 +13,6 @@ namespace pm {
 namespace {
 
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previousInt, g_previousTerm;
 
 void OnSignal(int signal) {
   const int saved = errno;
@@ -25,22 +24,22 @@ void OnSignal(int signal) {
 
 }  // namespace
 
-StopSignals::StopSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+StopSignals::StopSignals(std::function<void(int)> onSignal, std::vector<int> caught)
+    : onSignal_(std::move(onSignal)), caught_(std::move(caught)) {
   if (g_pipe[0] >= 0 || ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, &g_previousInt);
-  ::sigaction(SIGTERM, &action, &g_previousTerm);
+  previous_.resize(caught_.size());
+  for (std::size_t i = 0; i < caught_.size(); ++i) ::sigaction(caught_[i], &action, &previous_[i]);
   notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { Drain(); });
 }
 
 StopSignals::~StopSignals() {
   if (notifier_ == nullptr) return;
-  ::sigaction(SIGINT, &g_previousInt, nullptr);
-  ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+  for (std::size_t i = 0; i < caught_.size(); ++i) ::sigaction(caught_[i], &previous_[i], nullptr);
   delete notifier_;
   ::close(g_pipe[0]);
   ::close(g_pipe[1]);

@@ -1,11 +1,14 @@
 #pragma once
-// SIGINT and SIGTERM as a call on the window's thread, so a signal stops a
-// headless run exactly as the stop button does. The handler only writes the
-// signal's number to a pipe (all a handler may safely do); the pipe is read
-// on the thread that created the object, whenever its events are processed,
-// also inside the run's own waits.
+// Stop signals (SIGINT and SIGTERM unless told otherwise) as a call on the
+// window's thread, so a signal stops a headless run exactly as the stop
+// button does and ends the windowed program through its closing path. The
+// handler only writes the signal's number to a pipe (all a handler may safely
+// do); the pipe is read on the thread that created the object, whenever its
+// events are processed, also inside the run's own waits.
 #include <QObject>
+#include <csignal>
 #include <functional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -13,9 +16,10 @@ namespace pm {
 
 class StopSignals final : public QObject {
  public:
-  // One at a time. Until it is destroyed, each SIGINT or SIGTERM calls
-  // `onSignal` with the signal's number; the previous handlers come back after.
-  explicit StopSignals(std::function<void(int signal)> onSignal);
+  // One at a time. Until it is destroyed, each of `caught` calls `onSignal`
+  // with the signal's number; the previous handlers come back after.
+  explicit StopSignals(std::function<void(int signal)> onSignal,
+                       std::vector<int> caught = {SIGINT, SIGTERM});
   ~StopSignals() override;
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -27,6 +31,8 @@ class StopSignals final : public QObject {
   void Drain();
 
   std::function<void(int)> onSignal_;
+  std::vector<int> caught_;
+  std::vector<struct sigaction> previous_;
   QSocketNotifier* notifier_ = nullptr;
 };
 

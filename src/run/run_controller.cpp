@@ -86,6 +86,12 @@ void RunController::StartOrStopRun(bool scheduled) {
   Run(scheduled);
 }
 
+void RunController::StopWithoutCompletion() {
+  if (!underWay_) return;
+  skipCompletion_ = true;
+  StartOrStopRun();
+}
+
 int RunController::SitesAtOnce() const {
   static const Text kEdit = Gb("编辑框同时站点数");
   // Fewer than one would never leave room for a site: one at a time then.
@@ -110,6 +116,7 @@ void RunController::Run(bool scheduled, bool dryRun) {
   static const Text kRunning = Gb("停止站群更新");
   auto& ui = ui::Ui();
   underWay_ = true;
+  skipCompletion_ = false;
   RunState& state = context_.state;
   state.dryRun = dryRun;
   ui.SetText(W(), StartButton(), kRunning);
@@ -132,7 +139,7 @@ void RunController::Run(bool scheduled, bool dryRun) {
   LockControls(false);
   ui.SetVisible(W(), StopButton(), false);
   ui.SetText(W(), StartButton(), IdleCaption());
-  Complete(scheduled);
+  if (!skipCompletion_) Complete(scheduled);
   ending_ = false;
   underWay_ = false;
 }

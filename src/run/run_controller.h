@@ -54,6 +54,11 @@ class RunController {
   void StartDryRun();
   // True from the start of a run until its completion action is done.
   bool RunUnderWay() const { return underWay_; }
+  // On the way out of the program: a run under way is asked to stop as the
+  // stop button does, and its end then skips the completion action (no
+  // message box, no shutdown countdown), as nobody is left to answer it.
+  // Returns at once; does nothing when no run is under way.
+  void StopWithoutCompletion();
 
   // The stop-selected button: the selected site stops at its next article.
   void StopSelectedSite();
@@ -81,6 +86,7 @@ class RunController {
   ListingMethod listing_ = ListingMethod::FindFile;
   bool underWay_ = false;
   bool ending_ = false;  // summary written, completion action under way
+  bool skipCompletion_ = false;
   std::vector<std::thread> workers_;
   std::atomic<int> threadsRunning_{0};
 };

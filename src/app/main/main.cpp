@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/end_requests.h"
 #include "app/headless.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
         &window, programDir.path, pm::ConfigStore::Main(),
         std::make_unique<pm::MainWindowRunStarter>([&run](bool scheduled) { run.StartOrStopRun(scheduled); },
                                                    [&run] { return run.RunUnderWay(); })));
+    // A kill, a closed terminal or the session's end leave through the same
+    // closing path as the window's close control, with the settings saved.
+    pm::EndRequests endRequests(window, run);
     window.show();
     exitCode = QApplication::exec();
   }
