@@ -28,6 +28,7 @@
 #include "platform/charset.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
+#include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 #include "support/test_clock.h"
@@ -374,29 +375,14 @@ TEST_F(CategoryTreeTest, StoringAndShowingASiteCarriesTheTreeIdsInTreeOrderAndSe
 
 // The whole way through the main window: read, tick, modify, close, start
 // again, run.
-class CategoryTreeInMainWindowTest : public ::testing::Test {
+class CategoryTreeInMainWindowTest : public ProgramFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
-  void TearDown() override { Stop(); }
-  void Start() {
-    SiteList::Main().Clear();
-    ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
-    window_ = std::make_unique<MainWindow>(dir_.Path());
-    window_->SetExitAction([](int, bool) {});
-  }
-  void Stop() {
-    window_.reset();
-    ConfigStore::Main().Close();
-    SiteList::Main().Clear();
-  }
+  CategoryTreeInMainWindowTest() : ProgramFixture("pm-categories") {}
   void Press(const char* button) { window_->findChild<QPushButton*>(Q(button))->click(); }
   static Text W() { return Gb(ui::names::kMainWindow); }
   static Text T() { return Gb("树型框"); }
 
-  TempProgramDir dir_{"pm-categories"};
-  ScopedScriptedInteractions scripted_;
   TestClock clock_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyRestartAndARunPublishesIntoTheTickedCategories) {

@@ -37,6 +37,7 @@
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/fake_twcms.h"
+#include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 
@@ -85,23 +86,9 @@ struct SiteSpec {
   bool ticked = true;
 };
 
-class HeadlessRunTest : public ::testing::Test {
+class HeadlessRunTest : public test::ProgramFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
-  void TearDown() override { Stop(); }
-
-  // The program in this process, as the operator starts it.
-  void Start() {
-    SiteList::Main().Clear();
-    ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
-    window_ = std::make_unique<MainWindow>(dir_.Path());
-    window_->SetExitAction([](int, bool) {});
-  }
-  void Stop() {
-    window_.reset();
-    ConfigStore::Main().Close();
-    SiteList::Main().Clear();
-  }
+  HeadlessRunTest() : ProgramFixture("pm-headless") {}
 
   // Enters the sites through the window's form, as the operator would, with
   // `articles` files in a directory of each, and saves everything.
@@ -208,9 +195,6 @@ class HeadlessRunTest : public ::testing::Test {
     return GbToUtf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
 
-  test::TempProgramDir dir_{"pm-headless"};
-  test::ScopedScriptedInteractions scripted_;
-  std::unique_ptr<MainWindow> window_;
   bool shutDownWhenDone_ = false;  // "更新完成自动关机" in the settings Prepare writes
 };
 

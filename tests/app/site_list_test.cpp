@@ -21,6 +21,7 @@
 #include "platform/charset.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
+#include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 #include "support/test_clock.h"
@@ -46,26 +47,13 @@ std::string IniFile(std::initializer_list<const char*> lines) {
   return out;
 }
 
-class SiteListTest : public ::testing::Test {
+class SiteListTest : public test::ProgramFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
-  void TearDown() override { Stop(); }
+  SiteListTest() : ProgramFixture("pm-sites") {}
 
   std::string ConfigFile() const { return "Tovrik·Pressmill.ini"; }
   std::string ReadConfig() const { return dir_.Read(ConfigFile()); }
 
-  // Starts the program on the configuration file as it is (none: defaults).
-  void Start() {
-    SiteList::Main().Clear();
-    ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
-    window_ = std::make_unique<MainWindow>(dir_.Path());
-    window_->SetExitAction([](int, bool) {});
-  }
-  void Stop() {
-    window_.reset();
-    ConfigStore::Main().Close();
-    SiteList::Main().Clear();
-  }
   // Closes the program as the operator does and starts it again.
   void Restart() {
     ASSERT_TRUE(window_->CloseMainWindow());
@@ -115,10 +103,7 @@ class SiteListTest : public ::testing::Test {
     return U(reader.ReadRaw(Gb(section), Gb(key), Gb("<absent>")));
   }
 
-  test::TempProgramDir dir_{"pm-sites"};
-  test::ScopedScriptedInteractions scripted_;
   test::TestClock clock_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(SiteListTest, FormChecksShowTheirMessagesOrStayQuiet) {
