@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "app/single_tool_window.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 #include "texttools/pinyin_converter.h"
@@ -30,17 +31,7 @@ void PinyinConverterWindow::closeEvent(QCloseEvent* event) {
 }
 
 QWidget* OpenPinyinConverter(QWidget* owner, ConfigStore& store) {
-  const Text name = Gb(ui::names::kPinyinWindow);
-  QWidget* window = ui::Ui().FindWindow(name);
-  // A closed window waits hidden for its deletion; one hidden only with its
-  // owner is still open.
-  if (window != nullptr && !window->isHidden()) {
-    ui::Ui().BringToFront(name);
-    return window;
-  }
-  window = new PinyinConverterWindow(owner, store);
-  window->show();
-  return window;
+  return OpenSingleToolWindow(Gb(ui::names::kPinyinWindow), [&] { return new PinyinConverterWindow(owner, store); });
 }
 
 }  // namespace pm

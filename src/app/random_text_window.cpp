@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "app/single_tool_window.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 #include "ui_random_text_window.h"
@@ -35,17 +36,7 @@ void RandomTextWindow::closeEvent(QCloseEvent* event) {
 }
 
 QWidget* OpenRandomTextGenerator(QWidget* owner, ConfigStore& store) {
-  const Text name = Gb(ui::names::kRandomTextWindow);
-  QWidget* window = ui::Ui().FindWindow(name);
-  // A closed window waits hidden for its deletion; one hidden only with its
-  // owner is still open.
-  if (window != nullptr && !window->isHidden()) {
-    ui::Ui().BringToFront(name);
-    return window;
-  }
-  window = new RandomTextWindow(owner, store);
-  window->show();
-  return window;
+  return OpenSingleToolWindow(Gb(ui::names::kRandomTextWindow), [&] { return new RandomTextWindow(owner, store); });
 }
 
 }  // namespace pm
