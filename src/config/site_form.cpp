@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 
@@ -37,6 +38,38 @@ struct FormNames {
 const FormNames& F() {
   static const FormNames names;
   return names;
+}
+
+// Tick boxes that each stand for one flag of the site, in the order the form
+// is filled.
+struct FlagBox {
+  Text FormNames::*box;
+  bool SiteConfig::*flag;
+};
+constexpr FlagBox kAttributeBoxes[] = {
+    {&FormNames::remoteImages, &SiteConfig::localiseRemoteImages},
+    {&FormNames::thumbnail, &SiteConfig::autoThumbnail},
+    {&FormNames::recommend, &SiteConfig::recommend},
+    {&FormNames::hot, &SiteConfig::hot},
+    {&FormNames::headline, &SiteConfig::headline},
+    {&FormNames::featured, &SiteConfig::featured},
+    {&FormNames::slide, &SiteConfig::slide},
+    {&FormNames::random, &SiteConfig::randomAttributes},
+};
+constexpr FlagBox kFileBoxes[] = {
+    {&FormNames::deleteFiles, &SiteConfig::deletePublishedFiles},
+    {&FormNames::firstLine, &SiteConfig::firstLineAsTitle},
+    {&FormNames::paragraphs, &SiteConfig::paragraphTags},
+    {&FormNames::skipPublished, &SiteConfig::skipPublished},
+};
+
+template <std::size_t N>
+void ReadBoxes(const Text& window, const FlagBox (&boxes)[N], SiteConfig& site) {
+  for (const FlagBox& b : boxes) site.*b.flag = ui::Ui().GetChecked(window, F().*b.box);
+}
+template <std::size_t N>
+void ShowBoxes(const Text& window, const FlagBox (&boxes)[N], const SiteConfig& site) {
+  for (const FlagBox& b : boxes) ui::Ui().SetChecked(window, F().*b.box, site.*b.flag);
 }
 
 // The category fields of the last site shown (see SetCategoryFormHooks).
@@ -169,14 +202,7 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   site.source = ui.GetText(w, f.source);
   site.viewCountMin = FormTextToInt(ui.GetText(w, f.view1));
   site.viewCountMax = FormTextToInt(ui.GetText(w, f.view2));
-  site.localiseRemoteImages = ui.GetChecked(w, f.remoteImages);
-  site.autoThumbnail = ui.GetChecked(w, f.thumbnail);
-  site.recommend = ui.GetChecked(w, f.recommend);
-  site.hot = ui.GetChecked(w, f.hot);
-  site.headline = ui.GetChecked(w, f.headline);
-  site.featured = ui.GetChecked(w, f.featured);
-  site.slide = ui.GetChecked(w, f.slide);
-  site.randomAttributes = ui.GetChecked(w, f.random);
+  ReadBoxes(w, kAttributeBoxes, site);
   site.aliasMode = ui.GetChecked(w, f.aliasLetters)    ? kAliasRandomLetters
                    : ui.GetChecked(w, f.aliasInitials) ? kAliasTitleInitials
                                                        : kAliasDefault;
@@ -188,11 +214,8 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   site.intervalMin = FormTextToFloat(ui.GetText(w, f.interval1));
   site.intervalMax = FormTextToFloat(ui.GetText(w, f.interval2));
   site.updateQuantity = FormTextToInt(ui.GetText(w, f.quantity));
-  site.deletePublishedFiles = ui.GetChecked(w, f.deleteFiles);
   site.fileEncoding = ui.GetCurrentIndex(w, f.fileEncoding);
-  site.firstLineAsTitle = ui.GetChecked(w, f.firstLine);
-  site.paragraphTags = ui.GetChecked(w, f.paragraphs);
-  site.skipPublished = ui.GetChecked(w, f.skipPublished);
+  ReadBoxes(w, kFileBoxes, site);
   site.useHttps = ui.GetChecked(w, f.https);
   return site;
 }
@@ -219,14 +242,7 @@ void ShowSiteInForm(const SiteConfig& site) {
   ui.SetText(w, f.source, site.source);
   ui.SetText(w, f.view1, Decimal(site.viewCountMin));
   ui.SetText(w, f.view2, Decimal(site.viewCountMax));
-  ui.SetChecked(w, f.remoteImages, site.localiseRemoteImages);
-  ui.SetChecked(w, f.thumbnail, site.autoThumbnail);
-  ui.SetChecked(w, f.recommend, site.recommend);
-  ui.SetChecked(w, f.hot, site.hot);
-  ui.SetChecked(w, f.headline, site.headline);
-  ui.SetChecked(w, f.featured, site.featured);
-  ui.SetChecked(w, f.slide, site.slide);
-  ui.SetChecked(w, f.random, site.randomAttributes);
+  ShowBoxes(w, kAttributeBoxes, site);
   switch (site.aliasMode) {
     case kAliasTitleInitials: ui.SetChecked(w, f.aliasInitials, true); break;
     case kAliasRandomLetters: ui.SetChecked(w, f.aliasLetters, true); break;
@@ -241,10 +257,7 @@ void ShowSiteInForm(const SiteConfig& site) {
   ui.SetText(w, f.quantity, Decimal(site.updateQuantity));
   ui.SetText(w, f.interval1, FormatFloat6g(site.intervalMin));
   ui.SetText(w, f.interval2, FormatFloat6g(site.intervalMax));
-  ui.SetChecked(w, f.deleteFiles, site.deletePublishedFiles);
-  ui.SetChecked(w, f.firstLine, site.firstLineAsTitle);
-  ui.SetChecked(w, f.paragraphs, site.paragraphTags);
-  ui.SetChecked(w, f.skipPublished, site.skipPublished);
+  ShowBoxes(w, kFileBoxes, site);
   UpdateOptionEnabling();
 }
 
