@@ -90,6 +90,17 @@ class ProgramEnvironment {
     SaveAllSettings();
     CloseWindow();
   }
+  // A stored list of state.range(0) sites, as the benchmark starts from;
+  // returns its size, or 0 (the benchmark skipped) where none can be made.
+  int StoreFor(benchmark::State& state) {
+    if (!Ok()) {
+      state.SkipWithError("no QApplication or temporary folder");
+      return 0;
+    }
+    const int count = static_cast<int>(state.range(0));
+    Store(count, 1);
+    return count;
+  }
   // Start-up: binds the store and creates the window, which reads it all.
   void OpenWindow() {
     CloseWindow();
@@ -118,12 +129,8 @@ double PeakRssMb() {
 
 void BM_LoadSiteList(benchmark::State& state) {
   ProgramEnvironment env;
-  if (!env.Ok()) {
-    state.SkipWithError("no QApplication or temporary folder");
-    return;
-  }
-  const int count = static_cast<int>(state.range(0));
-  env.Store(count, 1);
+  const int count = env.StoreFor(state);
+  if (count == 0) return;
   for (auto _ : state) {
     env.OpenWindow();
     state.PauseTiming();
@@ -140,12 +147,8 @@ enum class Change { Nothing, EverySite, EverySiteTreesKept };
 
 void SaveAll(benchmark::State& state, Change change) {
   ProgramEnvironment env;
-  if (!env.Ok()) {
-    state.SkipWithError("no QApplication or temporary folder");
-    return;
-  }
-  const int count = static_cast<int>(state.range(0));
-  env.Store(count, 1);
+  const int count = env.StoreFor(state);
+  if (count == 0) return;
   env.OpenWindow();
   int generation = 1;
   for (auto _ : state) {
