@@ -121,6 +121,12 @@ class HeadlessRunTest : public test::ProgramFixture {
     ASSERT_TRUE(SaveAllSettings());
     Stop();
   }
+  // Takes away what an earlier Prepare wrote: the settings file and the
+  // article folders.
+  void RemovePrepared() const {
+    dir_.Remove("Tovrik·Pressmill.ini");
+    for (int i = 1; i <= 2; ++i) dir_.Remove("articles" + std::to_string(i));
+  }
 
   // The windowed program in this process, built as the program builds it,
   // and a left click on "开始站群更新"; returns the run's log file.
@@ -229,8 +235,7 @@ TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::size_t before = good.Articles().size();
-    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
-    for (int i = 1; i <= 2; ++i) std::filesystem::remove_all(dir_.OsFile("articles" + std::to_string(i)));
+    RemovePrepared();
     Prepare(c.sites, /*synchronous=*/true);
     const Outcome outcome = RunProgram({QStringLiteral("--run")});
     EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
@@ -348,10 +353,8 @@ TEST_F(HeadlessRunTest, SameRunAsTheWindowsWithTheLogOnStandardOutput) {
     b.AddCategory("新闻");
     a.Start();
     b.Start();
-    std::filesystem::remove_all(dir_.OsFile("日志"));
-    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
-    std::filesystem::remove_all(dir_.OsFile("articles1"));
-    std::filesystem::remove_all(dir_.OsFile("articles2"));
+    dir_.Remove("日志");
+    RemovePrepared();
     // One article a site: the file drawn is the same in both runs.
     Prepare({{&a, 1}, {&b, 1}}, synchronous);
 
@@ -407,9 +410,8 @@ TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
     // Every post takes a while, so the signal arrives while one is under way.
     site.SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(400)));
     site.Start();
-    std::filesystem::remove_all(dir_.OsFile("日志"));
-    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
-    std::filesystem::remove_all(dir_.OsFile("articles1"));
+    dir_.Remove("日志");
+    RemovePrepared();
     Prepare({{&site, 20}}, c.synchronous);
 
     // The signal comes while the second post is under way.
@@ -465,9 +467,7 @@ TEST_F(HeadlessRunTest, HangingOrDroppingSiteEndsWithTheOthersPublished) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bad.SetFault("article-add-ajax-1", c.fault);
-    std::filesystem::remove_all(dir_.OsFile("Tovrik·Pressmill.ini"));
-    std::filesystem::remove_all(dir_.OsFile("articles1"));
-    std::filesystem::remove_all(dir_.OsFile("articles2"));
+    RemovePrepared();
     const std::size_t before = good.Articles().size();
     Prepare({{&good, 2}, {&bad, 2}}, /*synchronous=*/false);
     const Outcome outcome = RunProgram({QStringLiteral("--run")});
