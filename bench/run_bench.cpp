@@ -20,7 +20,9 @@
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "platform/filesystem.h"
 #include "run/article_steps.h"
+#include "run/publish_record.h"
 #include "run/run_controller.h"
 #include "run/run_log.h"
 #include "run/word_segmenter.h"
@@ -156,6 +158,37 @@ void BM_RunSynchronous(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RunSynchronous)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// BM_RunSynchronous with "跳过已发布文章" ticked for every site, whose
+// publish record already holds 10,000 lines of earlier posts (of other
+// files): the record is read at the start and every file looked up in it.
+// Both runs write the record; this one adds the reading and the lookups.
+void BM_RunSynchronousWithRecord(benchmark::State& state) {
+  WindowEnvironment environment;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites;
+    for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
+    for (SiteRecord& record : sites.sites) {
+      record.config.skipPublished = true;
+      PublishRecord history;
+      history.Open(sites.dir.Path(), SiteLabel(record.config));
+      Text lines;
+      for (int line = 0; line < 10000; ++line) {
+        const std::string content = "earlier " + std::to_string(line);
+        lines += FormatTimestamp(0) + "\t" + record.config.articleDirectory + "/old" + std::to_string(line) +
+                 ".txt\t5120\t" + ContentHash(content) + "\t" + Utf8ToGb(Title(line)) + "\txwbd\t1\r\n";
+      }
+      fs::MakeDirs(PublishRecordFolder(sites.dir.Path()));
+      fs::WriteFileAtomic(history.path(), lines);  // on the disk before the clock starts
+    }
+    state.ResumeTiming();
+    const double seconds = RunOnce(sites, /*synchronous=*/true, "5");
+    state.SetIterationTime(seconds);
+    state.counters["articles"] = static_cast<double>(sites.Articles());
+  }
+}
+BENCHMARK(BM_RunSynchronousWithRecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The posts of BM_RunSynchronous as the site gets them, sent one after the
 // other through one curl handle; the logins first.

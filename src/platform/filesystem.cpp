@@ -222,7 +222,8 @@ bool AppendFileDurably(const Text& path, std::string_view bytes) {
   if (existed && !S_ISREG(st.st_mode)) return false;
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  // The file's size is part of what fdatasync makes durable.
+  bool ok = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && !existed) {
     const std::size_t slash = native.rfind('/');
@@ -233,6 +234,16 @@ bool AppendFileDurably(const Text& path, std::string_view bytes) {
       ::close(dirFd);
     }
   }
+  return ok;
+}
+
+bool AppendFile(const Text& path, std::string_view bytes) {
+  std::string native = NativePath(path);
+  if (native.empty() || native.back() == '/') return false;
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
   return ok;
 }
 

@@ -57,6 +57,11 @@ bool WriteFileAtomic(const Text& path, std::string_view bytes);
 // the call may leave a part of `bytes` at the end.
 bool AppendFileDurably(const Text& path, std::string_view bytes);
 
+// Appends `bytes` to the end of the file (created when missing) in one write,
+// without waiting for the disk: what it wrote survives the process, not a
+// power loss.
+bool AppendFile(const Text& path, std::string_view bytes);
+
 // Deletes a file (not a folder).
 bool DeleteFile(const Text& path);
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <charconv>
 
 #include "platform/filesystem.h"
@@ -51,42 +52,53 @@ Text Field(const Text& text) {
   return out;
 }
 
-bool ParseLine(std::string_view line, PublishRecordLine& out) {
-  std::vector<std::string_view> fields;
+// The seven fields of a whole line; false for a damaged one.
+using Fields = std::array<std::string_view, kFields>;
+bool SplitLine(std::string_view line, Fields& fields) {
   std::size_t start = 0;
-  for (;;) {
+  for (std::size_t i = 0; i < kFields; ++i) {
     const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) break;
+    if ((tab == std::string_view::npos) != (i + 1 == kFields)) return false;
+    fields[i] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
     start = tab + 1;
   }
-  if (fields.size() != kFields || !IsHash(fields[3])) return false;
-  if (!ReadNumber(fields[2], out.size) || !ReadNumber(fields[6], out.categoryId)) return false;
-  out.time = Text(fields[0]);
-  out.path = Text(fields[1]);
-  out.hash = Text(fields[3]);
-  out.title = Text(fields[4]);
-  out.alias = Text(fields[5]);
-  return true;
+  std::int64_t size = 0;
+  int category = 0;
+  return IsHash(fields[3]) && ReadNumber(fields[2], size) && ReadNumber(fields[6], category);
 }
 
-// Calls `take` for every whole line; true when the bytes end in a torn one.
+// Calls `take` with the fields of every whole line that is not damaged; true
+// when the bytes end in a torn line.
 template <typename Take>
 bool EachWholeLine(const std::string& bytes, Take take) {
   std::size_t start = 0;
+  Fields fields;
   while (start < bytes.size()) {
     const std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) return true;  // no line end: torn by a crash
     std::string_view line(bytes.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    PublishRecordLine parsed;
-    if (ParseLine(line, parsed)) take(std::move(parsed));
+    if (SplitLine(line, fields)) take(fields);
     start = end + 1;
   }
   return false;
 }
 
+int HexDigit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
 }  // namespace
+
+std::size_t PublishRecord::KeyHash::operator()(const Key& key) const { return key.first ^ (key.second * 31); }
+
+PublishRecord::Key PublishRecord::KeyOf(std::string_view hash) {
+  Key key{0, 0};
+  if (!IsHash(hash)) return key;
+  for (std::size_t i = 0; i < 16; ++i) key.first = key.first << 4 | static_cast<std::uint64_t>(HexDigit(hash[i]));
+  for (std::size_t i = 16; i < 32; ++i) key.second = key.second << 4 | static_cast<std::uint64_t>(HexDigit(hash[i]));
+  return key;
+}
+
+bool PublishRecord::Holds(const Text& hash) const { return IsHash(hash) && hashes_.count(KeyOf(hash)) > 0; }
 
 Text ContentHash(std::string_view bytes) {
   static const bool ready = sodium_init() >= 0;
@@ -141,7 +153,17 @@ std::vector<PublishRecordLine> ReadPublishRecord(const Text& path) {
   std::vector<PublishRecordLine> lines;
   std::string bytes;
   if (!fs::ReadFile(path, bytes)) return lines;
-  EachWholeLine(bytes, [&](PublishRecordLine line) { lines.push_back(std::move(line)); });
+  EachWholeLine(bytes, [&](const Fields& f) {
+    PublishRecordLine line;
+    line.time = Text(f[0]);
+    line.path = Text(f[1]);
+    ReadNumber(f[2], line.size);
+    line.hash = Text(f[3]);
+    line.title = Text(f[4]);
+    line.alias = Text(f[5]);
+    ReadNumber(f[6], line.categoryId);
+    lines.push_back(std::move(line));
+  });
   return lines;
 }
 
@@ -152,8 +174,10 @@ void PublishRecord::Open(const Text& programDir, const Text& siteLabel) {
   std::string bytes;
   needsLineBreak_ = false;
   sent_.clear();
-  if (fs::ReadFile(path_, bytes))
-    needsLineBreak_ = EachWholeLine(bytes, [&](PublishRecordLine line) { hashes_.insert(std::move(line.hash)); });
+  if (fs::ReadFile(path_, bytes)) {
+    hashes_.reserve(bytes.size() / 96);
+    needsLineBreak_ = EachWholeLine(bytes, [&](const Fields& f) { hashes_.insert(KeyOf(f[3])); });
+  }
   std::string notes;
   if (!fs::ReadFile(PendingPath(), notes)) return;
   std::size_t start = 0;
@@ -163,18 +187,21 @@ void PublishRecord::Open(const Text& programDir, const Text& siteLabel) {
     if (tab == std::string_view::npos || !IsHash(note.substr(0, tab)) || Holds(Text(note.substr(0, tab)))) continue;
     sent_.emplace_back(Text(note.substr(0, tab)), Text(note.substr(tab + 1)));
   }
+  // Only the notes still open are kept; the file starts afresh with them.
+  Text open;
+  for (const auto& [sentHash, sentTitle] : sent_) open += sentHash + '\t' + sentTitle + "\r\n";
+  if (open.size() != notes.size()) fs::WriteFileAtomic(PendingPath(), open);
 }
 
 Text PublishRecord::PendingPath() const { return path_ + ".pending"; }
 
 void PublishRecord::MarkSending(const Text& hash, const Text& title) {
   if (path_.empty() || !fs::MakeDirs(folder_)) return;
-  // Notes of dead runs stay until their content is recorded.
-  Text notes;
-  for (const auto& [sentHash, sentTitle] : sent_)
-    if (!Holds(sentHash) && sentHash != hash) notes += sentHash + '\t' + sentTitle + "\r\n";
-  notes += hash + '\t' + Field(title) + "\r\n";
-  fs::WriteFileAtomic(PendingPath(), notes);
+  // Appended, never rewritten during a run, so no earlier note can be lost;
+  // not waited for on the disk: the note guards against the death of the
+  // process in the moment between a post stored and its line written (the
+  // line itself is made durable).
+  fs::AppendFile(PendingPath(), hash + '\t' + Field(title) + "\r\n");
 }
 
 Text PublishRecord::MaybeSent(const Text& hash) const {
@@ -185,7 +212,7 @@ Text PublishRecord::MaybeSent(const Text& hash) const {
 }
 
 bool PublishRecord::Append(PublishRecordLine line) {
-  hashes_.insert(line.hash);
+  hashes_.insert(KeyOf(line.hash));
   if (path_.empty()) return false;
   if (line.time.empty()) line.time = FormatTimestamp(0);
   Text text;

@@ -12,11 +12,11 @@
 // A crash during the write can leave a torn last line: reading ignores every
 // line that is not whole, and the next append starts on a new line.
 //
-// Beside the record, "<record file>.pending" names the post that is on its
-// way (content hash TAB title), replaced whole before each post is sent. A
-// run that dies after the site stored a post but before its line was written
-// leaves that note behind, and the next run asks the site before posting the
-// same content again; such notes are kept until their content is recorded.
+// Beside the record, "<record file>.pending" gets a note (content hash TAB
+// title) appended before each post is sent. A run that dies after the site
+// stored a post but before its line was written leaves that note without a
+// line, and the next run asks the site before posting the same content
+// again. Opening the record drops the notes whose content it holds.
 //
 // One PublishRecord belongs to the thread that runs its site.
 #include <cstdint>
@@ -64,7 +64,7 @@ class PublishRecord {
   bool IsOpen() const { return !path_.empty(); }
   const Text& path() const { return path_; }
 
-  bool Holds(const Text& hash) const { return hashes_.count(hash) > 0; }
+  bool Holds(const Text& hash) const;
 
   // Before a post goes out: notes its content and title as on their way.
   void MarkSending(const Text& hash, const Text& title);
@@ -80,7 +80,13 @@ class PublishRecord {
  private:
   Text folder_;
   Text path_;
-  std::unordered_set<Text> hashes_;
+  // Hashes as two numbers: no allocation per line of a long record.
+  using Key = std::pair<std::uint64_t, std::uint64_t>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  static Key KeyOf(std::string_view hash);
+  std::unordered_set<Key, KeyHash> hashes_;
   bool needsLineBreak_ = false;  // the file ends in a torn line
   // Hash and title of posts that dead runs left on their way.
   std::vector<std::pair<Text, Text>> sent_;
