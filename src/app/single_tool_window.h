@@ -18,6 +18,9 @@ QWidget* OpenSingleToolWindow(const Text& name, Create create) {
     return window;
   }
   window = create();
+  // Over the middle of the window it was opened from, as that one opens over the main window.
+  if (QWidget* owner = window->parentWidget())
+    window->move(owner->frameGeometry().center() - window->rect().center());
   window->show();
   return window;
 }

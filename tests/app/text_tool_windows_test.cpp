@@ -83,6 +83,14 @@ void ExpectControls(const char* window, std::initializer_list<ControlCase> cases
   }
 }
 
+TEST_F(TextToolWindowsTest, EachToolOpensOverTheMiddleOfItsOwner) {
+  owner_.setGeometry(300, 200, 544, 456);
+  for (QWidget* tool : {OpenPinyin(), OpenRandom()}) {
+    SCOPED_TRACE(tool->windowTitle().toStdString());
+    EXPECT_LE((tool->frameGeometry().center() - owner_.frameGeometry().center()).manhattanLength(), 4);  // rounding of both centres
+  }
+}
+
 // ------------------------------------------------------------ pinyin converter
 
 constexpr const char* kPinyin = ui::names::kPinyinWindow;
