@@ -135,7 +135,7 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
   const SiteConfig& config = site.site;
   if (!config.enabled || site.finished.load()) return true;
 
-  if (!site.record.IsOpen()) site.record.Open(run.programDir, SiteLabel(config));
+  if (!site.record.IsOpen()) site.record.Open(run.programDir, SiteLabel(config), run.state.dryRun);
 
   // Files the site already has are passed over within this step, so a
   // resumed run does not spend a cycle or a pause on each of them.

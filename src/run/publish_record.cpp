@@ -167,7 +167,7 @@ std::vector<PublishRecordLine> ReadPublishRecord(const Text& path) {
   return lines;
 }
 
-void PublishRecord::Open(const Text& programDir, const Text& siteLabel) {
+void PublishRecord::Open(const Text& programDir, const Text& siteLabel, bool readOnly) {
   folder_ = PublishRecordFolder(programDir);
   path_ = fs::JoinPath(folder_, PublishRecordFileName(siteLabel));
   hashes_.clear();
@@ -190,7 +190,7 @@ void PublishRecord::Open(const Text& programDir, const Text& siteLabel) {
   // Only the notes still open are kept; the file starts afresh with them.
   Text open;
   for (const auto& [sentHash, sentTitle] : sent_) open += sentHash + '\t' + sentTitle + "\r\n";
-  if (open.size() != notes.size()) fs::WriteFileAtomic(PendingPath(), open);
+  if (!readOnly && open.size() != notes.size()) fs::WriteFileAtomic(PendingPath(), open);
 }
 
 Text PublishRecord::PendingPath() const { return path_ + ".pending"; }

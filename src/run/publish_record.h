@@ -59,8 +59,10 @@ std::vector<PublishRecordLine> ReadPublishRecord(const Text& path);
 
 class PublishRecord {
  public:
-  // Reads the site's record (if any) so Holds answers for it.
-  void Open(const Text& programDir, const Text& siteLabel);
+  // Reads the site's record (if any) so Holds answers for it. `readOnly`
+  // (a preview) leaves the files as they are; Append and MarkSending must
+  // not be called then.
+  void Open(const Text& programDir, const Text& siteLabel, bool readOnly = false);
   bool IsOpen() const { return !path_.empty(); }
   const Text& path() const { return path_; }
 

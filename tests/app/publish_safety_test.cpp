@@ -212,6 +212,12 @@ TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDis
     site.tagMethod = kMethodTitle;
     site.authorGroup = Gb("作者甲");
     run.SetChecked("选择框完成关机", true);
+    {  // an earlier run's record and its resolved note, which a real run tidies
+      PublishRecord earlier;
+      earlier.Open(run.dir().Path(), SiteLabel(site));
+      earlier.MarkSending(ContentHash("earlier"), "x");
+      earlier.Append(PublishRecordLine{{}, "/x.txt", 7, ContentHash("earlier"), "x", "", 1});
+    }
     const SiteConfig before = site;
     const auto disk = Snapshot(run.dir().Path());
 

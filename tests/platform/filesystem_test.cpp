@@ -142,6 +142,24 @@ TEST_F(FileSystem, AtomicWriteReplacesWholeAndKeepsPermissions) {
   EXPECT_TRUE(fs::ListFiles(At("folder")).empty());
 }
 
+TEST_F(FileSystem, AppendsCreateThenAddAtTheEnd) {
+  for (bool durable : {false, true}) {
+    const Text path = At(durable ? "记录.txt" : "notes.txt");
+    auto append = [&](std::string_view bytes) {
+      return durable ? fs::AppendFileDurably(path, bytes) : fs::AppendFile(path, bytes);
+    };
+    ASSERT_TRUE(append("one\r\n"));
+    ASSERT_TRUE(append("two\r\n"));
+    std::string read;
+    ASSERT_TRUE(fs::ReadFile(path, read));
+    EXPECT_EQ(read, "one\r\ntwo\r\n");
+    ASSERT_TRUE(fs::MakeDirs(At("folder")));
+    EXPECT_FALSE(durable ? fs::AppendFileDurably(At("folder"), "x") : fs::AppendFile(At("folder"), "x"));
+  }
+  EXPECT_FALSE(fs::AppendFile(At("missing/x.txt"), "x"));
+  EXPECT_FALSE(fs::AppendFileDurably(At("missing/x.txt"), "x"));
+}
+
 TEST_F(FileSystem, SpecialAndHugeFilesAreNotRead) {
   std::string read = "stale";
   EXPECT_FALSE(fs::ReadFile(root_, read));
