@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -147,7 +148,7 @@ TEST_F(EndRequestsTest, SignalDuringARunStopsItLetsItEndThenSavesAndEnds) {
   bool raised = false;
   test::TestEventPump pump([&] {
     QCoreApplication::processEvents();
-    if (!raised && site.Articles().size() == 1) {
+    if (!raised && site.Articles().size() >= 1) {
       raised = true;
       ::raise(SIGTERM);
     }
@@ -172,6 +173,43 @@ TEST_F(EndRequestsTest, SignalDuringARunStopsItLetsItEndThenSavesAndEnds) {
   const std::string log = GbToUtf8(bytes.str());
   EXPECT_NE(log.find("已强制全部停止更新"), std::string::npos) << log;
   EXPECT_NE(log.find("站群更新结束"), std::string::npos) << log;
+}
+
+TEST_F(EndRequestsTest, SecondSignalOrAnOpenDialogEndsRightAfterSaving) {
+  // Something that would carry on after the closing path returned sits on
+  // the stack: the process has to end there (runUnderWay), settings saved.
+  test::FakeTwcms site;
+  site.AddCategory("新闻");
+  site.SetAnswerDelay(std::chrono::milliseconds(30));
+  site.Start();
+  AddSite(site, 6);
+  int raised = 0;
+  std::size_t exitsDuringRun = 0;
+  test::TestEventPump pump([&] {
+    QCoreApplication::processEvents();
+    // The first asks the run to stop; the second, once the run is stopping, does not wait.
+    const bool stopping = GbToUtf8(Ui().GetText(W(), Gb("按钮开始更新"))) == "正在停止中..";
+    if ((raised == 0 && !site.Articles().empty()) || (raised == 1 && stopping)) {
+      ++raised;
+      ::raise(SIGTERM);
+    }
+    if (run_->RunUnderWay()) exitsDuringRun = exits_.size();
+  });
+  window_->findChild<QPushButton*>(QStringLiteral("按钮开始更新"))->click();
+  UntilExit();
+  ASSERT_EQ(exits_.size(), 1u);
+  EXPECT_EQ(exitsDuringRun, 1u);
+  EXPECT_TRUE(exits_[0].runUnderWay);
+  EXPECT_NE(Stored().find(site.Domain()), std::string::npos);
+
+  exits_.clear();
+  QDialog dialog(window_.get());
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  ::raise(SIGTERM);
+  UntilExit();
+  ASSERT_EQ(exits_.size(), 1u);
+  EXPECT_TRUE(exits_[0].runUnderWay);
 }
 
 TEST_F(EndRequestsTest, SessionRequestToSaveSavesAndKeepsTheProgramRunning) {
