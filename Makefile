@@ -2,11 +2,14 @@
 # make test  installs what is missing, builds, and runs every test
 # make install [PREFIX=/usr/local] [DESTDIR=...]  builds and installs the program,
 #            its menu entry and icons, and the example systemd units
+# make test-asan  the whole suite in an AddressSanitizer + UBSan build (build-asan/)
+# make test-tsan  the whole suite in a ThreadSanitizer build (build-tsan/)
+#            Both build the program and the tests only (no benchmarks, no fuzz targets).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench clean install
+.PHONY: deps configure build run test test-asan test-tsan bench clean install
 
 deps:
 	@./scripts/install-deps.sh
@@ -23,6 +26,22 @@ run: build
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Sanitizer builds: warnings are errors there, as in CI.
+SANITIZED_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRESSMILL_BENCH=OFF -DPRESSMILL_FUZZ=OFF -DPRESSMILL_WERROR=ON
+SANITIZED_CTEST = QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan: deps
+	@cmake -S . -B build-asan $(SANITIZED_CMAKE) -DPRESSMILL_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(SANITIZED_CTEST)
+
+test-tsan: deps
+	@cmake -S . -B build-tsan $(SANITIZED_CMAKE) -DPRESSMILL_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tsan.supp" \
+	  $(SANITIZED_CTEST)
+
 bench: build
 	@$(BUILD)/bench/pressmill-bench
 
@@ -32,4 +51,4 @@ install: deps
 	@cmake --install $(BUILD)
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) build-asan build-tsan

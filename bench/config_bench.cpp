@@ -23,7 +23,7 @@ using pm::SetEventPump;
 using pm::Gb;
 using pm::Text;
 
-enum class Kind { Text, Number, Bool, Bytes };
+enum class Kind { Plain, Number, Bool, Bytes };
 
 struct Key {
   Text name;
@@ -34,18 +34,18 @@ struct Key {
 const std::vector<Key>& SiteKeys() {
   static const std::vector<Key> keys = [] {
     const std::pair<const char*, Kind> table[] = {
-        {"启用", Kind::Bool},          {"用户", Kind::Text},         {"密码", Kind::Text},
-        {"域名", Kind::Text},          {"编码", Kind::Number},       {"后台", Kind::Text},
-        {"HTTPS", Kind::Bool},         {"关键词数据", Kind::Text},   {"关键词数1", Kind::Number},
-        {"关键词数2", Kind::Number},   {"关键词方式", Kind::Number}, {"标签数据", Kind::Text},
+        {"启用", Kind::Bool},          {"用户", Kind::Plain},         {"密码", Kind::Plain},
+        {"域名", Kind::Plain},          {"编码", Kind::Number},       {"后台", Kind::Plain},
+        {"HTTPS", Kind::Bool},         {"关键词数据", Kind::Plain},   {"关键词数1", Kind::Number},
+        {"关键词数2", Kind::Number},   {"关键词方式", Kind::Number}, {"标签数据", Kind::Plain},
         {"标签数1", Kind::Number},     {"标签数2", Kind::Number},    {"标签方式", Kind::Number},
-        {"作者数据", Kind::Text},      {"来源", Kind::Text},         {"浏览数1", Kind::Number},
+        {"作者数据", Kind::Plain},      {"来源", Kind::Plain},         {"浏览数1", Kind::Number},
         {"浏览数2", Kind::Number},     {"推荐", Kind::Bool},         {"热点", Kind::Bool},
         {"精选", Kind::Bool},          {"幻灯", Kind::Bool},         {"随机", Kind::Bool},
         {"头条", Kind::Bool},          {"远程图片本地化", Kind::Bool}, {"自动缩略图", Kind::Bool},
         {"文件名", Kind::Number},      {"字母数1", Kind::Number},    {"字母数2", Kind::Number},
-        {"分类数据", Kind::Bytes},     {"分类ID", Kind::Text},       {"分类选择项", Kind::Number},
-        {"文章目录", Kind::Text},      {"文件编码", Kind::Number},   {"文件过滤", Kind::Text},
+        {"分类数据", Kind::Bytes},     {"分类ID", Kind::Plain},       {"分类选择项", Kind::Number},
+        {"文章目录", Kind::Plain},      {"文件编码", Kind::Number},   {"文件过滤", Kind::Plain},
         {"更新数量", Kind::Number},    {"每篇间隔1", Kind::Number},  {"每篇间隔2", Kind::Number},
         {"删除已更新文章", Kind::Bool}, {"首行标题", Kind::Bool},     {"段落标签", Kind::Bool},
     };
@@ -79,7 +79,7 @@ std::vector<Value> SiteValues(int site, int generation) {
         }
         break;
       }
-      case Kind::Text: {
+      case Kind::Plain: {
         const std::string& name = key.name;
         if (name == Gb("用户")) v.text = Gb("网站编辑") + n;
         else if (name == Gb("密码")) v.text = "pmseal1:Zk9xT2dHc3lOa0R6cW1XcF9yVmJ1eDNhYmNkZWY" + n + g;
@@ -128,7 +128,7 @@ void SaveSites(ConfigStore& store, const SiteList& list) {
     for (std::size_t k = 0; k < keys.size(); ++k) {
       const Value& v = list.values[s][k];
       switch (keys[k].kind) {
-        case Kind::Text: store.WriteText(keys[k].name, v.text); break;
+        case Kind::Plain: store.WriteText(keys[k].name, v.text); break;
         case Kind::Number: store.WriteNumber(keys[k].name, v.number); break;
         case Kind::Bool: store.WriteBool(keys[k].name, v.flag); break;
         case Kind::Bytes: store.WriteBytes(keys[k].name, v.text); break;
@@ -146,7 +146,7 @@ std::size_t LoadSites(ConfigStore& store) {
     store.SetSection(Gb("站点序号_") + std::to_string(site));
     for (const Key& key : SiteKeys()) {
       switch (key.kind) {
-        case Kind::Text: sum += store.ReadText(key.name, Text()).size(); break;
+        case Kind::Plain: sum += store.ReadText(key.name, Text()).size(); break;
         case Kind::Number: sum += static_cast<std::size_t>(store.ReadNumber(key.name, 0)); break;
         case Kind::Bool: sum += store.ReadBool(key.name, false); break;
         case Kind::Bytes: sum += store.ReadBytes(key.name, std::string()).size(); break;

@@ -73,10 +73,6 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool IsHeaderLine(std::string_view line) {
-  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
-
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }

@@ -141,7 +141,7 @@ TEST_F(BatchToolWindowTest, ButtonsStartTheirOperations) {
 
   // The right button on the creation button picks files.
   QWidget* create = Ui().FindWindow(W())->findChild<QWidget*>(QString::fromUtf8("按钮创建分类"));
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), create->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(create, &menu);
   ASSERT_EQ(scripted_->CountOf("OpenFiles"), 1);
   EXPECT_EQ(GbToUtf8(scripted_->CallsOf("OpenFiles")[0].args[0]), "选择多个文件，文件名为父id，文件内容为要创建的分类列表");

@@ -97,7 +97,9 @@ TEST(ArticleStepsTest, CategoryMarkerSetsTheIdAndCutsTheTitle) {
     Text title = c.title;
     int id = -1;
     EXPECT_EQ(TakeCategoryMarker(title, id), c.marker) << c.title;
-    if (c.marker) EXPECT_EQ(id, c.id) << c.title;
+    if (c.marker) {
+      EXPECT_EQ(id, c.id) << c.title;
+    }
     EXPECT_EQ(title, c.after) << c.title;
   }
 }

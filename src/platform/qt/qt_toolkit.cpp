@@ -489,16 +489,16 @@ void QtToolkit::SetText(const Text& window, const Text& control, const Text& tex
     if (object == nullptr) return;
     if (control.empty()) {
       static_cast<QWidget*>(object)->setWindowTitle(ToQ(text));
-    } else if (auto* e = qobject_cast<QLineEdit*>(object)) {
-      e->setText(ToQ(text));
-    } else if (auto* e = qobject_cast<QPlainTextEdit*>(object)) {
-      e->setPlainText(ToQMultiline(text));
-    } else if (auto* e = qobject_cast<QTextEdit*>(object)) {
-      e->setPlainText(ToQMultiline(text));
-    } else if (auto* e = qobject_cast<QDoubleSpinBox*>(object)) {
-      e->setValue(ToQ(text).toDouble());
-    } else if (auto* e = qobject_cast<QSpinBox*>(object)) {
-      e->setValue(ToQ(text).toInt());
+    } else if (auto* line = qobject_cast<QLineEdit*>(object)) {
+      line->setText(ToQ(text));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(object)) {
+      plain->setPlainText(ToQMultiline(text));
+    } else if (auto* rich = qobject_cast<QTextEdit*>(object)) {
+      rich->setPlainText(ToQMultiline(text));
+    } else if (auto* real = qobject_cast<QDoubleSpinBox*>(object)) {
+      real->setValue(ToQ(text).toDouble());
+    } else if (auto* whole = qobject_cast<QSpinBox*>(object)) {
+      whole->setValue(ToQ(text).toInt());
     } else if (auto* b = qobject_cast<QAbstractButton*>(object)) {
       b->setText(ToQ(text));
     } else if (auto* c = qobject_cast<QComboBox*>(object)) {
