@@ -39,7 +39,9 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B build-tsan $(SANITIZED_CMAKE) -DPRESSMILL_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tsan.supp" \
+	@# die_after_fork=0: tests start the program and openssl from threaded
+	@# processes; the child only executes another program.
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tsan.supp" \
 	  $(SANITIZED_CTEST)
 
 bench: build

@@ -121,35 +121,6 @@ std::string FileIdentity(const std::string& path) {
          std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
 }
 
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  // Non-blocking, so a FIFO in the file's place cannot hang the program.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadResult::Failed;
-  }
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      out.clear();
-      return ReadResult::Failed;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ReadResult::Ok;
-}
-
 std::pair<std::string, std::string> SplitDirectory(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
@@ -158,37 +129,6 @@ std::pair<std::string, std::string> SplitDirectory(const std::string& path) {
 
 // Temporary names here and in fs::WriteFileAtomic: "." + name + ".tmp" + ...
 std::string TempPrefix(const std::string& baseName) { return "." + baseName + ".tmp"; }
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes the new content of a side file of a batch to a temporary file
-// beside it and returns that file's name (empty on failure). The batch
-// renames it over the side file once its data is on disk, so a kill leaves
-// the old or the new content, and renaming a file whose data is already
-// written costs the file system no flush of its own.
-std::string WriteTempBeside(const std::string& path, std::string_view data) {
-  auto [directory, base] = SplitDirectory(path);
-  std::string temp = directory + "/" + TempPrefix(base) + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::string();
-  struct stat st {};
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return std::string();
-  }
-  return temp;
-}
 
 // Temporary files left by a process that was killed while replacing a file.
 void RemoveStaleTemps(const std::string& directory, const std::string& prefix, std::string_view suffix) {
@@ -261,9 +201,9 @@ bool ConfigStore::Open(const Text& path) {
   }
 
   std::string bytes;
-  ReadResult read = ReadWholeFile(pathUtf8_, bytes);
+  fs::ReadStatus read = fs::ReadFileStatus(path_, bytes);
   Parse(bytes);
-  if (lockFd_ < 0 || read == ReadResult::Failed) {
+  if (lockFd_ < 0 || read == fs::ReadStatus::Failed) {
     // Locked by another instance, or content we could not read: never write over it.
     if (lockFd_ >= 0) {
       ::unlink(lockPathUtf8_.c_str());
@@ -593,7 +533,7 @@ std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBy
   if (auto pending = pendingSideBytes_.find(path); pending != pendingSideBytes_.end())
     return pending->second.empty() ? defaultBytes : pending->second;
   std::string bytes;
-  if (ReadWholeFile(path, bytes) != ReadResult::Ok) return defaultBytes;
+  if (fs::ReadFileStatus(SideFilePath(section_, key), bytes) != fs::ReadStatus::Ok) return defaultBytes;
   RememberSideFile(path, bytes);
   return bytes.empty() ? defaultBytes : bytes;
 }
@@ -609,7 +549,7 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
   if (cacheStands && cached->second.bytes == bytes) return true;
   if (!cacheStands && !identity.empty()) {
     std::string onDisk;
-    if (ReadWholeFile(path, onDisk) == ReadResult::Ok) {
+    if (fs::ReadFileStatus(SideFilePath(section_, key), onDisk) == fs::ReadStatus::Ok) {
       const bool same = onDisk == bytes;
       RememberSideFile(path, std::move(onDisk));
       if (same) return true;
@@ -618,7 +558,9 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
   std::string folder = directoryUtf8_ + "/inibin";
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
   if (batchDepth_ > 0) {
-    std::string temp = WriteTempBeside(path, bytes);
+    // Renamed over the side file by the batch once its data is on disk, so a
+    // kill leaves the old or the new content and the batch syncs once.
+    std::string temp = OsPath(fs::WriteTempBeside(SideFilePath(section_, key), bytes));
     if (temp.empty()) {
       sideFileCache_.erase(path);
       return false;

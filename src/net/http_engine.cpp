@@ -326,6 +326,16 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
 // They are kept between requests: starting a thread per request costs about
 // as much as a whole request to a nearby server. Never destroyed (see
 // Method1Shared); an idle worker sleeps.
+//
+// The hand-off needs no more than it has: `job`, `result` and the wake-ups
+// are only touched under the worker's own mutex `m`; `hasJob` and `done` are
+// atomics read outside it only to spin briefly before taking `m` (their
+// release stores happen under `m`, so a spinner that sees them also sees what
+// was written before). A worker passes from one caller to the next only
+// through `idle_` under `mutex_` (Release, then Start), which orders the
+// first caller's last reads of `result` before the next caller's writes of
+// `job` and `done`. The job's references into the caller's stack are dropped
+// before `done` is set, so the caller may return as soon as it sees it.
 class TransferWorkers {
  public:
   struct Worker {

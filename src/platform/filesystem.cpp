@@ -129,13 +129,15 @@ TextList FindFiles(const Text& dir, const Text& wildcard) {
   return ListRegularFiles(dir, [&](const Text& name) { return WildcardMatches(wildcard, name); });
 }
 
-bool ReadFile(const Text& path, std::string& bytes) {
+bool ReadFile(const Text& path, std::string& bytes) { return ReadFileStatus(path, bytes) == ReadStatus::Ok; }
+
+ReadStatus ReadFileStatus(const Text& path, std::string& bytes) {
   bytes.clear();
   std::string native = NativePath(path);
-  if (native.empty()) return false;
+  if (native.empty()) return ReadStatus::Failed;
   // Non-blocking so that opening a FIFO does not wait for a writer.
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
   bool ok = false;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxReadBytes) {
@@ -161,7 +163,7 @@ bool ReadFile(const Text& path, std::string& bytes) {
     }
   }
   ::close(fd);
-  return ok;
+  return ok ? ReadStatus::Ok : ReadStatus::Failed;
 }
 
 bool WriteFile(const Text& path, std::string_view bytes) {
@@ -245,6 +247,31 @@ bool AppendFile(const Text& path, std::string_view bytes) {
   bool ok = WriteAll(fd, bytes);
   if (::close(fd) != 0) ok = false;
   return ok;
+}
+
+Text WriteTempBeside(const Text& path, std::string_view bytes) {
+  std::string native = NativePath(path);
+  if (native.empty() || native.back() == '/') return Text();
+  std::size_t slash = native.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+  std::string temp = folder + "/." + base + ".tmpXXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Text();
+  struct stat st {};
+  mode_t mode = ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return Text();
+  }
+  return FromNativePath(temp);
+}
+
+bool RenameFile(const Text& from, const Text& to) {
+  std::string a = NativePath(from), b = NativePath(to);
+  return !a.empty() && !b.empty() && ::rename(a.c_str(), b.c_str()) == 0;
 }
 
 bool DeleteFile(const Text& path) {

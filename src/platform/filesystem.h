@@ -42,6 +42,18 @@ inline constexpr std::int64_t kMaxReadBytes = std::int64_t{1} << 30;
 // be read, is not a regular file or is larger than kMaxReadBytes.
 bool ReadFile(const Text& path, std::string& bytes);
 
+// The same, telling a file that is not there from one that cannot be read.
+enum class ReadStatus { Ok, Missing, Failed };
+ReadStatus ReadFileStatus(const Text& path, std::string& bytes);
+
+// Writes `bytes` to a fresh temporary file beside `path` (named "." + name +
+// ".tmp" + a unique tail, as WriteFileAtomic names its own), with the
+// permission bits of an existing `path`, and returns the temporary file's
+// path; empty on failure. The caller renames it over `path` (RenameFile)
+// once its data is on disk, so that several files are replaced with one sync.
+Text WriteTempBeside(const Text& path, std::string_view bytes);
+bool RenameFile(const Text& from, const Text& to);
+
 // Creates or truncates the file and writes `bytes`.
 bool WriteFile(const Text& path, std::string_view bytes);
 
