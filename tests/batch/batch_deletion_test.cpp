@@ -1,6 +1,8 @@
 // Deleting articles and categories by id range on the sites of a scope.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "batch_test_support.h"
 #include "support/test_event_pump.h"
 
@@ -116,7 +118,9 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   window_.Set("编辑框终止ID", "50");
   std::vector<std::string> captions;
   bool clicked = false;
-  // The operator clicks the button again while the third id's page is read.
+  // The operator clicks the button again while the third id's page is read;
+  // the page is slow so that the window surely handles events meanwhile.
+  Fake(0).SetFault("article-edit-id-3", FakeFault::Slow(std::chrono::milliseconds(300)), 1);
   TestEventPump pump([&] {
     captions.push_back(GbToUtf8(window_.Text_("按钮删除文章")));
     if (!clicked && Fake(0).RequestsTo("article-edit-id-3").size() == 1) {
