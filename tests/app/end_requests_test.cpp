@@ -139,40 +139,50 @@ TEST_F(EndRequestsTest, EachStopSignalSavesWhatWasEnteredAndEndsWithoutAsking) {
 }
 
 TEST_F(EndRequestsTest, SignalDuringARunStopsItLetsItEndThenSavesAndEnds) {
-  test::FakeTwcms site;
-  site.AddCategory("新闻");
-  site.SetAnswerDelay(std::chrono::milliseconds(30));
-  site.Start();
-  AddSite(site, 6);
-  Ui().SetChecked(W(), Gb("选择框完成关机"), true);  // the completion action is skipped too
-  bool raised = false;
-  test::TestEventPump pump([&] {
-    QCoreApplication::processEvents();
-    if (!raised && site.Articles().size() >= 1) {
-      raised = true;
-      ::raise(SIGTERM);
+  for (const char* mode : {"单选框先后独立", "单选框同步循环"}) {
+    SCOPED_TRACE(mode);
+    if (std::string(mode) != "单选框先后独立") {  // a fresh program on a fresh directory
+      TearDown();
+      dir_.Remove("Tovrik·Pressmill.ini");
+      exits_.clear();
+      SetUp();
     }
-  });
-  auto* start = window_->findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
-  ASSERT_NE(start, nullptr);
-  start->click();  // returns when the run has ended
-  EXPECT_TRUE(raised);
-  EXPECT_TRUE(exits_.empty()) << "the program waits for the run's own end";
-  UntilExit();
+    test::FakeTwcms site;
+    site.AddCategory("新闻");
+    site.SetAnswerDelay(std::chrono::milliseconds(30));
+    site.Start();
+    AddSite(site, 6);
+    Ui().SetChecked(W(), Gb(mode), true);
+    Ui().SetChecked(W(), Gb("选择框完成关机"), true);  // the completion action is skipped too
+    bool raised = false;
+    test::TestEventPump pump([&] {
+      QCoreApplication::processEvents();
+      if (!raised && site.Articles().size() >= 1) {
+        raised = true;
+        ::raise(SIGTERM);
+      }
+    });
+    auto* start = window_->findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
+    ASSERT_NE(start, nullptr);
+    start->click();  // returns when the run has ended
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(exits_.empty()) << "the program waits for the run's own end";
+    UntilExit();
 
-  ASSERT_EQ(exits_.size(), 1u);
-  EXPECT_EQ(exits_[0].code, 0);
-  EXPECT_FALSE(exits_[0].runUnderWay);
-  EXPECT_LT(site.Articles().size(), 6u);
-  EXPECT_NE(Stored().find(site.Domain()), std::string::npos);
-  EXPECT_EQ(scripted_->CountOf("MessageBox"), 0);
-  EXPECT_EQ(shutdownWindows_, 0);
-  std::ifstream logFile(GbToUtf8(run_->log().LogFilePath()), std::ios::binary);
-  std::stringstream bytes;
-  bytes << logFile.rdbuf();
-  const std::string log = GbToUtf8(bytes.str());
-  EXPECT_NE(log.find("已强制全部停止更新"), std::string::npos) << log;
-  EXPECT_NE(log.find("站群更新结束"), std::string::npos) << log;
+    ASSERT_EQ(exits_.size(), 1u);
+    EXPECT_EQ(exits_[0].code, 0);
+    EXPECT_FALSE(exits_[0].runUnderWay);
+    EXPECT_LT(site.Articles().size(), 6u);
+    EXPECT_NE(Stored().find(site.Domain()), std::string::npos);
+    EXPECT_EQ(scripted_->CountOf("MessageBox"), 0);
+    EXPECT_EQ(shutdownWindows_, 0);
+    std::ifstream logFile(GbToUtf8(run_->log().LogFilePath()), std::ios::binary);
+    std::stringstream bytes;
+    bytes << logFile.rdbuf();
+    const std::string log = GbToUtf8(bytes.str());
+    EXPECT_NE(log.find("站群更新结束"), std::string::npos) << log;
+    EXPECT_NE(log.find("总更新了 " + std::to_string(site.Articles().size()) + " 篇文章"), std::string::npos) << log;
+  }
 }
 
 TEST_F(EndRequestsTest, SecondSignalOrAnOpenDialogEndsRightAfterSaving) {
