@@ -32,10 +32,7 @@ void ApplySiteImportLine(const SiteImportLine& line, SiteConfig& site) {
   text(L::kUser, site.userName);
   text(L::kPassword, site.password);
   integer(L::kEncoding, site.siteEncoding);
-  if (!line[L::kAdminDir].empty()) {
-    site.adminDirectory = NormaliseUrlPart(line[L::kAdminDir]);
-    if (site.adminDirectory.empty()) site.adminDirectory = "admin";
-  }
+  if (!line[L::kAdminDir].empty()) site.adminDirectory = AdminDirectoryFromEntry(line[L::kAdminDir]);
   text(L::kArticleDir, site.articleDirectory);
   integer(L::kFileEncoding, site.fileEncoding);
   text(L::kFileFilter, site.fileFilter);

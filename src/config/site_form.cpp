@@ -144,6 +144,12 @@ Text FormatFloat6g(float value) {
   return Text(buffer, result.ptr);
 }
 
+Text AdminDirectoryFromEntry(const Text& entry) {
+  Text dir = NormaliseUrlPart(entry);
+  if (dir.empty()) dir = "admin";
+  return dir;
+}
+
 CategoryFormHooks SetCategoryFormHooks(CategoryFormHooks hooks) {
   std::swap(Hooks(), hooks);
   return hooks;
@@ -188,8 +194,7 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   site.password = password;
   site.domain = domain;
   site.siteEncoding = ui.GetCurrentIndex(w, f.encoding);
-  site.adminDirectory = NormaliseUrlPart(ui.GetText(w, f.adminDir));
-  if (site.adminDirectory.empty()) site.adminDirectory = "admin";
+  site.adminDirectory = AdminDirectoryFromEntry(ui.GetText(w, f.adminDir));
   site.keywordGroup = ui.GetTag(w, f.keywordButton);
   site.keywordCountMin = FormTextToInt(ui.GetText(w, f.keyword1));
   site.keywordCountMax = FormTextToInt(ui.GetText(w, f.keyword2));
@@ -269,9 +274,7 @@ AdminSession SessionFromSiteForm() {
   session.userName = ui.GetText(w, F().user);
   session.password = ui.GetText(w, F().password);
   session.siteEncoding = ui.GetCurrentIndex(w, F().encoding);
-  session.adminDir = NormaliseUrlPart(ui.GetText(w, F().adminDir));
-  // As for a stored site: an empty entry would give a "//" admin address.
-  if (session.adminDir.empty()) session.adminDir = "admin";
+  session.adminDir = AdminDirectoryFromEntry(ui.GetText(w, F().adminDir));  // as for a stored site
   session.useHttps = ui.GetChecked(w, F().https);
   return session;
 }

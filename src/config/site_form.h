@@ -58,4 +58,8 @@ float FormTextToFloat(const Text& text);
 // A float as C's "%.6g" shows it (locale-independent).
 Text FormatFloat6g(float value);
 
+// The admin directory an entry names: NormaliseUrlPart'ed, "admin" where
+// that leaves nothing (an empty one would give a "//" admin address).
+Text AdminDirectoryFromEntry(const Text& entry);
+
 }  // namespace pm
