@@ -118,8 +118,11 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   window_.Set("编辑框终止ID", "50");
   std::vector<std::string> captions;
   bool clicked = false;
-  // The operator clicks the button again while the third id's page is read;
-  // the page is slow so that the window surely handles events meanwhile.
+  // Captions are seen only when the window handles events, which it does
+  // while it waits for an answer: every answer takes a while, so no caption
+  // can come and go within one quick request. The operator clicks the button
+  // again while the third id's page is read, which is slower still.
+  Fake(0).SetAnswerDelay(std::chrono::milliseconds(50));
   Fake(0).SetFault("article-edit-id-3", FakeFault::Slow(std::chrono::milliseconds(300)), 1);
   TestEventPump pump([&] {
     captions.push_back(GbToUtf8(window_.Text_("按钮删除文章")));
