@@ -3,13 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "net/http_engine_testing.h"
@@ -173,7 +169,40 @@ class Method1Shared {
     curl_easy_cleanup(handle);
   }
 
+  // Multi handles for transfers run on the window's thread, pooled like the
+  // easy handles: the connections a multi handle keeps open serve the next
+  // transfer that takes it. A handler that starts a request while one waits
+  // takes another.
+  CURLM* TakeMulti() {
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!idleMulti_.empty()) {
+        CURLM* multi = idleMulti_.back();
+        idleMulti_.pop_back();
+        return multi;
+      }
+    }
+    CURLM* multi = curl_multi_init();
+    // The connection cache an easy handle has on its own.
+    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsKept);
+    return multi;
+  }
+
+  void GiveMulti(CURLM* multi) {
+    if (multi == nullptr) return;
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (static_cast<long>(idleMulti_.size()) < kIdleHandlesKept) {
+        idleMulti_.push_back(multi);
+        return;
+      }
+    }
+    curl_multi_cleanup(multi);
+  }
+
  private:
+  static constexpr long kConnectionsKept = 5;
+
   Method1Shared() {
     InitCurlOnce();
     share_ = curl_share_init();
@@ -200,6 +229,7 @@ class Method1Shared {
   std::mutex locks_[kSlots];
   std::mutex poolMutex_;
   std::vector<CURL*> idle_;
+  std::vector<CURLM*> idleMulti_;
 };
 
 class HeaderList {
@@ -231,7 +261,6 @@ struct Transfer {
 
   std::string body;
   std::string headers;  // the final answer's status line and header lines
-  std::atomic<bool> abandon{false};
 
   SteadyClock::time_point lastActivity;
   curl_off_t lastUp = 0, lastDown = 0;
@@ -254,7 +283,6 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
-  if (t->abandon.load(std::memory_order_relaxed)) return 1;
   if (t->sendIdleMs == 0 && t->receiveIdleMs == 0) return 0;
   SteadyClock::time_point now = SteadyClock::now();
   if (dlnow != t->lastDown || ulnow != t->lastUp) {
@@ -269,12 +297,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
   return idleLimit > 0 && idle > idleLimit ? 1 : 0;
 }
 
-// Sets every option of one transfer on a fresh (reset) handle and runs it.
-// True when the whole answer arrived. `newHandle`: the handle's first transfer.
-// The user agent travels in `headers`: CURLOPT_USERAGENT would format it
-// twice per request.
-bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
-  if (h == nullptr) return false;
+// Sets every option of one transfer on a fresh (reset) handle.
+// `newHandle`: the handle's first transfer. The user agent travels in
+// `headers`: CURLOPT_USERAGENT would format it twice per request.
+void Prepare(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
   curl_easy_reset(h);
   if (t.cookieShare != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
   // Switches the cookie engine on, once per handle: the engine and the
@@ -313,127 +339,67 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   t.lastActivity = SteadyClock::now();
-  CURLcode rc = curl_easy_perform(h);
-  // Drop the references into this call's buffers; the handle outlives them.
+}
+
+// Drops the references into one call's buffers; the handle outlives them.
+void Unhook(CURL* h) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+}
+
+// Runs one transfer on the calling thread. True when the whole answer arrived.
+bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
+  if (h == nullptr) return false;
+  Prepare(h, t, headers, newHandle);
+  CURLcode rc = curl_easy_perform(h);
+  Unhook(h);
   return rc == CURLE_OK;
 }
 
 // --- access method 1 ---------------------------------------------------------
 
-// Threads that run method-1 transfers for callers on the window's thread.
-// They are kept between requests: starting a thread per request costs about
-// as much as a whole request to a nearby server. Never destroyed (see
-// Method1Shared); an idle worker sleeps.
-//
-// The hand-off needs no more than it has: `job`, `result` and the wake-ups
-// are only touched under the worker's own mutex `m`; `hasJob` and `done` are
-// atomics read outside it only to spin briefly before taking `m` (their
-// release stores happen under `m`, so a spinner that sees them also sees what
-// was written before). A worker passes from one caller to the next only
-// through `idle_` under `mutex_` (Release, then Start), which orders the
-// first caller's last reads of `result` before the next caller's writes of
-// `job` and `done`. The job's references into the caller's stack are dropped
-// before `done` is set, so the caller may return as soon as it sees it.
-class TransferWorkers {
- public:
-  struct Worker {
-    std::mutex m;
-    std::condition_variable wake, finished;
-    std::function<bool()> job;
-    std::atomic<bool> hasJob{false};
-    std::atomic<bool> done{false};
-    bool result = false;
-  };
-
-  static TransferWorkers& Instance() {
-    static TransferWorkers* workers = new TransferWorkers();
-    return *workers;
-  }
-
-  Worker* Start(std::function<bool()> job) {
-    Worker* w = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!idle_.empty()) {
-        w = idle_.back();
-        idle_.pop_back();
-      }
-    }
-    if (w == nullptr) {
-      w = new Worker();
-      std::thread([w] { Loop(*w); }).detach();
-    }
-    std::lock_guard<std::mutex> lock(w->m);
-    w->done = false;
-    w->job = std::move(job);
-    w->hasJob.store(true, std::memory_order_release);
-    w->wake.notify_one();
-    return w;
-  }
-
-  void Release(Worker* w) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(w);
-  }
-
- private:
-  static void Loop(Worker& w) {
-    for (;;) {
-      // Requests come in runs: waiting awake for a moment spares the next
-      // one a thread wake-up, which costs more than a nearby server's answer.
-      const SteadyClock::time_point spinUntil = SteadyClock::now() + std::chrono::microseconds(300);
-      while (!w.hasJob.load(std::memory_order_acquire) && SteadyClock::now() < spinUntil) std::this_thread::yield();
-      std::unique_lock<std::mutex> lock(w.m);
-      w.wake.wait(lock, [&] { return w.hasJob.load(); });
-      std::function<bool()> job = std::move(w.job);
-      w.job = nullptr;
-      w.hasJob = false;
-      lock.unlock();
-      bool result = job();
-      job = nullptr;  // before the caller, whose stack it refers to, may return
-      lock.lock();
-      w.result = result;
-      w.done = true;
-      w.finished.notify_one();
-    }
-  }
-
-  std::mutex mutex_;
-  std::vector<Worker*> idle_;
-};
-
-// Runs `transfer` on a worker while the calling (window) thread keeps
-// dispatching its events, at least every 10 ms; handlers may re-enter and
-// start requests of their own. Returns the transfer's result once it ended.
-bool RunWhileProcessingEvents(std::function<bool()> transfer, Transfer& t, long limitMs) {
+// Runs one transfer on the calling (window) thread, which keeps dispatching
+// its events while it waits, at least every 10 ms; handlers may re-enter and
+// start requests of their own. The thread sleeps in the socket wait itself,
+// so an answer wakes it at once: handing the transfer to a helper thread
+// would cost two thread wake-ups per request, more than a nearby server's
+// answer. True when the whole answer arrived before `limitMs`.
+bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle, long limitMs) {
   using std::chrono::milliseconds;
   thread_local SteadyClock::time_point lastProcessed;
+  Method1Shared& shared = Method1Shared::Instance();
+  CURLM* multi = shared.TakeMulti();
+  if (multi == nullptr) return false;
+  Prepare(h, t, headers, newHandle);
   const SteadyClock::time_point start = SteadyClock::now();
-  TransferWorkers::Worker* w = TransferWorkers::Instance().Start(std::move(transfer));
-  // A nearby server answers within a fraction of a millisecond: looking for
-  // the end for a moment before going to sleep saves a thread wake-up.
-  const SteadyClock::time_point spinUntil = start + std::chrono::microseconds(200);
-  while (!w->done.load(std::memory_order_acquire) && SteadyClock::now() < spinUntil) std::this_thread::yield();
-  std::unique_lock<std::mutex> lock(w->m);
-  while (!w->done) {
-    if (SteadyClock::now() - lastProcessed >= milliseconds(10)) {
-      lock.unlock();
-      ProcessPendingEvents();
-      lastProcessed = SteadyClock::now();
-      lock.lock();
-      continue;
+  bool ok = false;
+  if (curl_multi_add_handle(multi, h) == CURLM_OK) {
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      bool ended = false;
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
+          ok = message->data.result == CURLE_OK;
+          ended = true;
+        }
+      }
+      // libcurl keeps the same deadline; this only covers a transfer that
+      // does not notice it in time.
+      if (ended || running == 0 || SteadyClock::now() - start >= milliseconds(limitMs)) break;
+      if (SteadyClock::now() - lastProcessed >= milliseconds(10)) {
+        ProcessPendingEvents();
+        lastProcessed = SteadyClock::now();
+        continue;
+      }
+      curl_multi_poll(multi, nullptr, 0, 10, nullptr);
     }
-    w->finished.wait_for(lock, milliseconds(10), [&] { return w->done.load(); });
-    // libcurl keeps the same deadline; this only covers a transfer that does
-    // not notice it in time.
-    if (SteadyClock::now() - start >= milliseconds(limitMs)) t.abandon = true;
+    curl_multi_remove_handle(multi, h);
   }
-  bool result = w->result;
-  lock.unlock();
-  TransferWorkers::Instance().Release(w);
-  return result;
+  Unhook(h);
+  shared.GiveMulti(multi);
+  return ok;
 }
 
 // What came back from one request: the body and the last answer's headers.
@@ -508,7 +474,7 @@ Answer FetchWithDeadline(const std::string& url, const std::string* payload, con
     // Nothing to keep responsive: the calling thread runs the transfer itself.
     ok = Perform(handle, t, headers, newHandle);
   } else {
-    ok = RunWhileProcessingEvents([&] { return Perform(handle, t, headers, newHandle); }, t, limitMs);
+    ok = PerformWhileProcessingEvents(handle, t, headers, newHandle, limitMs);
   }
   shared.Give(handle, ok);
   if (!ok) return answer;
