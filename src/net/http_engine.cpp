@@ -388,12 +388,17 @@ bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& header
       // libcurl keeps the same deadline; this only covers a transfer that
       // does not notice it in time.
       if (ended || running == 0 || SteadyClock::now() - start >= milliseconds(limitMs)) break;
-      if (SteadyClock::now() - lastProcessed >= milliseconds(10)) {
+      // Events wait for the request's first 2 ms: a nearby server answers
+      // within them, and the request goes out before any handler runs.
+      const SteadyClock::time_point now = SteadyClock::now();
+      const SteadyClock::time_point due = std::max(lastProcessed + milliseconds(10), start + milliseconds(2));
+      if (now >= due) {
         ProcessPendingEvents();
         lastProcessed = SteadyClock::now();
         continue;
       }
-      curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+      const auto wait = std::chrono::duration_cast<milliseconds>(due - now).count() + 1;
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(wait, 10)), nullptr);
     }
     curl_multi_remove_handle(multi, h);
   }
