@@ -26,6 +26,15 @@ void RunContext::RefreshSwitches() {
   quotaOn_.store(ui.GetChecked(w, quotaBox), std::memory_order_relaxed);
   quota_.store(IntegerOf(ui.GetText(w, quotaEdit)), std::memory_order_relaxed);
   retry_.store(ui.GetChecked(w, retryBox), std::memory_order_relaxed);
+  accessMethod_->store(static_cast<int>(CurrentAccessMethod()), std::memory_order_relaxed);
+}
+
+AccessMethodProvider RunContext::AccessMethodSource() const {
+  std::shared_ptr<std::atomic<int>> snapshot = accessMethod_;
+  return [snapshot] {
+    if (PumpServesThisThread()) return CurrentAccessMethod();
+    return static_cast<AccessMethod>(snapshot->load(std::memory_order_relaxed));
+  };
 }
 
 RunSwitches RunContext::Switches() {

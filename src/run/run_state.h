@@ -108,8 +108,13 @@ class RunContext {
   // The quota of a site: the global update quantity when its box is ticked,
   // else the site's own.
   int Quota(const SiteConfig& site);
+  // The access method for the sessions of the run, from the main window's
+  // box like the switches: read on its thread, elsewhere the snapshot. A
+  // worker would otherwise wait for the window's thread at every request.
+  AccessMethodProvider AccessMethodSource() const;
 
  private:
+  std::shared_ptr<std::atomic<int>> accessMethod_ = std::make_shared<std::atomic<int>>(0);
   std::atomic<bool> quotaOn_{false};
   std::atomic<int> quota_{0};
   std::atomic<bool> retry_{false};

@@ -52,6 +52,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   const SiteConfig& config = site.site;
   // Every preparation starts with an empty cookie jar.
   site.session = FreshSession(config);
+  site.session.accessMethod = run.AccessMethodSource();
   if (config.domain.empty() || config.userName.empty() || config.password.empty()) {
     run.log.LogLine(position, kIncomplete);
     FinishSite(run, position);
