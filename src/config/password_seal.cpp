@@ -103,6 +103,9 @@ Text PasswordSeal::Seal(const Text& plain) {
 bool PasswordSeal::Open(const Text& stored, Text& plain) {
   if (!IsSealed(stored) || !LoadKey()) return false;
   const std::string_view encoded = std::string_view(stored).substr(kPrefix.size());
+  // Nothing after the prefix cannot hold a nonce and a tag; an empty buffer
+  // would also hand the decoder a null pointer.
+  if (encoded.empty()) return false;
   std::vector<unsigned char> box(encoded.size());
   std::size_t length = 0;
   if (sodium_base642bin(box.data(), box.size(), encoded.data(), encoded.size(), nullptr, &length,

@@ -141,18 +141,15 @@ class Method1Shared {
 
   CURLSH* share() const { return share_; }
 
-  // `fresh` tells whether the handle is new (see Perform).
-  CURL* Take(bool& fresh) {
+  CURL* Take() {
     {
       std::lock_guard<std::mutex> lock(poolMutex_);
       if (!idle_.empty()) {
         CURL* handle = idle_.back();
         idle_.pop_back();
-        fresh = false;
         return handle;
       }
     }
-    fresh = true;
     return curl_easy_init();
   }
 
@@ -257,7 +254,7 @@ struct Transfer {
   long sendIdleMs = 0;                   // 0: no inactivity limits
   long receiveIdleMs = 0;
   bool useProxyFromEnvironment = false;
-  CURLSH* cookieShare = nullptr;  // null: the handle's own cookie jar
+  CURLSH* cookieShare = nullptr;  // the cookie jar: method 1's, or the session's
 
   std::string body;
   std::string headers;  // the final answer's status line and header lines
@@ -297,16 +294,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
   return idleLimit > 0 && idle > idleLimit ? 1 : 0;
 }
 
-// Sets every option of one transfer on a fresh (reset) handle.
-// `newHandle`: the handle's first transfer. The user agent travels in
-// `headers`: CURLOPT_USERAGENT would format it twice per request.
-void Prepare(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
+// Sets every option of one transfer on a fresh (reset) handle. The user
+// agent travels in `headers`: CURLOPT_USERAGENT would format it twice per request.
+void Prepare(CURL* h, Transfer& t, const HeaderList& headers) {
   curl_easy_reset(h);
-  if (t.cookieShare != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
-  // Switches the cookie engine on, once per handle: the engine and the
-  // cookies survive the reset, while the reset drops (and leaks) the file
-  // list that every CURLOPT_COOKIEFILE call adds to.
-  if (newHandle) curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+  // The cookie jar is the share's; CURLOPT_COOKIEFILE switches the engine
+  // on. That option also starts a file list, which the reset would drop
+  // without freeing it: Unhook frees it.
+  curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(h, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -345,12 +341,15 @@ void Prepare(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
 void Unhook(CURL* h) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+  // Frees the cookie file list. The cookies stay: they are in the share,
+  // which the next transfer attaches the handle to again.
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
 }
 
 // Runs one transfer on the calling thread. True when the whole answer arrived.
-bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
+bool Perform(CURL* h, Transfer& t, const HeaderList& headers) {
   if (h == nullptr) return false;
-  Prepare(h, t, headers, newHandle);
+  Prepare(h, t, headers);
   CURLcode rc = curl_easy_perform(h);
   Unhook(h);
   return rc == CURLE_OK;
@@ -364,13 +363,13 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle) {
 // so an answer wakes it at once: handing the transfer to a helper thread
 // would cost two thread wake-ups per request, more than a nearby server's
 // answer. True when the whole answer arrived before `limitMs`.
-bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& headers, bool newHandle, long limitMs) {
+bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& headers, long limitMs) {
   using std::chrono::milliseconds;
   thread_local SteadyClock::time_point lastProcessed;
   Method1Shared& shared = Method1Shared::Instance();
   CURLM* multi = shared.TakeMulti();
   if (multi == nullptr) return false;
-  Prepare(h, t, headers, newHandle);
+  Prepare(h, t, headers);
   const SteadyClock::time_point start = SteadyClock::now();
   bool ok = false;
   if (curl_multi_add_handle(multi, h) == CURLM_OK) {
@@ -469,17 +468,16 @@ Answer FetchWithDeadline(const std::string& url, const std::string* payload, con
   headers.Add("Expect:");
 
   Method1Shared& shared = Method1Shared::Instance();
-  bool newHandle = false;
-  CURL* handle = shared.Take(newHandle);
+  CURL* handle = shared.Take();
   if (handle == nullptr) return answer;
   t.cookieShare = shared.share();
 
   bool ok = false;
   if (!PumpServesThisThread()) {
     // Nothing to keep responsive: the calling thread runs the transfer itself.
-    ok = Perform(handle, t, headers, newHandle);
+    ok = Perform(handle, t, headers);
   } else {
-    ok = PerformWhileProcessingEvents(handle, t, headers, newHandle, limitMs);
+    ok = PerformWhileProcessingEvents(handle, t, headers, limitMs);
   }
   shared.Give(handle, ok);
   if (!ok) return answer;
@@ -494,9 +492,16 @@ Answer FetchWithDeadline(const std::string& url, const std::string* payload, con
 // --- access method 2: the engine's session -----------------------------------
 
 struct HttpEngine::Session {
-  Session() { InitCurlOnce(); }
+  // The session's cookie jar lives in a share of its own: only this
+  // session's handle uses it, always under `mutex`, so it needs no locks.
+  Session() {
+    InitCurlOnce();
+    cookies = curl_share_init();
+    if (cookies != nullptr) curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  }
   ~Session() {
     if (handle != nullptr) curl_easy_cleanup(handle);
+    if (cookies != nullptr) curl_share_cleanup(cookies);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -505,13 +510,15 @@ struct HttpEngine::Session {
   // open connections carry over from one request to the next.
   bool Run(Transfer& t, const HeaderList& headers) {
     std::lock_guard<std::mutex> lock(mutex);
-    const bool newHandle = handle == nullptr;
-    if (newHandle) handle = curl_easy_init();
+    if (cookies == nullptr) return false;
+    if (handle == nullptr) handle = curl_easy_init();
     if (handle == nullptr) return false;
-    return Perform(handle, t, headers, newHandle);
+    t.cookieShare = cookies;
+    return Perform(handle, t, headers);
   }
 
   std::mutex mutex;
+  CURLSH* cookies = nullptr;
   CURL* handle = nullptr;
 };
 

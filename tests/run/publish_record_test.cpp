@@ -113,7 +113,9 @@ TEST_F(PublishRecordTest, FileNamesStayPlainNamesAndKeepLabelsApart) {
     const Text name = PublishRecordFileName(label);
     SCOPED_TRACE(c.label);
     names.insert(name);
-    if (!c.name.empty()) EXPECT_EQ(name, Utf8ToGb(c.name));
+    if (!c.name.empty()) {
+      EXPECT_EQ(name, Utf8ToGb(c.name));
+    }
     EXPECT_EQ(name.find('/'), Text::npos);
     EXPECT_EQ(name.find(':'), Text::npos);
     EXPECT_NE(name.front(), '.');
