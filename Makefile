@@ -2,7 +2,7 @@
 # make test  installs what is missing, builds, and runs every test
 # make install [PREFIX=/usr/local] [DESTDIR=...]  builds and installs the program,
 #            its menu entry and icons, and the example systemd units
-# make test-asan  the whole suite in an AddressSanitizer + UBSan build (build-asan/)
+# make test-asan  the whole suite in an AddressSanitizer (with leak checks) + UBSan build (build-asan/)
 # make test-tsan  the whole suite in a ThreadSanitizer build (build-tsan/)
 #            Both build the program and the tests only (no benchmarks, no fuzz targets).
 BUILD ?= build
@@ -33,7 +33,7 @@ SANITIZED_CTEST = QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 test-asan: deps
 	@cmake -S . -B build-asan $(SANITIZED_CMAKE) -DPRESSMILL_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(SANITIZED_CTEST)
 
 test-tsan: deps
