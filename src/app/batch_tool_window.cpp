@@ -4,6 +4,7 @@
 
 #include "app/pinyin_converter_window.h"
 #include "app/random_text_window.h"
+#include "app/window_placement.h"
 #include "batch/main_window_sites.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
@@ -25,7 +26,7 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
       tools_(sites, programDirectory) {
   form_->setupUi(this);
   // First shown over the middle of its owner (a window manager may place it elsewhere).
-  if (owner != nullptr) move(owner->geometry().center() - rect().center());
+  PlaceOverMiddleOf(*this, owner);
   // Kept only for the stored window state.
   form_->编辑框分类列表->hide();
   form_->编辑框站点列表->hide();

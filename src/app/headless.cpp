@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/headless_interactions.h"
@@ -42,22 +43,26 @@ void EchoToStdout(const Text& line) {
   std::fflush(stdout);
 }
 
-// The real interactions only for the power-off, and only when it was allowed.
+// The headless interactions for the time of a run; `powerOff` empty: refused.
 class HeadlessSetup {
  public:
-  explicit HeadlessSetup(bool allowPoweroff) {
-    std::function<bool()> powerOff;
-    if (allowPoweroff) {
-      real_ = std::make_unique<ui::QtInteractions>();
-      powerOff = [this] { return real_->PowerOff(); };
-    }
+  explicit HeadlessSetup(std::function<bool()> powerOff) {
     ui::Ui().SetInteractions(std::make_unique<HeadlessInteractions>(Notice, std::move(powerOff)));
   }
   ~HeadlessSetup() { ui::Ui().SetInteractions(nullptr); }
-
- private:
-  std::unique_ptr<ui::QtInteractions> real_;
 };
+
+// A stop signal (a `kill`, Ctrl+C, a closed terminal) stops the run as the
+// stop button does, but never leads to "更新完成自动关机": whoever sent it
+// wants the program to end, not the machine. One that comes during the
+// shutdown countdown stops the countdown. Returns false when no run is under way.
+bool StopOnSignal(RunController& controller) {
+  if (!controller.RunUnderWay()) return false;
+  if (!StopShutdownCountdown()) controller.StopWithoutCompletion();
+  return true;
+}
+
+const std::vector<int> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 RunHooks HooksFor(const CommandLine& line) {
   RunHooks hooks;
@@ -73,13 +78,8 @@ RunHooks HooksFor(const CommandLine& line) {
 int RunOnce(const CommandLine& line, RunController& controller) {
   bool stopBeforeStart = false;
   StopSignals stops([&](int) {
-    // As the stop button: a run under way ends through its normal end.
-    if (controller.RunUnderWay()) {
-      controller.StartOrStopRun();
-    } else {
-      stopBeforeStart = true;
-    }
-  });
+    if (!StopOnSignal(controller)) stopBeforeStart = true;
+  }, kStopSignals);
   QCoreApplication::processEvents();
   if (stopBeforeStart) return kExitNothingPrepared;
   controller.SetListingMethod(line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern);
@@ -95,7 +95,9 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
   bool quitting = false;
   auto entry = [&](bool scheduled) {
     controller.StartOrStopRun(scheduled);
-    if (quitting) QCoreApplication::quit();
+    // exit(), not quit(): quit() first closes the windows, and the log window
+    // (shown by the run, closing only hides it) would refuse.
+    if (quitting) QCoreApplication::exit(0);
   };
   window.SetScheduler(std::make_unique<SchedulerOpener>(&window, programDir, ConfigStore::Main(),
                                                         std::make_unique<MainWindowRunStarter>(
@@ -105,20 +107,16 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
   scheduler->Task().StartOrStop();
   StopSignals stops([&](int) {
     quitting = true;
-    if (controller.RunUnderWay()) {
-      controller.StartOrStopRun();  // the run's own end quits
-    } else {
-      QCoreApplication::quit();
-    }
-  });
+    if (!StopOnSignal(controller)) QCoreApplication::exit(0);  // else the run's own end does
+  }, kStopSignals);
   std::string due;
   for (const TimePoint& point : scheduler->Task().Points()) {
     if (point.ticked && ReadTimeOfDay(point.text)) due += " " + GbToUtf8(point.text);
   }
   // A task without a point it can fire would wait for ever without a word.
   Notice(due.empty() ? "scheduler started, but " + GbToUtf8(TimePointsPath(programDir)) +
-                           " holds no ticked time point; SIGINT or SIGTERM stops it"
-                     : "scheduler started, runs at" + due + "; SIGINT or SIGTERM stops it");
+                           " holds no ticked time point; SIGINT, SIGTERM or SIGHUP stops it"
+                     : "scheduler started, runs at" + due + "; SIGINT, SIGTERM or SIGHUP stops it");
   QCoreApplication::exec();
   return kExitPublished;
 }
@@ -144,10 +142,16 @@ int HeadlessExitCode(const RunTally& tally) {
 }
 
 int RunHeadless(const CommandLine& line, const Text& programDir) {
+  if (!line.allowPoweroff) return RunHeadless(line, programDir, {});
+  ui::QtInteractions real;
+  return RunHeadless(line, programDir, [&real] { return real.PowerOff(); });
+}
+
+int RunHeadless(const CommandLine& line, const Text& programDir, std::function<bool()> powerOff) {
   // A reader of standard output that goes away (`| head`, a closed terminal)
   // must not end the run halfway: the copy fails, the log file goes on.
   std::signal(SIGPIPE, SIG_IGN);
-  HeadlessSetup setup(line.allowPoweroff);
+  HeadlessSetup setup(line.allowPoweroff ? std::move(powerOff) : std::function<bool()>{});
   const Text configPath = MainConfigPath(programDir);
   if (!ConfigStore::Main().Open(configPath)) {
     Notice("cannot use the settings file " + GbToUtf8(configPath) +

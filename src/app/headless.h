@@ -3,6 +3,8 @@
 // and `--scheduled` keeps the scheduler's task going until a signal; both on
 // the settings of the program directory, with the main window built (its
 // controls hold the settings the run reads) but never shown.
+#include <functional>
+
 #include "platform/text.h"
 
 namespace pm {
@@ -26,6 +28,9 @@ int HeadlessExitCode(const RunTally& tally);
 // Runs `line.mode` (Run or Scheduled) with the QApplication up; returns the
 // exit status. Log lines go to standard output (UTF-8, one per line), notices
 // (message boxes, refusals) to standard error.
+// With `--allow-poweroff` the power-off is the system's.
 int RunHeadless(const CommandLine& line, const Text& programDir);
+// The same with the power-off carried out by `powerOff` (with `--allow-poweroff` only).
+int RunHeadless(const CommandLine& line, const Text& programDir, std::function<bool()> powerOff);
 
 }  // namespace pm

@@ -5,11 +5,16 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTableView>
+#include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "app/window_placement.h"
+#include "platform/text.h"
 #include "platform/toolkit.h"
+#include "platform/window_names.h"
 #include "run/run_log.h"
 #include "ui_log_window.h"
 
@@ -81,9 +86,12 @@ LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
   rows->setDefaultSectionSize(form_->列表框->fontMetrics().height() + 4);
   form_->列表框->horizontalHeader()->setHighlightSections(false);
   form_->列表框->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The message takes what the time and the site leave (the last section
+  // stretches); the site is wide enough for an address with a port and a user.
   form_->列表框->setColumnWidth(0, 100);
-  form_->列表框->setColumnWidth(1, 150);
-  form_->列表框->setColumnWidth(2, 300);
+  const int siteWidth =
+      form_->列表框->fontMetrics().horizontalAdvance(QStringLiteral("127.0.0.1:59393(admin)")) + 16;
+  form_->列表框->setColumnWidth(1, std::max(150, siteWidth));
   // The newest row stays in view. Rows may come by the thousand a second, so
   // the list is scrolled and painted at most every 50 ms, not once per row.
   auto* repaint = new QTimer(this);
@@ -119,7 +127,16 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
   const int listHeight = std::max(0, event->size().height() - band);
   form_->列表框->setGeometry(0, 0, width, listHeight);
   form_->按钮定位日志->setGeometry(0, listHeight, width, band);
-  form_->列表框->setColumnWidth(2, std::max(0, width - 12));
+}
+
+void LogWindow::showEvent(QShowEvent* event) {
+  // The first time over the middle of the main window; after that where the
+  // operator left it.
+  if (!placed_) {
+    placed_ = true;
+    PlaceOverMiddleOf(*this, ui::Ui().FindWindow(Gb(ui::names::kMainWindow)));
+  }
+  QWidget::showEvent(event);
 }
 
 }  // namespace pm

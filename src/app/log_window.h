@@ -27,10 +27,12 @@ class LogWindow final : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::unique_ptr<Ui::LogWindowForm> form_;
   LogListModel* model_;
+  bool placed_ = false;
 };
 
 }  // namespace pm

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "app/window_placement.h"
 #include "config/config_store.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
@@ -87,7 +88,7 @@ SchedulerWindow* SchedulerOpener::Open() {
   if (window_.isNull()) {
     window_ = new SchedulerWindow(owner_, dir_, store_, *runs_);
     // Over the middle of the main window, where a window manager would put a dialog.
-    if (owner_ != nullptr) window_->move(owner_->frameGeometry().center() - window_->rect().center());
+    PlaceOverMiddleOf(*window_, owner_);
   }
   window_->show();
   window_->raise();

@@ -29,4 +29,11 @@ void RunShutdownWindow() {
   ui::Ui().ShowModal(Gb(ui::names::kShutdownWindow), main);
 }
 
+bool StopShutdownCountdown() {
+  auto* window = qobject_cast<ShutdownWindow*>(ui::Ui().FindWindow(Gb(ui::names::kShutdownWindow)));
+  if (window == nullptr || window->isHidden()) return false;
+  window->countdown().Stop();
+  return true;
+}
+
 }  // namespace pm

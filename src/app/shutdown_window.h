@@ -36,5 +36,8 @@ class ShutdownWindow final : public QDialog {
 // Opens the shutdown window modally over the main window and returns when it
 // has closed.
 void RunShutdownWindow();
+// Stops the countdown of an open shutdown window as its stop button does;
+// false when none is open.
+bool StopShutdownCountdown();
 
 }  // namespace pm

@@ -3,6 +3,7 @@
 // while it is open brings the open one to the front.
 #include <QWidget>
 
+#include "app/window_placement.h"
 #include "platform/toolkit.h"
 
 namespace pm {
@@ -19,8 +20,7 @@ QWidget* OpenSingleToolWindow(const Text& name, Create create) {
   }
   window = create();
   // Over the middle of the window it was opened from, as that one opens over the main window.
-  if (QWidget* owner = window->parentWidget())
-    window->move(owner->frameGeometry().center() - window->rect().center());
+  PlaceOverMiddleOf(*window, window->parentWidget());
   window->show();
   return window;
 }

@@ -1,7 +1,7 @@
 // The program run without a window (`pressmill --run`) against fake TWCMS
 // sites: exit status, the log on standard output and in the log file, the
-// same run as the one the window starts, a stop signal mid-run, and sites
-// that hang or drop.
+// same run as the one the window starts, a stop signal mid-run (never
+// followed by the power-off), and sites that hang or drop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QProcessEnvironment>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -25,9 +26,11 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/headless.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
 #include "app/run_buttons.h"
+#include "app/shutdown_window.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "config/site_list_editing.h"
@@ -325,6 +328,49 @@ TEST_F(HeadlessRunTest, ShutdownWhenDoneIsSkippedWithoutAllowPoweroff) {
   EXPECT_EQ(site.Articles().size(), 1u);
 }
 
+// In this process, so that the power-off is only counted: with "更新完成自动关机"
+// ticked and --allow-poweroff, a stop signal ends the program without asking
+// the system to power off, whether it comes mid-run or during the countdown.
+TEST_F(HeadlessRunTest, StopSignalNeverLeadsToThePowerOff) {
+  for (const bool duringCountdown : {false, true}) {
+    SCOPED_TRACE(duringCountdown ? "during the countdown" : "mid-run");
+    FakeTwcms site;
+    site.AddCategory("新闻");
+    site.SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(200)));
+    site.Start();
+    RemovePrepared();
+    shutDownWhenDone_ = true;
+    Prepare({{&site, duringCountdown ? 1 : 20}}, /*synchronous=*/true);
+
+    // The signal comes while the second post is under way, or once the
+    // shutdown window is up.
+    auto due = [&] {
+      if (!duringCountdown) return site.RequestsTo("article-add-ajax-1").size() == 2;
+      const QWidget* countdown = Ui().FindWindow(Gb(ui::names::kShutdownWindow));
+      return countdown != nullptr && countdown->isVisible();
+    };
+    bool sent = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (sent || !due()) return;
+      sent = true;
+      ::raise(SIGTERM);
+    });
+    watch.start();
+    CommandLine line;
+    line.mode = LaunchMode::Run;
+    line.allowPoweroff = true;
+    int powerOffs = 0;
+    // A power-off that happened anyway closes the countdown, so the test ends.
+    const int code = RunHeadless(line, dir_.Path(), [&] { return ++powerOffs, StopShutdownCountdown(); });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(powerOffs, 0);
+    EXPECT_EQ(code, kExitPublished);
+    EXPECT_EQ(site.Articles().size(), duringCountdown ? 1u : 2u);
+  }
+}
+
 TEST_F(HeadlessRunTest, UnusableSettingsFileIsExitThree) {
   {
     SCOPED_TRACE("another copy of the program holds the settings file");
@@ -401,6 +447,7 @@ TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
   const Case cases[] = {
       {SIGTERM, true, "SIGTERM, synchronous loop"},
       {SIGINT, false, "SIGINT, independent sites"},
+      {SIGHUP, false, "SIGHUP (the terminal closed), independent sites"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,12 +6,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/window_placement.h"
 #include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/toolkit.h"
@@ -80,8 +83,8 @@ class RunLogTest : public ::testing::Test {
 
 TEST_F(RunLogTest, WindowFormHasItsColumnsAndCaption) {
   EXPECT_EQ(U(Ui().GetText(L(), Text())), "日志");
-  EXPECT_EQ(Ui().GetGeometry(L(), Text()).width, 534);
-  EXPECT_EQ(Ui().GetGeometry(L(), Text()).height, 436);
+  EXPECT_EQ(Ui().GetGeometry(L(), Text()).width, 900);
+  EXPECT_EQ(Ui().GetGeometry(L(), Text()).height, 480);
   EXPECT_EQ(Ui().Kind(L(), List()), ui::ControlKind::ListView);
   EXPECT_EQ(U(Ui().GetText(L(), Gb("按钮定位日志"))), "开始采集之后才有日志");
   auto* view = window_->findChild<QTableView*>(QStringLiteral("列表框"));
@@ -89,14 +92,66 @@ TEST_F(RunLogTest, WindowFormHasItsColumnsAndCaption) {
   const QStringList titles = {QStringLiteral("时间"), QStringLiteral("站点"), QStringLiteral("消息")};
   for (int c = 0; c < 3; ++c) EXPECT_EQ(view->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
   EXPECT_EQ(view->columnWidth(0), 100);
-  EXPECT_EQ(view->columnWidth(1), 150);
+  // An address with a port and its user fits the site column.
+  EXPECT_GE(view->columnWidth(1), 150);
+  EXPECT_GT(view->columnWidth(1), view->fontMetrics().horizontalAdvance(QStringLiteral("127.0.0.1:59393(admin)")));
 
-  window_->show();
-  window_->resize(800, 500);
+  // The message takes the rest of the width: no horizontal scroll bar, at the
+  // opening size and after a resize, even with rows.
+  log_->OpenRunLog();
+  for (int i = 0; i < 60; ++i) log_->LogLine(i % 2, Gb("读取待更新文章列表成功，总共 6 篇文章！"));
+  for (const QSize size : {QSize(900, 480), QSize(800, 500), QSize(1200, 300)}) {
+    SCOPED_TRACE(size.width());
+    window_->show();
+    window_->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(Ui().GetGeometry(L(), List()), (ui::Rect{0, 0, size.width(), size.height() - 32}));
+    EXPECT_EQ(Ui().GetGeometry(L(), Gb("按钮定位日志")), (ui::Rect{0, size.height() - 32, size.width(), 32}));
+    EXPECT_EQ(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), view->viewport()->width());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  }
+  log_->CloseRunLog();
+}
+
+TEST_F(RunLogTest, WindowOpensFirstOverTheMiddleOfTheMainWindowOnTheScreen) {
+  const QRect screen = main_->screen()->availableGeometry();
+  window_->resize(300, 200);  // fits the offscreen screen
+  main_->setGeometry(screen.left() + 40, screen.top() + 40, 400, 300);
+  main_->show();
+  ShowLogWindow();
   QApplication::processEvents();
-  EXPECT_EQ(Ui().GetGeometry(L(), List()), (ui::Rect{0, 0, 800, 468}));
-  EXPECT_EQ(Ui().GetGeometry(L(), Gb("按钮定位日志")), (ui::Rect{0, 468, 800, 32}));
-  EXPECT_EQ(view->columnWidth(2), 788);
+  EXPECT_EQ(window_->frameGeometry().center(), main_->frameGeometry().center());
+
+  // Later it opens where the operator left it.
+  HideLogWindow();
+  window_->move(screen.topLeft() + QPoint(5, 7));
+  ShowLogWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(window_->pos(), screen.topLeft() + QPoint(5, 7));
+}
+
+TEST(WindowPlacementTest, OverTheOwnersMiddleButInsideTheScreen) {
+  QWidget owner, window;
+  const QRect screen = owner.screen()->availableGeometry();
+  window.resize(200, 100);
+  const struct {
+    const char* what;
+    QPoint ownerAt;
+    QPoint expected;  // the window's top left corner
+  } cases[] = {
+      {"middle", screen.topLeft() + QPoint(50, 50), screen.topLeft() + QPoint(50 + 100 - 100, 50 + 75 - 50)},
+      {"past the bottom right", screen.bottomRight() - QPoint(20, 10),
+       screen.bottomRight() + QPoint(1, 1) - QPoint(200, 100)},
+      {"past the top left", screen.topLeft() - QPoint(150, 120), screen.topLeft()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.setGeometry(QRect(c.ownerAt, QSize(200, 150)));
+    PlaceOverMiddleOf(window, &owner);
+    EXPECT_EQ(window.pos(), c.expected);
+  }
+  PlaceOverMiddleOf(window, nullptr);  // no owner: left where it is
+  EXPECT_EQ(window.pos(), cases[2].expected);
 }
 
 TEST_F(RunLogTest, LinesGoToTheRunFileAndTheListAsOne) {

@@ -84,7 +84,7 @@ void ExpectControls(const char* window, std::initializer_list<ControlCase> cases
 }
 
 TEST_F(TextToolWindowsTest, EachToolOpensOverTheMiddleOfItsOwner) {
-  owner_.setGeometry(300, 200, 544, 456);
+  owner_.setGeometry(100, 60, 544, 456);  // inside the screen, where nothing moves the tools back
   for (QWidget* tool : {OpenPinyin(), OpenRandom()}) {
     SCOPED_TRACE(tool->windowTitle().toStdString());
     EXPECT_LE((tool->frameGeometry().center() - owner_.frameGeometry().center()).manhattanLength(), 4);  // rounding of both centres
