@@ -69,8 +69,13 @@ void Seed(test::FakeTwcms& site, int count) {
     const std::string name = "分类" + std::to_string(i) + (i % 10 == 0 ? "&新" : "");
     switch (i % 20) {
       case 0: channel = site.AddCategory("频道" + std::to_string(i), 0, true); break;
-      case 1: case 7: case 13: level1 = site.AddCategory(name, channel); break;
-      case 2: case 5: case 8: case 14: level2 = site.AddCategory(name, level1); break;
+      case 1:
+      case 7:
+      case 13: level1 = site.AddCategory(name, channel); break;
+      case 2:
+      case 5:
+      case 8:
+      case 14: level2 = site.AddCategory(name, level1); break;
       default: site.AddCategory(name, level2);
     }
   }

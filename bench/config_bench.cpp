@@ -18,9 +18,9 @@ namespace {
 
 using pm::ConfigStore;
 using pm::EventPump;
+using pm::Gb;
 using pm::QtEventPump;
 using pm::SetEventPump;
-using pm::Gb;
 using pm::Text;
 
 enum class Kind { Plain, Number, Bool, Bytes };
@@ -34,20 +34,20 @@ struct Key {
 const std::vector<Key>& SiteKeys() {
   static const std::vector<Key> keys = [] {
     const std::pair<const char*, Kind> table[] = {
-        {"启用", Kind::Bool},          {"用户", Kind::Plain},         {"密码", Kind::Plain},
-        {"域名", Kind::Plain},          {"编码", Kind::Number},       {"后台", Kind::Plain},
-        {"HTTPS", Kind::Bool},         {"关键词数据", Kind::Plain},   {"关键词数1", Kind::Number},
-        {"关键词数2", Kind::Number},   {"关键词方式", Kind::Number}, {"标签数据", Kind::Plain},
-        {"标签数1", Kind::Number},     {"标签数2", Kind::Number},    {"标签方式", Kind::Number},
-        {"作者数据", Kind::Plain},      {"来源", Kind::Plain},         {"浏览数1", Kind::Number},
-        {"浏览数2", Kind::Number},     {"推荐", Kind::Bool},         {"热点", Kind::Bool},
-        {"精选", Kind::Bool},          {"幻灯", Kind::Bool},         {"随机", Kind::Bool},
-        {"头条", Kind::Bool},          {"远程图片本地化", Kind::Bool}, {"自动缩略图", Kind::Bool},
-        {"文件名", Kind::Number},      {"字母数1", Kind::Number},    {"字母数2", Kind::Number},
-        {"分类数据", Kind::Bytes},     {"分类ID", Kind::Plain},       {"分类选择项", Kind::Number},
-        {"文章目录", Kind::Plain},      {"文件编码", Kind::Number},   {"文件过滤", Kind::Plain},
-        {"更新数量", Kind::Number},    {"每篇间隔1", Kind::Number},  {"每篇间隔2", Kind::Number},
-        {"删除已更新文章", Kind::Bool}, {"首行标题", Kind::Bool},     {"段落标签", Kind::Bool},
+        {"启用", Kind::Bool},           {"用户", Kind::Plain},          {"密码", Kind::Plain},
+        {"域名", Kind::Plain},          {"编码", Kind::Number},         {"后台", Kind::Plain},
+        {"HTTPS", Kind::Bool},          {"关键词数据", Kind::Plain},    {"关键词数1", Kind::Number},
+        {"关键词数2", Kind::Number},    {"关键词方式", Kind::Number},   {"标签数据", Kind::Plain},
+        {"标签数1", Kind::Number},      {"标签数2", Kind::Number},      {"标签方式", Kind::Number},
+        {"作者数据", Kind::Plain},      {"来源", Kind::Plain},          {"浏览数1", Kind::Number},
+        {"浏览数2", Kind::Number},      {"推荐", Kind::Bool},           {"热点", Kind::Bool},
+        {"精选", Kind::Bool},           {"幻灯", Kind::Bool},           {"随机", Kind::Bool},
+        {"头条", Kind::Bool},           {"远程图片本地化", Kind::Bool}, {"自动缩略图", Kind::Bool},
+        {"文件名", Kind::Number},       {"字母数1", Kind::Number},      {"字母数2", Kind::Number},
+        {"分类数据", Kind::Bytes},      {"分类ID", Kind::Plain},        {"分类选择项", Kind::Number},
+        {"文章目录", Kind::Plain},      {"文件编码", Kind::Number},     {"文件过滤", Kind::Plain},
+        {"更新数量", Kind::Number},     {"每篇间隔1", Kind::Number},    {"每篇间隔2", Kind::Number},
+        {"删除已更新文章", Kind::Bool}, {"首行标题", Kind::Bool},       {"段落标签", Kind::Bool},
     };
     std::vector<Key> out;
     for (const auto& [name, kind] : table) out.push_back({Gb(name), kind});

@@ -2,9 +2,9 @@
 // once: through HttpEngine::Request with each access method, and with one
 // reused plain libcurl easy handle as the baseline. Keep-alive is what makes
 // the engine keep up: every POST after the first reuses the connection.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -58,8 +58,10 @@ void BM_Generate100kGroups(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.SetLabel(kind == kLetters ? "letters" : kind == kLettersFullWidth ? "letters, full width"
-                 : kind == kChinese ? "Chinese" : "Chinese, traditional");
+  state.SetLabel(kind == kLetters            ? "letters"
+                 : kind == kLettersFullWidth ? "letters, full width"
+                 : kind == kChinese          ? "Chinese"
+                                             : "Chinese, traditional");
 }
 BENCHMARK(BM_Generate100kGroups)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

@@ -17,10 +17,10 @@
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
-#include "platform/filesystem.h"
 #include "run/article_steps.h"
 #include "run/publish_record.h"
 #include "run/run_controller.h"
@@ -217,10 +217,11 @@ void BM_PlainArticlePosts(benchmark::State& state) {
     CURL* curl = curl_easy_init();
     std::string sink;
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* out) {
-      static_cast<std::string*>(out)->append(p, size * n);
-      return size * n;
-    });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* out) {
+          static_cast<std::string*>(out)->append(p, size * n);
+          return size * n;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();

@@ -22,9 +22,9 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <malloc.h>
 #include <QApplication>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 
 #include "app/log_window.h"
@@ -125,15 +125,14 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
   LogWindow logWindow([] {});
   MainWindow main;
   main.SetExitAction([](int, bool) {});
-  auto runs = std::make_unique<MainWindowRunStarter>(
-      [&controller](bool scheduled) { controller.StartOrStopRun(scheduled); },
-      [&controller] { return controller.RunUnderWay(); });
+  auto runs =
+      std::make_unique<MainWindowRunStarter>([&controller](bool scheduled) { controller.StartOrStopRun(scheduled); },
+                                             [&controller] { return controller.RunUnderWay(); });
   main.SetScheduler(std::make_unique<SchedulerOpener>(&main, dir.Path(), store, std::move(runs)));
   SchedulerWindow* scheduler = main.Scheduler()->Open();
   scheduler->Task().StartOrStop();
 
-  const Text mainName = Gb(ui::names::kMainWindow), startButton = Gb("按钮开始更新"),
-             idle = Gb("开始站群更新");
+  const Text mainName = Gb(ui::names::kMainWindow), startButton = Gb("按钮开始更新"), idle = Gb("开始站群更新");
   std::size_t published = 0;
   int day = 1;
   double heapAfterTen = 0, heapAfterAll = 0, rssAfterTen = 0, rssAfterAll = 0;
@@ -143,10 +142,9 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
       clock.Advance(std::int64_t{day} * 24 * 3600 * 1000);
       scheduler->Task().Tick();  // 07:59:59
       clock.Advance(1000);
-      scheduler->Task().Tick();  // 08:00:00: due, the start is posted
+      scheduler->Task().Tick();       // 08:00:00: due, the start is posted
       QApplication::processEvents();  // the run, whole
-      while (controller.RunUnderWay() || ui::Ui().GetText(mainName, startButton) != idle)
-        QApplication::processEvents();
+      while (controller.RunUnderWay() || ui::Ui().GetText(mainName, startButton) != idle) QApplication::processEvents();
       published += site.ForgetArticles();
       site.ClearRequests();
       site.ExpireSessions();

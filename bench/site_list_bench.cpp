@@ -122,7 +122,7 @@ class ProgramEnvironment {
 };
 
 double PeakRssMb() {
-  rusage usage {};
+  rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }

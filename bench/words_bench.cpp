@@ -34,7 +34,8 @@ Text MakeArticle(std::size_t bytes) {
   std::discrete_distribution<std::size_t> pickWord(weights.begin(), weights.end());
 
   static const TextList particles = {Gb("的"), Gb("了"), Gb("是"), Gb("在"), Gb("和"), Gb("也"), Gb("就"), Gb("都")};
-  static const TextList stops = {Gb("，"), Gb("，"), Gb("，"), Gb("。"), Gb("。"), Gb("；"), Gb("！"), Gb("？"), Gb("、")};
+  static const TextList stops = {Gb("，"), Gb("，"), Gb("，"), Gb("。"), Gb("。"),
+                                 Gb("；"), Gb("！"), Gb("？"), Gb("、")};
   static const Text open = "<p>", close = "</p>\r\n";
   Text text;
   text.reserve(bytes + 64);

@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (op % 7) {
       case 0: {
         store.WriteRaw(section, key, value);
-        if (Plain(section) && UsableKey(key) && Plain(value) &&
-            store.ReadRaw(section, key, "\x01") != value) {
+        if (Plain(section) && UsableKey(key) && Plain(value) && store.ReadRaw(section, key, "\x01") != value) {
           std::abort();
         }
         break;

@@ -18,8 +18,7 @@ Text BatchToolSection() {
   return section;
 }
 
-BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory,
-                                 ConfigStore& store)
+BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory, ConfigStore& store)
     : QWidget(owner, Qt::Window),
       form_(std::make_unique<Ui::BatchToolForm>()),
       store_(store),
@@ -74,9 +73,7 @@ BatchToolWindow* Show(BatchToolWindow* window) {
   return window;
 }
 
-BatchToolWindow* Existing() {
-  return qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(Gb(ui::names::kBatchWindow)));
-}
+BatchToolWindow* Existing() { return qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(Gb(ui::names::kBatchWindow))); }
 
 }  // namespace
 

@@ -108,8 +108,9 @@ void ConnectCategoryTree(QWidget* window, CategoryTreeHooks hooks) {
   QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [] { OpenCategoryPage(); });
 
   auto button = [window](const char* name) { return window->findChild<QAbstractButton*>(QString::fromUtf8(name)); };
-  const std::pair<const char*, CategoryCheckMode> modes[] = {
-      {"按钮全选", CategoryCheckMode::All}, {"按钮不选", CategoryCheckMode::None}, {"按钮反选", CategoryCheckMode::Invert}};
+  const std::pair<const char*, CategoryCheckMode> modes[] = {{"按钮全选", CategoryCheckMode::All},
+                                                             {"按钮不选", CategoryCheckMode::None},
+                                                             {"按钮反选", CategoryCheckMode::Invert}};
   for (const auto& [name, mode] : modes) {
     if (QAbstractButton* b = button(name))
       QObject::connect(b, &QAbstractButton::clicked, b, [mode = mode] { SetAllCategoryChecks(mode); });

@@ -16,7 +16,7 @@ class QWidget;
 namespace pm {
 
 struct CategoryTreeHooks {
-  std::function<Text()> programDir;                // where the login failure page goes
+  std::function<Text()> programDir;               // where the login failure page goes
   std::function<AdminSession()> sessionFromForm;  // empty: SessionFromSiteForm
 };
 

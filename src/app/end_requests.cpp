@@ -18,7 +18,9 @@ namespace {
 
 // A dialog's own event loop sits on the stack: after the settings are saved
 // the process has to end there, not return into the dialog's caller.
-bool DialogOpen() { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; }
+bool DialogOpen() {
+  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+}
 
 }  // namespace
 
@@ -27,8 +29,9 @@ EndRequests::EndRequests(MainWindow& window, RunController& run)
   runEnded_.setInterval(20);
   connect(&runEnded_, &QTimer::timeout, this, &EndRequests::CloseOnceTheRunHasEnded);
 #ifndef QT_NO_SESSIONMANAGER
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { OnSaveRequest(); },
-          Qt::DirectConnection);
+  connect(
+      qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { OnSaveRequest(); },
+      Qt::DirectConnection);
 #endif
 }
 

@@ -77,9 +77,11 @@ RunHooks HooksFor(const CommandLine& line) {
 
 int RunOnce(const CommandLine& line, RunController& controller) {
   bool stopBeforeStart = false;
-  StopSignals stops([&](int) {
-    if (!StopOnSignal(controller)) stopBeforeStart = true;
-  }, kStopSignals);
+  StopSignals stops(
+      [&](int) {
+        if (!StopOnSignal(controller)) stopBeforeStart = true;
+      },
+      kStopSignals);
   QCoreApplication::processEvents();
   if (stopBeforeStart) return kExitNothingPrepared;
   controller.SetListingMethod(line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern);
@@ -99,16 +101,18 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
     // (shown by the run, closing only hides it) would refuse.
     if (quitting) QCoreApplication::exit(0);
   };
-  window.SetScheduler(std::make_unique<SchedulerOpener>(&window, programDir, ConfigStore::Main(),
-                                                        std::make_unique<MainWindowRunStarter>(
-                                                            entry, [&] { return controller.RunUnderWay(); })));
+  window.SetScheduler(std::make_unique<SchedulerOpener>(
+      &window, programDir, ConfigStore::Main(),
+      std::make_unique<MainWindowRunStarter>(entry, [&] { return controller.RunUnderWay(); })));
   SchedulerWindow* scheduler = window.Scheduler()->Open();
   if (scheduler == nullptr) return kExitBadStart;
   scheduler->Task().StartOrStop();
-  StopSignals stops([&](int) {
-    quitting = true;
-    if (!StopOnSignal(controller)) QCoreApplication::exit(0);  // else the run's own end does
-  }, kStopSignals);
+  StopSignals stops(
+      [&](int) {
+        quitting = true;
+        if (!StopOnSignal(controller)) QCoreApplication::exit(0);  // else the run's own end does
+      },
+      kStopSignals);
   std::string due;
   for (const TimePoint& point : scheduler->Task().Points()) {
     if (point.ticked && ReadTimeOfDay(point.text)) due += " " + GbToUtf8(point.text);
@@ -167,8 +171,8 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     MainWindow window(programDir);
     LogWindow logWindow([&controller] { controller.log().LocateLogFile(); });
     ConnectRunButtons(window, controller);
-    code = line.mode == LaunchMode::Scheduled ? RunScheduled(programDir, window, controller)
-                                              : RunOnce(line, controller);
+    code =
+        line.mode == LaunchMode::Scheduled ? RunScheduled(programDir, window, controller) : RunOnce(line, controller);
   }
   ConfigStore::Main().Close();
   return code;

@@ -4,8 +4,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QResizeEvent>
-#include <QTableView>
 #include <QShowEvent>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -32,8 +32,7 @@ class LogListModel final : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
-      return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) return {};
     return rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
   }
 
@@ -89,8 +88,7 @@ LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
   // The message takes what the time and the site leave (the last section
   // stretches); the site is wide enough for an address with a port and a user.
   form_->列表框->setColumnWidth(0, 100);
-  const int siteWidth =
-      form_->列表框->fontMetrics().horizontalAdvance(QStringLiteral("127.0.0.1:59393(admin)")) + 16;
+  const int siteWidth = form_->列表框->fontMetrics().horizontalAdvance(QStringLiteral("127.0.0.1:59393(admin)")) + 16;
   form_->列表框->setColumnWidth(1, std::max(150, siteWidth));
   // The newest row stays in view. Rows may come by the thousand a second, so
   // the list is scrolled and painted at most every 50 ms, not once per row.

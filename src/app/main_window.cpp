@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,7 +18,6 @@
 #include "app/batch_tool_window.h"
 #include "app/category_tree_hooks.h"
 #include "app/scheduler_window.h"
-#include "ui_main_window.h"
 #include "config/config_store.h"
 #include "config/site_list_editing.h"
 #include "config/site_list_store.h"
@@ -26,6 +25,7 @@
 #include "platform/gbtext.h"
 #include "platform/window_names.h"
 #include "run/word_segmenter.h"
+#include "ui_main_window.h"
 
 namespace pm {
 namespace {
@@ -52,10 +52,7 @@ void DefaultExit(int exitCode, bool runUnderWay) {
 }  // namespace
 
 MainWindow::MainWindow(const Text& programDir, QWidget* parent)
-    : QWidget(parent),
-      form_(std::make_unique<Ui::MainWindowForm>()),
-      programDir_(programDir),
-      exit_(DefaultExit) {
+    : QWidget(parent), form_(std::make_unique<Ui::MainWindowForm>()), programDir_(programDir), exit_(DefaultExit) {
   form_->setupUi(this);
   move(50, 50);  // where it was designed; a window manager may place it elsewhere
   DrawPictures();
@@ -114,13 +111,11 @@ void MainWindow::ConnectOptionRules() {
   auto rules = [] { UpdateOptionEnabling(); };
   connect(form_->组合框关键词方式, &QComboBox::currentIndexChanged, this, rules);
   connect(form_->组合框标签方式, &QComboBox::currentIndexChanged, this, rules);
-  for (QAbstractButton* b : {static_cast<QAbstractButton*>(form_->单选框默认地址),
-                             static_cast<QAbstractButton*>(form_->单选框标题首拼),
-                             static_cast<QAbstractButton*>(form_->单选框随机字母),
-                             static_cast<QAbstractButton*>(form_->选择框随机)})
+  for (QAbstractButton* b :
+       {static_cast<QAbstractButton*>(form_->单选框默认地址), static_cast<QAbstractButton*>(form_->单选框标题首拼),
+        static_cast<QAbstractButton*>(form_->单选框随机字母), static_cast<QAbstractButton*>(form_->选择框随机)})
     connect(b, &QAbstractButton::toggled, this, rules);
-  connect(form_->选择框全局更新数量, &QAbstractButton::toggled, this,
-          [] { UpdateGlobalQuotaEnabling(); });
+  connect(form_->选择框全局更新数量, &QAbstractButton::toggled, this, [] { UpdateGlobalQuotaEnabling(); });
 }
 
 void MainWindow::ConnectSiteList() {
@@ -159,8 +154,8 @@ void MainWindow::ConnectSiteList() {
 
 void MainWindow::ConnectStrip() {
   const std::pair<QAbstractButton*, void (MainWindow::*)()> strip[] = {
-      {form_->图片疑点说明, &MainWindow::ShowHelp},     {form_->链接疑点说明, &MainWindow::ShowHelp},
-      {form_->图片全局保存, &MainWindow::GlobalSave},   {form_->链接全局保存, &MainWindow::GlobalSave},
+      {form_->图片疑点说明, &MainWindow::ShowHelp},      {form_->链接疑点说明, &MainWindow::ShowHelp},
+      {form_->图片全局保存, &MainWindow::GlobalSave},    {form_->链接全局保存, &MainWindow::GlobalSave},
       {form_->图片框批处理, &MainWindow::OpenBatchTool}, {form_->超级链接框批处理, &MainWindow::OpenBatchTool},
       {form_->图片框计划, &MainWindow::OpenScheduler},   {form_->超级链接框计划, &MainWindow::OpenScheduler},
   };
@@ -172,9 +167,10 @@ void MainWindow::SetUpAccessibility() {
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
     if (b->accessibleName().isEmpty() && !b->text().isEmpty()) b->setAccessibleName(b->text().remove('&'));
   }
-  const std::pair<QAbstractButton*, QAbstractButton*> pictures[] = {
-      {form_->图片疑点说明, form_->链接疑点说明}, {form_->图片全局保存, form_->链接全局保存},
-      {form_->图片框批处理, form_->超级链接框批处理}, {form_->图片框计划, form_->超级链接框计划}};
+  const std::pair<QAbstractButton*, QAbstractButton*> pictures[] = {{form_->图片疑点说明, form_->链接疑点说明},
+                                                                    {form_->图片全局保存, form_->链接全局保存},
+                                                                    {form_->图片框批处理, form_->超级链接框批处理},
+                                                                    {form_->图片框计划, form_->超级链接框计划}};
   for (const auto& [picture, link] : pictures) picture->setAccessibleName(link->text());
   // A field behind a label is named by it (the buddies are set in the form).
   for (QLabel* label : findChildren<QLabel*>()) {
@@ -189,8 +185,7 @@ bool MainWindow::CloseMainWindow() {
   closing_ = true;
   const bool runUnderWay = RunUnderWay();
   if (runUnderWay &&
-      ui::Ui().MessageBox(Gb("当前正在更新中，请问是否还继续退出？"), Text(), ui::Buttons::YesNo) !=
-          ui::Answer::Yes) {
+      ui::Ui().MessageBox(Gb("当前正在更新中，请问是否还继续退出？"), Text(), ui::Buttons::YesNo) != ui::Answer::Yes) {
     closing_ = false;
     return false;
   }
@@ -229,19 +224,16 @@ void MainWindow::OnTrayEvent(ui::TrayEvent event) {
       break;
     case ui::TrayEvent::RightButtonUp: {
       const Text question = Gb("确定要退出本软件《") + ProgramName() + Gb("》吗？");
-      if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancel) == ui::Answer::Ok)
-        CloseMainWindow();
+      if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancel) == ui::Answer::Ok) CloseMainWindow();
       break;
     }
-    case ui::TrayEvent::DoubleClick:
-      break;
+    case ui::TrayEvent::DoubleClick: break;
   }
 }
 
 void MainWindow::ChooseArticleDir() {
   static const Text kEdit = Gb("编辑框文章目录");
-  const Text chosen = Trim(ui::Ui().Ask().BrowseFolder(Gb("请选择一个文件夹"),
-                                                      ui::Ui().GetText(MainName(), kEdit)));
+  const Text chosen = Trim(ui::Ui().Ask().BrowseFolder(Gb("请选择一个文件夹"), ui::Ui().GetText(MainName(), kEdit)));
   if (!chosen.empty()) ui::Ui().SetText(MainName(), kEdit, chosen);
 }
 
@@ -320,26 +312,34 @@ Text HelpText() {
   const std::string text =
       std::string("Tovrik·Pressmill 是 Tovrik 出品的 TWCMS 站群文章批量更新工具（已在 TWCMS 2.0 上测试通过）。") +
       kCrLf + "---------------------------------------" + kCrLf +
-      "【后台选项】里的【自动缩略图】功能不属于cms本身选项，而是本软件功能，通过提取文章第一张图上传到网站再引用为缩略图；【远程图片本地化】是cms本身选项，启用该功能时，cms除了上传文章中所有图片到本站外，还会自动设置缩略图；所以这2个选项只开其一即可。" +
+      "【后台选项】里的【自动缩略图】功能不属于cms本身选项，而是本软件功能，通过提取文章第一张图上传到网站再引用为缩略"
+      "图；【远程图片本地化】是cms本身选项，启用该功能时，cms除了上传文章中所有图片到本站外，还会自动设置缩略图；所以这"
+      "2个选项只开其一即可。" +
       blank +
-      "全局保存：将所有站点配置写到文件。一般不用手动点击，软件正常关闭时自动执行，不过自己添加好所有站点点击一下可防不测。每个站点独立配置，改动后需点击修改按钮。" +
+      "全局保存：将所有站点配置写到文件。一般不用手动点击，软件正常关闭时自动执行，不过自己添加好所有站点点击一下可防不"
+      "测。每个站点独立配置，改动后需点击修改按钮。" +
       blank +
-      "域名：填写网站的域名，可以是顶级域名，带或不带www均可（如 www.example.com 或 example.com），也可以是二级域名（如 news.example.com），还可以是域名加子目录（如 example.com/cms）。" +
+      "域名：填写网站的域名，可以是顶级域名，带或不带www均可（如 www.example.com 或 "
+      "example.com），也可以是二级域名（如 news.example.com），还可以是域名加子目录（如 example.com/cms）。" +
       kCrLf + "后台：就是你的后台登录目录，通常是“admin”，如果你更改了目录，请填入对应目录名。" + kCrLf +
       "编码：twcms的网站编码。" + blank + kCrLf +
-      "同步循环更新：循环所有打勾的站点，每循环一次每个站点更新一篇。可以设置每循环一次后间隔多少秒再循环下一次（本模式将无视每个站点自身设置的每篇更新间隔秒）。" +
+      "同步循环更新：循环所有打勾的站点，每循环一次每个站点更新一篇。可以设置每循环一次后间隔多少秒再循环下一次（本模式"
+      "将无视每个站点自身设置的每篇更新间隔秒）。" +
       blank +
-      "先后独立更新：站点先后顺序更新，但可以设定同时更新的站点数量，每更新完一个站点会启动下一个站点补上，以保持设定的站点数量在同步更新，直到更新完全部站点。" +
+      "先后独立更新：站点先后顺序更新，但可以设定同时更新的站点数量，每更新完一个站点会启动下一个站点补上，以保持设定的"
+      "站点数量在同步更新，直到更新完全部站点。" +
       blank +
-      "全局更新数量：如果打勾设置，则所有站点都执行这个全局更新数量，否则每个站点只执行自身的更新数量。更新数量设置为0时自动更新目录里的全部文章" +
+      "全局更新数量：如果打勾设置，则所有站点都执行这个全局更新数量，否则每个站点只执行自身的更新数量。更新数量设置为0"
+      "时自动更新目录里的全部文章" +
       blank +
-      "站点列表多选：按住Ctlr单击站点时自动打勾；选中起始站点，按住Shift键再选中终止站点可打勾区间所有站点（默认会清除区间之外的打勾，如果要保留原打勾，可以同时按住Ctrl键）" +
+      "站点列表多选：按住Ctlr单击站点时自动打勾；选中起始站点，按住Shift键再选中终止站点可打勾区间所有站点（默认会清除"
+      "区间之外的打勾，如果要保留原打勾，可以同时按住Ctrl键）" +
       blank + "--------------------------------------" + kCrLf +
-      "在使用本软件更新文章时，可以在要更新的文章的文件名前面加上[#id#]来单独指定要更新到的分类id，如文件名“[#2#]我是谁.txt”，那么要更新的分类id就是“2”，文章标题就是“我是谁”。" +
+      "在使用本软件更新文章时，可以在要更新的文章的文件名前面加上[#id#]来单独指定要更新到的分类id，如文件名“[#2#]"
+      "我是谁.txt”，那么要更新的分类id就是“2”，文章标题就是“我是谁”。" +
       kCrLf + "（如果没有在文件名前单独指定分类ID，将使用分类列表里打勾的分类ID来更新）";
   return Gb(text);
 }
-
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_->按钮选择目录 && event->type() == QEvent::MouseButtonPress &&
@@ -361,7 +361,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (shownBefore_) return;
   shownBefore_ = true;
   // After the window is up, as at its first activation.
-  QMetaObject::invokeMethod(this, [this] { OnMainWindowFirstShown(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { OnMainWindowFirstShown(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -482,12 +483,12 @@ void MainWindow::DrawPictures() {
   g.setColorAt(1, QColor(214, 228, 246));
   strip.setBrush(QPalette::Window, g);
   form_->图片框1->setPalette(strip);
-  form_->图片框1->setStyleSheet(QStringLiteral(
-      "QPushButton { border: none; background: transparent; color: #1a4fa0;"
-      " text-decoration: underline; }"
-      "QPushButton:hover { color: #d04010; }"
-      "QToolButton { border: none; background: transparent; border-radius: 6px; }"
-      "QToolButton:hover { background: rgba(30, 80, 160, 30); }"));
+  form_->图片框1->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; color: #1a4fa0;"
+                     " text-decoration: underline; }"
+                     "QPushButton:hover { color: #d04010; }"
+                     "QToolButton { border: none; background: transparent; border-radius: 6px; }"
+                     "QToolButton:hover { background: rgba(30, 80, 160, 30); }"));
 
   QFont titleFont = form_->标签标题->font();
   titleFont.setPointSize(20);
@@ -511,8 +512,7 @@ void MainWindow::DrawPictures() {
     button->setIconSize(QSize(56, 56));
     button->setCursor(Qt::PointingHandCursor);
   }
-  for (QPushButton* link : {form_->链接疑点说明, form_->链接全局保存, form_->超级链接框批处理,
-                            form_->超级链接框计划})
+  for (QPushButton* link : {form_->链接疑点说明, form_->链接全局保存, form_->超级链接框批处理, form_->超级链接框计划})
     link->setCursor(Qt::PointingHandCursor);
 }
 

@@ -67,10 +67,10 @@ class MainWindow final : public QWidget {
   void OpenArticleDirParent();
 
   // Tool strip.
-  void ShowHelp();        // "疑点说明"
-  void GlobalSave();      // "全局保存"
-  void OpenBatchTool();   // "批处理工具"
-  void OpenScheduler();   // "计划任务"
+  void ShowHelp();       // "疑点说明"
+  void GlobalSave();     // "全局保存"
+  void OpenBatchTool();  // "批处理工具"
+  void OpenScheduler();  // "计划任务"
 
   // The list buttons of the site form (keywords, tags, authors).
   enum class ListButton { Keywords, Tags, Authors };

@@ -48,8 +48,7 @@ bool MakeDirsWithMode(const std::string& native, mode_t mode) {
 }  // namespace
 
 ProgramDirSources ProcessProgramDirSources(const Text& dirOption) {
-  return ProgramDirSources{ExecutableDir(), dirOption, EnvironmentPath("XDG_DATA_HOME"),
-                           EnvironmentPath("HOME")};
+  return ProgramDirSources{ExecutableDir(), dirOption, EnvironmentPath("XDG_DATA_HOME"), EnvironmentPath("HOME")};
 }
 
 bool IsWritableDirectory(const Text& dir) {
@@ -74,8 +73,9 @@ Text ChooseProgramDir(const ProgramDirSources& sources) {
 ProgramDir OpenProgramDir(const ProgramDirSources& sources) {
   const Text dir = ChooseProgramDir(sources);
   if (dir.empty()) {
-    return {Text(), "no program directory: the executable's directory is not writable and "
-                    "neither XDG_DATA_HOME nor HOME names a directory (use --dir)"};
+    return {Text(),
+            "no program directory: the executable's directory is not writable and "
+            "neither XDG_DATA_HOME nor HOME names a directory (use --dir)"};
   }
   const std::string native = fs::NativePath(dir);
   const bool userData = sources.dirOption.empty() && dir != sources.executableDir;

@@ -10,9 +10,7 @@
 namespace pm {
 
 RandomTextWindow::RandomTextWindow(QWidget* owner, ConfigStore& store)
-    : QWidget(owner, Qt::Window),
-      form_(std::make_unique<Ui::RandomTextForm>()),
-      store_(store) {
+    : QWidget(owner, Qt::Window), form_(std::make_unique<Ui::RandomTextForm>()), store_(store) {
   form_->setupUi(this);
   setAttribute(Qt::WA_DeleteOnClose);
   ui::Ui().RegisterWindow(this);

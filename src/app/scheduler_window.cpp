@@ -12,8 +12,7 @@
 
 namespace pm {
 
-SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, ConfigStore& store,
-                                 RunStarter& runs)
+SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, ConfigStore& store, RunStarter& runs)
     : QWidget(owner, Qt::Window),
       form_(std::make_unique<Ui::SchedulerWindowForm>()),
       timer_(new QTimer(this)),
@@ -35,8 +34,7 @@ SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, C
   connect(form_->选择框开始任务, &QCheckBox::clicked, this, [this] { task_.AutoStartClicked(); });
   connect(form_->列表框计划列表, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { task_.Select(form_->列表框计划列表->row(item)); });
-  connect(form_->列表框计划列表, &QListWidget::currentRowChanged, this,
-          [this](int row) { task_.Select(row); });
+  connect(form_->列表框计划列表, &QListWidget::currentRowChanged, this, [this](int row) { task_.Select(row); });
 
   task_.Load();
 }

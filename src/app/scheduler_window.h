@@ -72,8 +72,7 @@ class MainWindowRunStarter final : public RunStarter {
 // Opens the scheduler window for the main window.
 class SchedulerOpener {
  public:
-  SchedulerOpener(QWidget* owner, Text programDirectory, ConfigStore& store,
-                  std::unique_ptr<RunStarter> runs);
+  SchedulerOpener(QWidget* owner, Text programDirectory, ConfigStore& store, std::unique_ptr<RunStarter> runs);
   ~SchedulerOpener();
 
   // Loads the window if needed and makes it visible (tool strip link and picture).

@@ -18,8 +18,7 @@ class StopSignals final : public QObject {
  public:
   // One at a time. Until it is destroyed, each of `caught` calls `onSignal`
   // with the signal's number; the previous handlers come back after.
-  explicit StopSignals(std::function<void(int signal)> onSignal,
-                       std::vector<int> caught = {SIGINT, SIGTERM});
+  explicit StopSignals(std::function<void(int signal)> onSignal, std::vector<int> caught = {SIGINT, SIGTERM});
   ~StopSignals() override;
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;

@@ -48,8 +48,7 @@ TextListLayout LayOutTextList(const TextListLayoutInput& in) {
   const int width = in.clientWidth - 2 * m;
   out.prompt = RectOf(m, m, width, in.lineHeight * PromptLineCount(in.prompt, width, in.charWidth));
   const int areaTop = out.prompt.top + out.prompt.height + m;
-  out.area = RectOf(m, areaTop, width,
-                    in.clientHeight - (out.prompt.top + out.prompt.height + m) - in.barHeight);
+  out.area = RectOf(m, areaTop, width, in.clientHeight - (out.prompt.top + out.prompt.height + m) - in.barHeight);
   out.bar = RectOf(m, out.area.top + out.area.height, 0, in.barHeight);
   const int cancelLeft = in.clientWidth - m - in.cancelWidth;
   const int buttonTop = out.bar.top + in.barHeight / 2 - in.cancelHeight / 2;
@@ -65,7 +64,8 @@ TextListDialog::TextListDialog(const ui::TextListRequest& request, QWidget* owne
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   const bool input = request.inputMode;
   Text prompt;
-  if (request.prompt) prompt = request.prompt->empty() ? Gb(input ? "请输入数据：" : "以下为信息详情：") : *request.prompt;
+  if (request.prompt)
+    prompt = request.prompt->empty() ? Gb(input ? "请输入数据：" : "以下为信息详情：") : *request.prompt;
   form_->编辑框提示->setPlainText(ui::ToQString(prompt));
   form_->编辑框提示->document()->setDocumentMargin(0);
   form_->编辑框提示->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -84,9 +84,8 @@ TextListDialog::TextListDialog(const ui::TextListRequest& request, QWidget* owne
 
   connect(form_->按钮恢复, &QPushButton::clicked, this, &TextListDialog::Restore);
   connect(form_->按钮清空, &QPushButton::clicked, this, [this] { form_->编辑框正文->clear(); });
-  connect(form_->按钮粘贴, &QPushButton::clicked, this, [this] {
-    form_->编辑框正文->setPlainText(ui::ToQString(ui::Ui().Ask().ClipboardText()));
-  });
+  connect(form_->按钮粘贴, &QPushButton::clicked, this,
+          [this] { form_->编辑框正文->setPlainText(ui::ToQString(ui::Ui().Ask().ClipboardText())); });
   connect(form_->按钮确定, &QPushButton::clicked, this, &TextListDialog::Confirm);
   connect(form_->按钮取消, &QPushButton::clicked, this, [this] {
     closingByButton_ = true;
@@ -99,8 +98,8 @@ TextListDialog::TextListDialog(const ui::TextListRequest& request, QWidget* owne
   QSize client = size();
   if (request.areaWidth > 0) client.setWidth(request.areaWidth + 2 * m);
   if (request.areaHeight > 0) {
-    const int promptHeight = LayOutTextList({client.width(), client.height(), prompt, form_->外形框->height(), 0,
-                                             0, 0, 0, m, 6, form_->编辑框提示->fontMetrics().lineSpacing()})
+    const int promptHeight = LayOutTextList({client.width(), client.height(), prompt, form_->外形框->height(), 0, 0, 0,
+                                             0, m, 6, form_->编辑框提示->fontMetrics().lineSpacing()})
                                  .prompt.height;
     client.setHeight(promptHeight + 2 * m + request.areaHeight + 3 * m + okHeight);
   }
@@ -178,8 +177,7 @@ bool TextListDialog::MayClose() {
   if (closingByButton_ || !request_.inputMode) return true;
   const Text now = ui::FromQString(form_->编辑框正文->toPlainText().replace('\n', QStringLiteral("\r\n")));
   if (now == request_.content) return true;
-  return ui::Ui().MessageBox(Gb("内容已被改动，是否要放弃？"), MessageTitle(), ui::Buttons::YesNo) ==
-         ui::Answer::Yes;
+  return ui::Ui().MessageBox(Gb("内容已被改动，是否要放弃？"), MessageTitle(), ui::Buttons::YesNo) == ui::Answer::Yes;
 }
 
 void TextListDialog::closeEvent(QCloseEvent* event) {

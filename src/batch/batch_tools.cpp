@@ -4,12 +4,12 @@
 #include <string>
 
 #include "batch/site_import_line.h"
-#include "text/text_numbers.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "text/text_numbers.h"
 #include "twcms/maintenance.h"
 #include "twcms/site_edits.h"
 
@@ -145,16 +145,16 @@ void BatchTools::RunDeletion(const Deletion& kind) {
 }
 
 void BatchTools::DeleteArticles() {
-  static const Deletion kind{"按钮删除文章",   "编辑框起始ID",      "编辑框终止ID", Gb("批量删除文章"),
-                             Gb(" 的文章吗？"), Gb(" 登录中..."),     Gb(" ;失败 "),   Gb(" 已删除成功 "),
-                             &DeleteArticle};
+  static const Deletion kind{"按钮删除文章",     "编辑框起始ID",     "编辑框终止ID",
+                             Gb("批量删除文章"), Gb(" 的文章吗？"),  Gb(" 登录中..."),
+                             Gb(" ;失败 "),      Gb(" 已删除成功 "), &DeleteArticle};
   RunDeletion(kind);
 }
 
 void BatchTools::DeleteCategories() {
-  static const Deletion kind{"按钮删除分类",   "编辑框起始ID1",     "编辑框终止ID1", Gb("批量删除分类"),
-                             Gb(" 的分类吗？"), Gb("\r\n登录中..."),  Gb("；失败 "),    Gb(" 删除成功 "),
-                             &DeleteCategory};
+  static const Deletion kind{"按钮删除分类",     "编辑框起始ID1",   "编辑框终止ID1",
+                             Gb("批量删除分类"), Gb(" 的分类吗？"), Gb("\r\n登录中..."),
+                             Gb("；失败 "),      Gb(" 删除成功 "),  &DeleteCategory};
   RunDeletion(kind);
 }
 
@@ -223,7 +223,8 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
                        session.domain + Gb("\r\n成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) +
                            Gb(" 个；") + fields.name);
     }
-    if (!failed.empty()) failureReport += Gb("站点 ") + session.domain + Gb(" 创建失败的分类数据：\r\n") + failed + "\r\n\r\n";
+    if (!failed.empty())
+      failureReport += Gb("站点 ") + session.domain + Gb(" 创建失败的分类数据：\r\n") + failed + "\r\n\r\n";
     summary += session.domain + Gb(" 成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) + Gb(" 个") + "\r\n";
     RebuildAndClearCache(session);
   });
@@ -284,7 +285,9 @@ void BatchTools::ReadCategoryLists() {
   const Text button = Gb("按钮批量读取");
   if (!StartOrStop(button, kIdle, Stopping())) return;
   const BatchScope scope = Scope();
-  const Text scopeName = Gb(scope == BatchScope::Selected ? "当前网站" : scope == BatchScope::Ticked ? "勾选网站" : "全部网站");
+  const Text scopeName = Gb(scope == BatchScope::Selected ? "当前网站"
+                            : scope == BatchScope::Ticked ? "勾选网站"
+                                                          : "全部网站");
   if (ui::Ui().MessageBox(Gb("确定要读取") + scopeName + Gb("的分类列表？"), Text(), ui::Buttons::OkCancel) !=
       ui::Answer::Ok)
     return;

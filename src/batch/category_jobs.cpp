@@ -1,8 +1,8 @@
 #include "batch/category_jobs.h"
 
-#include "text/text_numbers.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
+#include "text/text_numbers.h"
 #include "texttools/pinyin.h"
 
 namespace pm {

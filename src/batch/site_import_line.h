@@ -11,9 +11,22 @@ namespace pm {
 
 struct SiteImportLine {
   enum Field {
-    kDomain, kUser, kPassword, kEncoding, kAdminDir, kArticleDir, kFileEncoding, kFileFilter,
-    kUpdateQuantity, kDeletePublished, kIntervalMin, kIntervalMax, kFirstLineTitle, kParagraphTags,
-    kHttps, kFieldCount
+    kDomain,
+    kUser,
+    kPassword,
+    kEncoding,
+    kAdminDir,
+    kArticleDir,
+    kFileEncoding,
+    kFileFilter,
+    kUpdateQuantity,
+    kDeletePublished,
+    kIntervalMin,
+    kIntervalMax,
+    kFirstLineTitle,
+    kParagraphTags,
+    kHttps,
+    kFieldCount
   };
   std::array<Text, kFieldCount> fields;
 

@@ -48,8 +48,9 @@ void ReadCategoryListUsing(bool silent, const Text& programDir, const std::funct
     if (silent) {
       ui.ClearTree(Main(), kTree);
     } else {
-      ui.MessageBox(Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
-                       "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
+      ui.MessageBox(
+          Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
+             "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
     }
   } else if (read.pageRead) {
     // Ticks and selection as they are now: the operator may have changed

@@ -49,7 +49,8 @@ void OnCategorySelected() {
   const int selected = ui.TreeSelectedItem(Main(), Tree());
   if (selected < 0) return;
   const std::vector<ui::TreeItem> items = ui.TreeItems(Main(), Tree());
-  if (static_cast<std::size_t>(selected) >= items.size() || items[static_cast<std::size_t>(selected)].image == kNoTickImage)
+  if (static_cast<std::size_t>(selected) >= items.size() ||
+      items[static_cast<std::size_t>(selected)].image == kNoTickImage)
     return;
   int ticked = -1, count = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {

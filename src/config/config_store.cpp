@@ -11,9 +11,9 @@
 #include <climits>
 
 #include "platform/charset.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
-#include "platform/event_pump.h"
 #include "platform/toolkit.h"
 
 namespace pm {
@@ -67,15 +67,12 @@ double ParseNumber(std::string_view text) {
   auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
   if (!digit(i) && !(i < text.size() && text[i] == '.' && digit(i + 1))) return 0;
   double value = 0;
-  auto result = std::from_chars(text.data() + i, text.data() + text.size(), value,
-                                std::chars_format::general);
+  auto result = std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
   if (result.ec != std::errc()) return 0;
   return negative ? -value : value;
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 // A header line as a hand edit may leave it: "[" + name + "]" followed by
 // blanks only. The name ends at the last "]" before them.
@@ -191,9 +188,10 @@ bool ConfigStore::Open(const Text& path) {
     }
     // The holder before us may have removed the lock file after we opened it;
     // a lock on a removed file excludes nobody.
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(lockPathUtf8_.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(lockPathUtf8_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
       lockFd_ = fd;
     } else {
       ::close(fd);
@@ -493,9 +491,7 @@ bool ConfigStore::Flush() {
   return true;
 }
 
-void ConfigStore::Warn(const Text& text, const Text& title) {
-  ui::Ui().MessageBox(text, title, ui::Buttons::Ok, true);
-}
+void ConfigStore::Warn(const Text& text, const Text& title) { ui::Ui().MessageBox(text, title, ui::Buttons::Ok, true); }
 
 Text ConfigStore::ReadText(const Text& key, const Text& defaultText) const {
   Text raw = ReadRaw(section_, key, ReplaceAll(defaultText, kCrLf, LineBreakMarker()));

@@ -55,8 +55,8 @@ enum ConfigResult : int {
 };
 
 // The name of the main configuration file, beside the program.
-Text MainConfigFileName();                             // "Tovrik·Pressmill.ini"
-Text MainConfigPath(const Text& programDirectory);     // directory + "/" + name
+Text MainConfigFileName();                          // "Tovrik·Pressmill.ini"
+Text MainConfigPath(const Text& programDirectory);  // directory + "/" + name
 
 class ConfigStore {
  public:
@@ -113,10 +113,10 @@ class ConfigStore {
   // Control states of a window through the toolkit facade (window_controls.cpp).
   void SaveCheckState(const Text& window, const Text& control);
   void RestoreCheckState(const Text& window, const Text& control);
-  void SaveWindowControls(const Text& window, const Text& section, const TextList& skip,
-                          bool withListItems, bool withContents);
-  void RestoreWindowControls(const Text& window, const Text& section, const TextList& skip,
-                             bool withListItems, bool withContents);
+  void SaveWindowControls(const Text& window, const Text& section, const TextList& skip, bool withListItems,
+                          bool withContents);
+  void RestoreWindowControls(const Text& window, const Text& section, const TextList& skip, bool withListItems,
+                             bool withContents);
 
   // Grouping: writes between BeginUpdate and the matching EndUpdate reach the
   // file in one replacement at the outermost EndUpdate. EndUpdate returns
@@ -146,9 +146,9 @@ class ConfigStore {
  private:
   struct SectionData {
     Text name;
-    Text headerTail;                          // what a hand edit left after the header's "]"
-    std::deque<Text> lines;                   // body lines after the header
-    std::unordered_map<Text, Text*> keys;     // first key line of each key
+    Text headerTail;                       // what a hand edit left after the header's "]"
+    std::deque<Text> lines;                // body lines after the header
+    std::unordered_map<Text, Text*> keys;  // first key line of each key
     void IndexKeys();
   };
   struct Operation {
@@ -176,13 +176,13 @@ class ConfigStore {
   std::string pathUtf8_;
   std::string directoryUtf8_;
   Text section_;
-  std::vector<Text> preamble_;                 // lines before the first header
+  std::vector<Text> preamble_;  // lines before the first header
   std::vector<std::unique_ptr<SectionData>> sections_;
-  std::unordered_map<Text, SectionData*> sectionIndex_;   // first section of each name
+  std::unordered_map<Text, SectionData*> sectionIndex_;  // first section of each name
   std::deque<Operation> queue_;
   bool busy_ = false;
   bool writable_ = false;
-  bool dirty_ = false;                         // memory ahead of the file
+  bool dirty_ = false;  // memory ahead of the file
   int batchDepth_ = 0;
   int lockFd_ = -1;
   std::string lockPathUtf8_;

@@ -29,8 +29,7 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
 
 // Creates the folders of `path` (mode 0700 for new ones).
 void MakeParents(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
     ::mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
@@ -42,8 +41,7 @@ bool CreateKeyFile(const std::string& path) {
   if (fd < 0) return false;
   unsigned char key[crypto_secretbox_KEYBYTES];
   crypto_secretbox_keygen(key);
-  const bool written = ::write(fd, key, sizeof key) == static_cast<ssize_t>(sizeof key) &&
-                       ::fsync(fd) == 0;
+  const bool written = ::write(fd, key, sizeof key) == static_cast<ssize_t>(sizeof key) && ::fsync(fd) == 0;
   sodium_memzero(key, sizeof key);
   ::close(fd);
   // link() fails when another process made the key first; its key is used then.
@@ -81,8 +79,7 @@ bool PasswordSeal::LoadKey() {
   if (tried_) return false;
   tried_ = true;
   if (sodium_init() < 0) return false;
-  if (!ReadKeyFile(keyFile_, key_) && !(CreateKeyFile(keyFile_) && ReadKeyFile(keyFile_, key_)))
-    return false;
+  if (!ReadKeyFile(keyFile_, key_) && !(CreateKeyFile(keyFile_) && ReadKeyFile(keyFile_, key_))) return false;
   return true;
 }
 
@@ -91,9 +88,8 @@ Text PasswordSeal::Seal(const Text& plain) {
   std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
   unsigned char* nonce = box.data();
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                        reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
-                        reinterpret_cast<const unsigned char*>(key_.data()));
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
+                        plain.size(), nonce, reinterpret_cast<const unsigned char*>(key_.data()));
   std::string encoded(sodium_base64_ENCODED_LEN(box.size(), kBase64), '\0');
   sodium_bin2base64(encoded.data(), encoded.size(), box.data(), box.size(), kBase64);
   encoded.resize(encoded.size() - 1);  // the terminating zero
@@ -108,16 +104,15 @@ bool PasswordSeal::Open(const Text& stored, Text& plain) {
   if (encoded.empty()) return false;
   std::vector<unsigned char> box(encoded.size());
   std::size_t length = 0;
-  if (sodium_base642bin(box.data(), box.size(), encoded.data(), encoded.size(), nullptr, &length,
-                        nullptr, kBase64) != 0 ||
+  if (sodium_base642bin(box.data(), box.size(), encoded.data(), encoded.size(), nullptr, &length, nullptr, kBase64) !=
+          0 ||
       length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
     return false;
   const unsigned char* nonce = box.data();
   const std::size_t cipherLength = length - crypto_secretbox_NONCEBYTES;
   std::string out(cipherLength - crypto_secretbox_MACBYTES, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
-                                 nonce + crypto_secretbox_NONCEBYTES, cipherLength, nonce,
-                                 reinterpret_cast<const unsigned char*>(key_.data())) != 0)
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                 cipherLength, nonce, reinterpret_cast<const unsigned char*>(key_.data())) != 0)
     return false;
   plain = std::move(out);
   return true;

@@ -37,7 +37,7 @@ class PasswordSeal {
   bool LoadKey();
 
   std::string keyFile_;
-  std::string key_;     // empty until loaded
+  std::string key_;  // empty until loaded
   bool tried_ = false;
 };
 

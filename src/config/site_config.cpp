@@ -77,8 +77,7 @@ GlobalSettings ReadGlobalSettings() {
     g.retryOnFailure = ui.GetChecked(w, Gb("选择框失败时重复尝试"));
     g.importPath = ImportDialogPath();
     g.exportPath = ExportDialogPath();
-    g.autoStartSchedule =
-        ConfigStore::Main().ReadRaw(Gb("基本配置"), Gb("自动开启计划任务"), Text()) == Gb("真");
+    g.autoStartSchedule = ConfigStore::Main().ReadRaw(Gb("基本配置"), Gb("自动开启计划任务"), Text()) == Gb("真");
   });
   return g;
 }

@@ -28,16 +28,16 @@ enum KeywordMethod : std::int32_t {
   kMethodEmpty = 3,          // "留空内容"
 };
 enum AliasMode : std::int32_t {
-  kAliasDefault = 0,         // 单选框默认地址
-  kAliasTitleInitials = 1,   // 单选框标题首拼
-  kAliasRandomLetters = 2,   // 单选框随机字母
+  kAliasDefault = 0,        // 单选框默认地址
+  kAliasTitleInitials = 1,  // 单选框标题首拼
+  kAliasRandomLetters = 2,  // 单选框随机字母
 };
 enum FileEncoding : std::int32_t {
-  kFileAuto = 0,       // "自动识别"
-  kFileGbk = 1,        // "GBK"
-  kFileUtf8 = 2,       // "UTF-8"
-  kFileUtf16Le = 3,    // "Unicode"
-  kFileUtf16Be = 4,    // "Unicode BE"
+  kFileAuto = 0,     // "自动识别"
+  kFileGbk = 1,      // "GBK"
+  kFileUtf8 = 2,     // "UTF-8"
+  kFileUtf16Le = 3,  // "Unicode"
+  kFileUtf16Be = 4,  // "Unicode BE"
 };
 
 // One site, fields in their stored order. Texts are GB18030. The defaults are
@@ -45,20 +45,20 @@ enum FileEncoding : std::int32_t {
 // live in the form.
 struct SiteConfig {
   bool enabled = false;
-  Text userName;                       // as typed, not trimmed
-  Text password;                       // as typed; plain in memory only
-  Text domain;                         // NormaliseUrlPart'ed host[:port]
-  std::int32_t siteEncoding = 0;       // 0 UTF-8, 1 GBK (SiteEncoding)
-  Text adminDirectory;                 // NormaliseUrlPart'ed; "admin" when empty
-  Text keywordGroup;                   // one phrase a line, CR LF between
+  Text userName;                  // as typed, not trimmed
+  Text password;                  // as typed; plain in memory only
+  Text domain;                    // NormaliseUrlPart'ed host[:port]
+  std::int32_t siteEncoding = 0;  // 0 UTF-8, 1 GBK (SiteEncoding)
+  Text adminDirectory;            // NormaliseUrlPart'ed; "admin" when empty
+  Text keywordGroup;              // one phrase a line, CR LF between
   std::int32_t keywordCountMin = 0;
   std::int32_t keywordCountMax = 0;
-  std::int32_t keywordMethod = 0;      // KeywordMethod
-  Text tagGroup;                       // one phrase a line
+  std::int32_t keywordMethod = 0;  // KeywordMethod
+  Text tagGroup;                   // one phrase a line
   std::int32_t tagCountMin = 0;
   std::int32_t tagCountMax = 0;
-  std::int32_t tagMethod = 0;          // KeywordMethod
-  Text authorGroup;                    // one name a line
+  std::int32_t tagMethod = 0;  // KeywordMethod
+  Text authorGroup;            // one name a line
   Text source;
   std::int32_t viewCountMin = 0;
   std::int32_t viewCountMax = 0;
@@ -70,7 +70,7 @@ struct SiteConfig {
   bool featured = false;
   bool slide = false;
   bool randomAttributes = false;
-  std::int32_t aliasMode = 0;          // AliasMode
+  std::int32_t aliasMode = 0;  // AliasMode
   std::int32_t aliasLettersMin = 0;
   std::int32_t aliasLettersMax = 0;
   std::string categoryTreeData;        // the tree's own serialisation; opaque here
@@ -78,11 +78,11 @@ struct SiteConfig {
   std::int32_t categorySelection = 0;  // index of the tree's selected item
   Text articleDirectory;
   Text fileFilter;
-  float intervalMin = 0;               // seconds between two articles
+  float intervalMin = 0;  // seconds between two articles
   float intervalMax = 0;
-  std::int32_t updateQuantity = 0;     // 0 or less: all files
+  std::int32_t updateQuantity = 0;  // 0 or less: all files
   bool deletePublishedFiles = false;
-  std::int32_t fileEncoding = 0;       // FileEncoding
+  std::int32_t fileEncoding = 0;  // FileEncoding
   bool firstLineAsTitle = false;
   bool paragraphTags = false;
   bool useHttps = false;
@@ -152,18 +152,18 @@ class SiteList {
 // The run-wide settings. The main window's controls keep them; this is a
 // snapshot read from the controls (ReadGlobalSettings, from any thread).
 struct GlobalSettings {
-  bool synchronousLoop = false;     // 单选框同步循环 "同步循环"
-  bool independent = true;          // 单选框先后独立 "先后独立"
-  Text loopInterval = "0.01";       // 编辑框循环间隔 "循环间隔1", seconds, as typed
-  Text sitesAtOnce = "5";           // 编辑框同时站点数 "同时站点数", as typed
-  bool globalQuotaOn = false;       // 选择框全局更新数量 "启用全局更新数量"
-  Text globalQuota = "0";           // 编辑框全局更新数量 "全局更新数量", as typed
-  std::int32_t accessMethod = 0;    // 组合框访问方式 "访问方式" (AccessMethod)
-  bool shutdownWhenDone = false;    // 选择框完成关机
-  bool retryOnFailure = false;      // 选择框失败时重复尝试
-  Text importPath;                  // last file of the import dialog "导入路径"
-  Text exportPath;                  // last file of the export dialog "导出路径"
-  bool autoStartSchedule = false;   // "自动开启计划任务" (the scheduler's)
+  bool synchronousLoop = false;    // 单选框同步循环 "同步循环"
+  bool independent = true;         // 单选框先后独立 "先后独立"
+  Text loopInterval = "0.01";      // 编辑框循环间隔 "循环间隔1", seconds, as typed
+  Text sitesAtOnce = "5";          // 编辑框同时站点数 "同时站点数", as typed
+  bool globalQuotaOn = false;      // 选择框全局更新数量 "启用全局更新数量"
+  Text globalQuota = "0";          // 编辑框全局更新数量 "全局更新数量", as typed
+  std::int32_t accessMethod = 0;   // 组合框访问方式 "访问方式" (AccessMethod)
+  bool shutdownWhenDone = false;   // 选择框完成关机
+  bool retryOnFailure = false;     // 选择框失败时重复尝试
+  Text importPath;                 // last file of the import dialog "导入路径"
+  Text exportPath;                 // last file of the export dialog "导出路径"
+  bool autoStartSchedule = false;  // "自动开启计划任务" (the scheduler's)
 };
 
 // The current settings from the main window's controls, the remembered

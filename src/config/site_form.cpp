@@ -17,22 +17,20 @@ namespace {
 struct FormNames {
   Text domain = Gb("编辑框域名"), user = Gb("编辑框用户"), password = Gb("编辑框密码");
   Text encoding = Gb("组合框编码"), adminDir = Gb("编辑框后台"), https = Gb("选择框https");
-  Text keywordButton = Gb("按钮输入关键词组"), keyword1 = Gb("编辑框关键词数1"),
-       keyword2 = Gb("编辑框关键词数2"), keywordMethod = Gb("组合框关键词方式");
+  Text keywordButton = Gb("按钮输入关键词组"), keyword1 = Gb("编辑框关键词数1"), keyword2 = Gb("编辑框关键词数2"),
+       keywordMethod = Gb("组合框关键词方式");
   Text tagButton = Gb("按钮输入标签组"), tag1 = Gb("编辑框标签数1"), tag2 = Gb("编辑框标签数2"),
        tagMethod = Gb("组合框标签方式");
-  Text author = Gb("编辑框作者组"), source = Gb("编辑框来源"), view1 = Gb("编辑框浏览数1"),
-       view2 = Gb("编辑框浏览数2");
+  Text author = Gb("编辑框作者组"), source = Gb("编辑框来源"), view1 = Gb("编辑框浏览数1"), view2 = Gb("编辑框浏览数2");
   Text remoteImages = Gb("选择框远程图片本地化"), thumbnail = Gb("选择框自动缩略图");
-  Text recommend = Gb("选择框推荐"), hot = Gb("选择框热点"), headline = Gb("选择框头条"),
-       featured = Gb("选择框精选"), slide = Gb("选择框幻灯"), random = Gb("选择框随机");
-  Text aliasDefault = Gb("单选框默认地址"), aliasInitials = Gb("单选框标题首拼"),
-       aliasLetters = Gb("单选框随机字母"), letters1 = Gb("编辑框字母数1"), letters2 = Gb("编辑框字母数2");
-  Text articleDir = Gb("编辑框文章目录"), fileEncoding = Gb("组合框文件编码"),
-       filter = Gb("编辑框文件过滤"), quantity = Gb("编辑框更新数量"), interval1 = Gb("编辑框更新间隔1"),
-       interval2 = Gb("编辑框更新间隔2");
-  Text deleteFiles = Gb("选择框删除已更新文章"), firstLine = Gb("选择框首行标题"),
-       paragraphs = Gb("选择框段落标签"), skipPublished = Gb("选择框跳过已发布文章");
+  Text recommend = Gb("选择框推荐"), hot = Gb("选择框热点"), headline = Gb("选择框头条"), featured = Gb("选择框精选"),
+       slide = Gb("选择框幻灯"), random = Gb("选择框随机");
+  Text aliasDefault = Gb("单选框默认地址"), aliasInitials = Gb("单选框标题首拼"), aliasLetters = Gb("单选框随机字母"),
+       letters1 = Gb("编辑框字母数1"), letters2 = Gb("编辑框字母数2");
+  Text articleDir = Gb("编辑框文章目录"), fileEncoding = Gb("组合框文件编码"), filter = Gb("编辑框文件过滤"),
+       quantity = Gb("编辑框更新数量"), interval1 = Gb("编辑框更新间隔1"), interval2 = Gb("编辑框更新间隔2");
+  Text deleteFiles = Gb("选择框删除已更新文章"), firstLine = Gb("选择框首行标题"), paragraphs = Gb("选择框段落标签"),
+       skipPublished = Gb("选择框跳过已发布文章");
 };
 
 const FormNames& F() {
@@ -139,8 +137,8 @@ float FormTextToFloat(const Text& text) {
 
 Text FormatFloat6g(float value) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                    std::chars_format::general, 6);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
   return Text(buffer, result.ptr);
 }
 

@@ -103,8 +103,7 @@ void DeleteSite() {
 
 void ClearSites() {
   auto& ui = ui::Ui();
-  if (ui.MessageBox(Gb("确实要清空所有站点配置吗？"), Text(), ui::Buttons::OkCancel) != ui::Answer::Ok)
-    return;
+  if (ui.MessageBox(Gb("确实要清空所有站点配置吗？"), Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
   {
     SiteRowsChangedInCode inCode;
     ui.ClearRows(W(), L());
@@ -119,8 +118,7 @@ void MoveSite(MoveDirection direction) {
   SiteList& list = SiteList::Main();
   const int row = ui.SelectedRow(W(), L());
   if (row < 0 || row >= list.Count()) {
-    ui.MessageBox(Gb(direction == MoveDirection::Up ? "请选中一个网站配置再向上移动"
-                                                     : "请选中一个网站配置再向下移动"));
+    ui.MessageBox(Gb(direction == MoveDirection::Up ? "请选中一个网站配置再向上移动" : "请选中一个网站配置再向下移动"));
     return;
   }
   const int other = direction == MoveDirection::Up ? row - 1 : row + 1;

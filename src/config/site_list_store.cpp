@@ -25,8 +25,7 @@ constexpr KeyDefault kPrevious{true, 0};
 constexpr KeyDefault kZero{false, 0};
 constexpr KeyDefault Fixed(double n) { return KeyDefault{false, n}; }
 
-using Field = std::variant<Text SiteConfig::*, std::int32_t SiteConfig::*, float SiteConfig::*,
-                           bool SiteConfig::*>;
+using Field = std::variant<Text SiteConfig::*, std::int32_t SiteConfig::*, float SiteConfig::*, bool SiteConfig::*>;
 
 struct SiteKey {
   const char* name;

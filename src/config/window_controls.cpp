@@ -15,11 +15,11 @@ using ui::Ui;
 enum class StoredKind { None, Button, EditBox, CheckBox, RadioButton, ComboBox, ListBox, CheckList };
 
 struct Names {
-  Text button = Gb("按钮"), editBox = Gb("编辑框"), checkBox = Gb("选择框"), radio = Gb("单选框"),
-       combo = Gb("组合框"), listBox = Gb("列表框"), checkList = Gb("选择列表框");
+  Text button = Gb("按钮"), editBox = Gb("编辑框"), checkBox = Gb("选择框"), radio = Gb("单选框"), combo = Gb("组合框"),
+       listBox = Gb("列表框"), checkList = Gb("选择列表框");
   Text byteBlockTag = Gb("字节集方式"), noSaveTag = Gb("禁止保存");
-  Text tagSuffix = Gb(".标记"), itemsSuffix = Gb(".列表"), contentSuffix = Gb(".内容"),
-       selectedSuffix = Gb(".选中"), checkedSuffix = Gb(".打勾");
+  Text tagSuffix = Gb(".标记"), itemsSuffix = Gb(".列表"), contentSuffix = Gb(".内容"), selectedSuffix = Gb(".选中"),
+       checkedSuffix = Gb(".打勾");
 };
 const Names& N() {
   static const Names names;
@@ -108,9 +108,7 @@ std::set<int> ParseIndexes(const Text& text, int rowCount) {
   return indexes;
 }
 
-int ToIndex(double value) {
-  return value >= -1 && value < 2147483647.0 ? static_cast<int>(value) : -1;
-}
+int ToIndex(double value) { return value >= -1 && value < 2147483647.0 ? static_cast<int>(value) : -1; }
 
 TextList ComboItems(const Text& window, const Text& combo) {
   TextList items;
@@ -136,8 +134,7 @@ std::vector<int> CheckedRows(const Text& window, const Text& list) {
 }
 
 bool Skipped(const Text& window, const Text& name, const TextList& skip) {
-  return std::find(skip.begin(), skip.end(), name) != skip.end() ||
-         Ui().GetTag(window, name) == N().noSaveTag;
+  return std::find(skip.begin(), skip.end(), name) != skip.end() || Ui().GetTag(window, name) == N().noSaveTag;
 }
 
 }  // namespace
@@ -150,8 +147,8 @@ void ConfigStore::RestoreCheckState(const Text& window, const Text& control) {
   Ui().SetChecked(window, control, ReadBool(control, Ui().GetChecked(window, control)));
 }
 
-void ConfigStore::SaveWindowControls(const Text& window, const Text& section, const TextList& skip,
-                                     bool withListItems, bool withContents) {
+void ConfigStore::SaveWindowControls(const Text& window, const Text& section, const TextList& skip, bool withListItems,
+                                     bool withContents) {
   const Names& n = N();
   SetSection(section);
   Batch batch(*this);  // one file update for the whole window
@@ -176,9 +173,7 @@ void ConfigStore::SaveWindowControls(const Text& window, const Text& section, co
         }
         break;
       case StoredKind::CheckBox:
-      case StoredKind::RadioButton:
-        WriteBool(name, Ui().GetChecked(window, name));
-        break;
+      case StoredKind::RadioButton: WriteBool(name, Ui().GetChecked(window, name)); break;
       case StoredKind::ComboBox:
         WriteNumber(name, Ui().GetCurrentIndex(window, name));
         if (withListItems) WriteBytes(name + n.itemsSuffix, EncodeItems(ComboItems(window, name)));
@@ -193,8 +188,7 @@ void ConfigStore::SaveWindowControls(const Text& window, const Text& section, co
         WriteNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name));
         WriteText(name + n.checkedSuffix, JoinIndexes(CheckedRows(window, name)));
         break;
-      case StoredKind::None:
-        break;
+      case StoredKind::None: break;
     }
     PumpEvents();
   }
@@ -230,9 +224,7 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
         break;
       }
       case StoredKind::CheckBox:
-      case StoredKind::RadioButton:
-        RestoreCheckState(window, name);
-        break;
+      case StoredKind::RadioButton: RestoreCheckState(window, name); break;
       case StoredKind::ComboBox: {
         if (withListItems) {
           TextList items;
@@ -256,25 +248,23 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
       }
       case StoredKind::ListBox: {
         restoreRows(name);
-        const std::set<int> selected = ParseIndexes(
-            ReadText(name + n.selectedSuffix, JoinIndexes(Ui().SelectedRows(window, name))),
-            Ui().RowCount(window, name));
+        const std::set<int> selected =
+            ParseIndexes(ReadText(name + n.selectedSuffix, JoinIndexes(Ui().SelectedRows(window, name))),
+                         Ui().RowCount(window, name));
         const int rows = Ui().RowCount(window, name);
         for (int row = 0; row < rows; ++row) Ui().SetRowSelected(window, name, row, selected.count(row) > 0);
         break;
       }
       case StoredKind::CheckList: {
         restoreRows(name);
-        Ui().SetSelectedRow(window, name,
-                            ToIndex(ReadNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name))));
+        Ui().SetSelectedRow(window, name, ToIndex(ReadNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name))));
         const int rows = Ui().RowCount(window, name);
         const std::set<int> checked =
             ParseIndexes(ReadText(name + n.checkedSuffix, JoinIndexes(CheckedRows(window, name))), rows);
         for (int row = 0; row < rows; ++row) Ui().SetRowChecked(window, name, row, checked.count(row) > 0);
         break;
       }
-      case StoredKind::None:
-        break;
+      case StoredKind::None: break;
     }
     PumpEvents();
   }

@@ -10,8 +10,8 @@
 
 #include "net/http_engine_testing.h"
 #include "platform/byte_decoder.h"
-#include "platform/gbtext.h"
 #include "platform/event_pump.h"
+#include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 
@@ -55,9 +55,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool HasScheme(std::string_view url) {
-  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
+bool HasScheme(std::string_view url) { return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"); }
 
 // Trimmed, cut at the first "#", "http://" in front when no scheme is given.
 // Inner spaces (image addresses in articles have them) are escaped as a
@@ -308,8 +306,7 @@ void Prepare(CURL* h, Transfer& t, const HeaderList& headers) {
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   // Like a browser stack: never downgrade from https on a redirect.
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
-                   StartsWithNoCase(t.url, "https://") ? "https" : "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(t.url, "https://") ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -429,7 +426,7 @@ std::string UserAgentFromLines(const std::string& block) {
 // when the block does not name it yet. Accept and Content-Type left out are
 // removed from libcurl's own defaults too, so the set is exactly this.
 Answer FetchWithDeadline(const std::string& url, const std::string* payload, const Text& referer,
-                                const Text& contentType, long limitMs) {
+                         const Text& contentType, long limitMs) {
   Answer answer;
   Transfer t;
   t.url = url;
@@ -537,7 +534,7 @@ Method2Limits LimitsFor(int timeLimitSeconds) {
 }
 
 Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, const std::string* payload,
-                                 const Text& referer, const Text& contentType, const Method2Limits& limits) {
+                          const Text& referer, const Text& contentType, const Method2Limits& limits) {
   Transfer t;
   t.url = url;
   t.post = payload != nullptr && !payload->empty();
@@ -575,17 +572,16 @@ HttpEngine& HttpEngine::operator=(HttpEngine&&) noexcept = default;
 
 void HttpEngine::ResetSession() { session_ = std::make_shared<Session>(); }
 
-Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode,
-                         int timeLimitSeconds, const std::string& body, const Text& referer,
-                         const Text& contentType) {
+Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode, int timeLimitSeconds,
+                         const std::string& body, const Text& referer, const Text& contentType) {
   if (Trim(url).empty()) return Text();
   const std::string address = NormaliseUrl(url);
   const std::string* payload = !body.empty() ? &body : (!form.empty() ? &form : nullptr);
 
   std::string bytes, headers;
   if (method == AccessMethod::Method1) {
-    long limitMs = timeLimitSeconds > 0 ? static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000
-                                        : kMethod1DefaultLimitMs;
+    long limitMs =
+        timeLimitSeconds > 0 ? static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000 : kMethod1DefaultLimitMs;
     Answer a = FetchWithDeadline(address, payload, referer, contentType, limitMs);
     if (!a.ok) return Text();
     bytes = std::move(a.body);

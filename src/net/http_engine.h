@@ -71,9 +71,8 @@ class HttpEngine {
   //   and a 120 s wait); otherwise it bounds the whole request.
   // - `referer` empty: the URL itself. `contentType` empty: Method1 adds
   //   application/x-www-form-urlencoded for a POST, Method2 sends it always.
-  Text Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode,
-               int timeLimitSeconds = 0, const std::string& body = {}, const Text& referer = {},
-               const Text& contentType = {});
+  Text Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode, int timeLimitSeconds = 0,
+               const std::string& body = {}, const Text& referer = {}, const Text& contentType = {});
 
   // GET of raw bytes (a thumbnail image) through this engine's method-2
   // session, inflated when they begin with 1F 8B; when that gives nothing,

@@ -3,9 +3,9 @@
 #include <iconv.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -355,8 +355,7 @@ Text DecodeBytesToText(std::string_view bytes, int& mode) {
         mode = MetaCharsetMode(content);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   std::string_view body = content.substr(start);
   if (mode == kCharsetDetect && PassesUtf8Test(body)) mode = kCharsetUtf8;

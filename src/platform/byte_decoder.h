@@ -19,8 +19,8 @@ namespace pm {
 // int, since callers keep it in settings (the file-encoding combo box gives
 // modes 0 to 4 by its item index).
 enum CharsetMode : int {
-  kCharsetDetect = 0,     // decided by the content
-  kCharsetGbk = 1,        // the bytes are used as they are
+  kCharsetDetect = 0,  // decided by the content
+  kCharsetGbk = 1,     // the bytes are used as they are
   kCharsetUtf8 = 2,
   kCharsetUtf16Le = 3,
   kCharsetUtf16Be = 4,
@@ -49,8 +49,7 @@ inline constexpr std::size_t kMaxInflatedBytes = std::size_t{64} << 20;
 // member, the first error or `maxBytes` of output; yields what was inflated
 // up to then. `overLimit` (when given) tells whether the stream went on past
 // `maxBytes`.
-std::string InflateGzip(std::string_view bytes, std::size_t maxBytes = kMaxInflatedBytes,
-                        bool* overLimit = nullptr);
+std::string InflateGzip(std::string_view bytes, std::size_t maxBytes = kMaxInflatedBytes, bool* overLimit = nullptr);
 
 // The decoder's UTF-8 test: every byte with the top bit set starts a complete
 // two- or three-byte sequence (lead 110xxxxx / 1110xxxx, continuations

@@ -25,8 +25,7 @@ struct Generator {
     static std::atomic<std::uint64_t> calls{0};
     auto wall = std::chrono::system_clock::now().time_since_epoch().count();
     auto steady = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::seed_seq seq{static_cast<std::uint64_t>(wall), static_cast<std::uint64_t>(steady),
-                      calls.fetch_add(1) + 1};
+    std::seed_seq seq{static_cast<std::uint64_t>(wall), static_cast<std::uint64_t>(steady), calls.fetch_add(1) + 1};
     std::uint32_t halves[2];
     seq.generate(halves, halves + 2);
     return (static_cast<std::uint64_t>(halves[0]) << 32) | halves[1];

@@ -38,8 +38,7 @@ std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size
 std::size_t FindChars(std::string_view text, std::string_view needle, std::size_t from = 0);
 
 // Last match starting before `before` (npos: anywhere), at a character boundary.
-std::size_t RFindNoCase(std::string_view text, std::string_view needle,
-                        std::size_t before = std::string_view::npos);
+std::size_t RFindNoCase(std::string_view text, std::string_view needle, std::size_t before = std::string_view::npos);
 
 // Splits at every occurrence of `sep` (character-aware); empty pieces are kept.
 TextList Split(std::string_view text, std::string_view sep);

@@ -117,8 +117,8 @@ class OffsetMap {
 };
 
 // Appends the replacement with its $ references expanded (ECMAScript rules).
-void AppendReplacement(Text& out, const Text& replacement, const Text& subject,
-                       const OffsetMap& map, const PCRE2_SIZE* ov, uint32_t pairs) {
+void AppendReplacement(Text& out, const Text& replacement, const Text& subject, const OffsetMap& map,
+                       const PCRE2_SIZE* ov, uint32_t pairs) {
   auto group = [&](uint32_t n, Text& dst) {
     if (n >= pairs || ov[2 * n] == PCRE2_UNSET) return;
     std::size_t b = map[ov[2 * n]], e = map[ov[2 * n + 1]];
@@ -214,8 +214,8 @@ bool RegexFacility::Create(const Text& pattern, bool ignoreCase, bool multiline,
   pcre2_set_newline(ctx, PCRE2_NEWLINE_ANYCRLF);
   int error = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options,
-                                   &error, &errorOffset, ctx);
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options, &error, &errorOffset, ctx);
   pcre2_compile_context_free(ctx);
   if (code == nullptr) return false;
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when unavailable

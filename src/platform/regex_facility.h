@@ -38,8 +38,7 @@ class RegexFacility {
 
   // Compiles `pattern`. False for a pattern that does not compile; the object
   // then holds no pattern (an earlier one is dropped).
-  bool Create(const Text& pattern, bool ignoreCase = true, bool multiline = true,
-              bool global = true);
+  bool Create(const Text& pattern, bool ignoreCase = true, bool multiline = true, bool global = true);
 
   // True after a successful Create.
   bool IsCreated() const;

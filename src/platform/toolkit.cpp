@@ -119,7 +119,6 @@ class NoWindows final : public Toolkit {
   bool OnWindowThread() const override { return false; }
   void RunOnWindowThread(const std::function<void()>&) override {}
   void PostToWindowThread(std::function<void()>) override {}
-
 };
 
 struct InteractionsSlot {
@@ -143,9 +142,7 @@ Toolkit& Toolkit::Instance() {
   return toolkit != nullptr ? *toolkit : noWindows;
 }
 
-Toolkit* Toolkit::Install(Toolkit* toolkit) {
-  return installedToolkit.exchange(toolkit, std::memory_order_acq_rel);
-}
+Toolkit* Toolkit::Install(Toolkit* toolkit) { return installedToolkit.exchange(toolkit, std::memory_order_acq_rel); }
 
 namespace {
 TextListRunner& InstalledTextListRunner() {

@@ -40,21 +40,21 @@ struct Rect {
 
 // What a control is, as the configuration store's control table needs it.
 enum class ControlKind {
-  None,        // no such control
+  None,  // no such control
   Window,
-  EditBox,     // QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox
+  EditBox,  // QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox
   CheckBox,
   RadioButton,
   ComboBox,
-  CheckList,   // QListWidget (list box or check-list box); greyed row = not enabled
-  ListView,    // QTableView, QTreeView over a model, QTreeWidget with "listView" (log)
-  Tree,        // QTreeWidget with tick boxes (category tree)
-  Button,      // QPushButton, QToolButton (picture buttons too)
+  CheckList,  // QListWidget (list box or check-list box); greyed row = not enabled
+  ListView,   // QTableView, QTreeView over a model, QTreeWidget with "listView" (log)
+  Tree,       // QTreeWidget with tick boxes (category tree)
+  Button,     // QPushButton, QToolButton (picture buttons too)
   Label,
-  Link,        // a button or label whose name starts with "链接" or "超级链接框"
+  Link,  // a button or label whose name starts with "链接" or "超级链接框"
   GroupBox,
-  Picture,     // a QLabel with a picture or a name starting with "图片"
-  Timer,       // QTimer child of the window (enabled = running)
+  Picture,  // a QLabel with a picture or a name starting with "图片"
+  Timer,    // QTimer child of the window (enabled = running)
 };
 
 // One item of a tree with tick boxes (ControlKind::Tree), as tree reads and
@@ -81,17 +81,17 @@ enum class TrayEvent { LeftButtonUp, RightButtonUp, DoubleClick };
 
 // The shared dialog for entering a multi-line list or showing a long text.
 struct TextListRequest {
-  Text content;                 // initial text; also what "恢复" puts back
-  std::optional<Text> prompt;   // omitted: no prompt; empty: the mode's default prompt
-  Text title;                   // empty: the mode's default title
-  Text owner;                   // window name; empty or unknown: no owner
-  bool inputMode = true;        // false: read-only information with one close button
-  int areaWidth = 0;            // wanted editing area size in pixels; 0 keeps the designed one
+  Text content;                // initial text; also what "恢复" puts back
+  std::optional<Text> prompt;  // omitted: no prompt; empty: the mode's default prompt
+  Text title;                  // empty: the mode's default title
+  Text owner;                  // window name; empty or unknown: no owner
+  bool inputMode = true;       // false: read-only information with one close button
+  int areaWidth = 0;           // wanted editing area size in pixels; 0 keeps the designed one
   int areaHeight = 0;
 };
 struct TextListResult {
-  bool confirmed = false;       // closed with "确定"
-  Text text;                    // the edited text when confirmed
+  bool confirmed = false;  // closed with "确定"
+  Text text;               // the edited text when confirmed
 };
 // Shows the dialog modally. The program installs the real dialog; without
 // one, nothing is shown and the result is not confirmed.
@@ -108,8 +108,7 @@ class Interactions {
   // `filter` is "描述|*.ext|描述|*.*" pairs. An empty result means cancelled.
   virtual Text OpenFile(const Text& title, const Text& filter, const Text& startPath) = 0;
   virtual TextList OpenFiles(const Text& title, const Text& filter, const Text& startPath) = 0;
-  virtual Text SaveFile(const Text& title, const Text& filter, const Text& defaultExtension,
-                        const Text& startPath) = 0;
+  virtual Text SaveFile(const Text& title, const Text& filter, const Text& defaultExtension, const Text& startPath) = 0;
   virtual Text BrowseFolder(const Text& title, const Text& startPath) = 0;
   virtual Text ClipboardText() = 0;
   virtual void SetClipboardText(const Text& text) = 0;
@@ -222,12 +221,13 @@ class Toolkit {
   // counts as one below (the first item is on the top level).
   virtual void SetTreeItems(const Text& window, const Text& tree, const std::vector<TreeItem>& items) = 0;
   virtual void ClearTree(const Text& window, const Text& tree) = 0;
-  virtual TreeItem GetTreeItem(const Text& window, const Text& tree, int index) const = 0;  // empty item when out of range
-  virtual int TreeItemCheck(const Text& window, const Text& tree, int index) const = 0;       // -1 when out of range
+  virtual TreeItem GetTreeItem(const Text& window, const Text& tree,
+                               int index) const = 0;                                     // empty item when out of range
+  virtual int TreeItemCheck(const Text& window, const Text& tree, int index) const = 0;  // -1 when out of range
   virtual void SetTreeItemCheck(const Text& window, const Text& tree, int index, int check) = 0;
   // The check state of every item in tree order; a shorter list leaves the rest.
   virtual void SetTreeChecks(const Text& window, const Text& tree, const std::vector<int>& checks) = 0;
-  virtual int TreeSelectedItem(const Text& window, const Text& tree) const = 0;  // -1 for none
+  virtual int TreeSelectedItem(const Text& window, const Text& tree) const = 0;           // -1 for none
   virtual void SetTreeSelectedItem(const Text& window, const Text& tree, int index) = 0;  // out of range: none
   virtual TreeStyle GetTreeStyle(const Text& window, const Text& tree) const = 0;
   virtual void SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style) = 0;

@@ -47,8 +47,7 @@ bool FoundOnSite(RunContext& run, int position, const Text& title) {
 // first "alias taken", the site is searched for the title, so a post that
 // did arrive is never sent twice; `lookedUp` says a search was made for this
 // article. True when published or found on the site (`found`).
-bool PostDraft(RunContext& run, int position, ArticleDraft& draft, int& suffixesUsed, bool& lookedUp,
-               bool& found) {
+bool PostDraft(RunContext& run, int position, ArticleDraft& draft, int& suffixesUsed, bool& lookedUp, bool& found) {
   static const Text kRetryAlias = Gb("别名已被其它内容使用，改用别名 "), kRetryAliasEnd = Gb(" 重新发布");
   SiteRun& site = run.Run(position);
   Text answer;
@@ -89,8 +88,8 @@ void LogPreview(RunContext& run, int position, const Text& path, const ArticleDr
   static const Text kFile = Gb("预览：文件 "), kTitle = Gb(" | 标题 "), kAlias = Gb(" | 别名 "),
                     kKeywords = Gb(" | 关键词 "), kTags = Gb(" | 标签 "), kAuthor = Gb(" | 作者 "),
                     kCategory = Gb(" | 分类 "), kBody = Gb(" | 正文 ");
-  run.log.LogLine(position, kFile + path + kTitle + draft.title + kAlias + draft.alias + kKeywords +
-                                draft.seoKeywords + kTags + draft.tags + kAuthor + draft.author + kCategory +
+  run.log.LogLine(position, kFile + path + kTitle + draft.title + kAlias + draft.alias + kKeywords + draft.seoKeywords +
+                                kTags + draft.tags + kAuthor + draft.author + kCategory +
                                 std::to_string(draft.categoryId) + kBody + Preview(draft.content, 100));
 }
 
@@ -177,14 +176,13 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
   } else {
     site.keywords = ChoosePhrases(config.keywordMethod, config.keywordCountMin, config.keywordCountMax,
                                   site.keywordList, site.keywordDeck, title, body);
-    site.tags = ChoosePhrases(config.tagMethod, config.tagCountMin, config.tagCountMax, site.tagList,
-                              site.tagDeck, title, body);
+    site.tags = ChoosePhrases(config.tagMethod, config.tagCountMin, config.tagCountMax, site.tagList, site.tagDeck,
+                              title, body);
   }
-  site.author = site.authorList.empty()
-                    ? config.domain
-                    : site.authorList[static_cast<std::size_t>(
-                                          site.authorDeck.Draw(1, static_cast<int>(site.authorList.size()))) -
-                                      1];
+  site.author = site.authorList.empty() ? config.domain
+                                        : site.authorList[static_cast<std::size_t>(site.authorDeck.Draw(
+                                                              1, static_cast<int>(site.authorList.size()))) -
+                                                          1];
   site.categoryId = 0;
   if (!TakeCategoryMarker(title, site.categoryId) && !site.categoryIds.empty())
     site.categoryId = site.categoryIds[static_cast<std::size_t>(
@@ -239,8 +237,8 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
     // Before anything else can go wrong: the record must hold every post
     // that went out.
     if (published)
-      site.record.Append(PublishRecordLine{{}, path, static_cast<std::int64_t>(bytes.size()), hash, draft.title,
-                                           draft.alias, draft.categoryId});
+      site.record.Append(PublishRecordLine{
+          {}, path, static_cast<std::int64_t>(bytes.size()), hash, draft.title, draft.alias, draft.categoryId});
   }
 
   if (published) {
@@ -265,8 +263,8 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
 
   // A preview has nothing to pace.
   if (!synchronous && !run.state.dryRun) {
-    const int pause = RandomBetween(static_cast<int>(config.intervalMin * 1000),
-                                    static_cast<int>(config.intervalMax * 1000));
+    const int pause =
+        RandomBetween(static_cast<int>(config.intervalMin * 1000), static_cast<int>(config.intervalMax * 1000));
     // The pause also ends when the site has finished: it would only hold up
     // the end of the site's thread.
     const std::int64_t end = UptimeMs() + pause;

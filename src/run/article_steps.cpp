@@ -5,8 +5,8 @@
 #include "platform/gbtext.h"
 #include "run/word_segmenter.h"
 #include "text/html_tag_scanner.h"
-#include "texttools/pinyin.h"
 #include "text/text_numbers.h"
+#include "texttools/pinyin.h"
 
 namespace pm {
 namespace {
@@ -129,8 +129,8 @@ Text WithParagraphTags(std::string_view body) {
   return out;
 }
 
-Text ChoosePhrases(int method, int countMin, int countMax, const TextList& list, IndexDeck& deck,
-                   const Text& title, const Text& body) {
+Text ChoosePhrases(int method, int countMin, int countMax, const TextList& list, IndexDeck& deck, const Text& title,
+                   const Text& body) {
   switch (method) {
     case kMethodSegmentation: return TopWords(body + title, RandomBetween(countMin, countMax));
     case kMethodTitle: return title;

@@ -37,8 +37,8 @@ Text WithParagraphTags(std::string_view body);
 // body and title, the title itself, nothing, or (any other value) from the
 // list: a random count between the
 // bounds of entries drawn by `deck`, joined by ","; empty for an empty list.
-Text ChoosePhrases(int method, int countMin, int countMax, const TextList& list, IndexDeck& deck,
-                   const Text& title, const Text& body);
+Text ChoosePhrases(int method, int countMin, int countMax, const TextList& list, IndexDeck& deck, const Text& title,
+                   const Text& body);
 
 // A "[#id#]" marker in the title: when there is one with text between "[#"
 // and the next "#]", `categoryId` becomes that text as a whole number (0 when

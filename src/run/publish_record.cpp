@@ -104,8 +104,7 @@ Text ContentHash(std::string_view bytes) {
   static const bool ready = sodium_init() >= 0;
   (void)ready;
   unsigned char hash[kHashBytes];
-  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
-                     0);
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
   return Hex(hash, sizeof hash);
 }
 
@@ -144,8 +143,7 @@ Text PublishRecordFileName(const Text& siteLabel) {
     name.clear();
     changed = true;
   }
-  if (name.empty() || changed)
-    name += "_" + ContentHash(siteLabel).substr(0, 8);
+  if (name.empty() || changed) name += "_" + ContentHash(siteLabel).substr(0, 8);
   return name + ".txt";
 }
 

@@ -99,8 +99,8 @@ int RunController::SitesAtOnce() const {
 }
 
 void RunController::LockControls(bool locked) {
-  static const char* const kLocked[] = {"单选框先后独立", "单选框同步循环", "按钮导入", "按钮导出", "按钮上移",
-                                        "按钮下移",       "按钮启用",       "按钮不启", "按钮反启", "按钮添加",
+  static const char* const kLocked[] = {"单选框先后独立", "单选框同步循环", "按钮导入", "按钮导出",        "按钮上移",
+                                        "按钮下移",       "按钮启用",       "按钮不启", "按钮反启",        "按钮添加",
                                         "按钮修改",       "按钮删除",       "按钮清空", "按钮读取分类列表"};
   auto& ui = ui::Ui();
   for (const char* name : kLocked) ui.SetEnabled(W(), Gb(name), !locked);
@@ -271,8 +271,8 @@ void RunController::Summary() {
     // Skipped files are neither published nor failed: their own count.
     const Text skippedPart = site.site.skipPublished ? kSkipped + std::to_string(site.skippedCount) + kPieces : Text();
     skipped += site.skippedCount;
-    log_.LogLine(p, (dryRun ? kPreviewed : kActual) + std::to_string(site.successCount) + kSet +
-                        std::to_string(quota) + kRead + std::to_string(site.fileCount) + kPieces + skippedPart + kEnd);
+    log_.LogLine(p, (dryRun ? kPreviewed : kActual) + std::to_string(site.successCount) + kSet + std::to_string(quota) +
+                        kRead + std::to_string(site.fileCount) + kPieces + skippedPart + kEnd);
     ProcessPendingEvents();
   }
   if (skipped > 0) log_.LogLine(0, kSkippedTotal + std::to_string(skipped) + kPieces);

@@ -173,9 +173,8 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
   // Rows are queued under the lock, so they keep the order of the file lines
   // whichever thread writes them; the window's thread adds them.
   // The log window keeps its newest row in view.
-  ui.PostToWindowThread([cells = TextList{time, std::move(label), message}] {
-    ui::Ui().AddListRow(LogWindow(), ListControl(), cells);
-  });
+  ui.PostToWindowThread(
+      [cells = TextList{time, std::move(label), message}] { ui::Ui().AddListRow(LogWindow(), ListControl(), cells); });
   hold.unlock();
   if (onWindowThread) ProcessPendingEvents();
 }

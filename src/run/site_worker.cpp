@@ -8,8 +8,8 @@
 #include "platform/window_names.h"
 #include "run/article_pipeline.h"
 #include "run/article_steps.h"
-#include "twcms/maintenance.h"
 #include "text/text_numbers.h"
+#include "twcms/maintenance.h"
 
 namespace pm {
 
@@ -37,8 +37,7 @@ std::vector<int> ParseCategoryIds(const Text& text) {
 }
 
 bool PrepareSite(RunContext& run, int position, int attempt) {
-  static const Text kIncomplete =
-      Gb("站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！");
+  static const Text kIncomplete = Gb("站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！");
   static const Text kLoggingIn = Gb("开始登录"), kAttempt = Gb("(第 "), kAttemptEnd = Gb(" 次尝试)");
   static const Text kRetry = Gb("登录失败，正在重试..");
   static const Text kGaveUp = Gb("经过多次重试依然登录失败！将被忽略更新！");
@@ -60,8 +59,8 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   }
   // A preview never logs in.
   if (!run.state.dryRun)
-    run.log.LogLine(position, attempt >= 2 ? kLoggingIn + kAttempt + std::to_string(attempt) + kAttemptEnd
-                                           : kLoggingIn);
+    run.log.LogLine(position,
+                    attempt >= 2 ? kLoggingIn + kAttempt + std::to_string(attempt) + kAttemptEnd : kLoggingIn);
   bool loggedIn = run.state.dryRun;
   for (int i = 0; i < 3 && !loggedIn; ++i) {
     ProcessPendingEvents();

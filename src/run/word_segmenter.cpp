@@ -17,11 +17,10 @@ namespace {
 // Removed from the text in this order, each in one left-to-right pass, ASCII
 // letters compared without case.
 constexpr std::string_view kEntities[] = {
-    "&ndash;", "&mdash;", "&ldquo;", "&rdquo;", "&nbsp;",  "&lt;",     "&gt;",    "&quot;",
-    "&times;", "&divide;", "&middot;", "&hellip;", "&lsquo;", "&rsquo;", "&permil;", "&prime;",
-    "&Prime;", "&larr;",  "&uarr;",  "&rarr;",  "&darr;",  "&radic;",  "&prop;",   "&infin;",
-    "&ang;",   "&and;",   "&or;",    "&cap;",   "&cup;",   "&int;",    "&there4;", "&sim;",
-    "&asymp;", "&ne;",    "&equiv;", "&le;",    "&ge;",    "&oplus;",  "&perp;",   "&amp;",
+    "&ndash;",  "&mdash;",  "&ldquo;", "&rdquo;", "&nbsp;",   "&lt;",    "&gt;",    "&quot;",  "&times;", "&divide;",
+    "&middot;", "&hellip;", "&lsquo;", "&rsquo;", "&permil;", "&prime;", "&Prime;", "&larr;",  "&uarr;",  "&rarr;",
+    "&darr;",   "&radic;",  "&prop;",  "&infin;", "&ang;",    "&and;",   "&or;",    "&cap;",   "&cup;",   "&int;",
+    "&there4;", "&sim;",    "&asymp;", "&ne;",    "&equiv;",  "&le;",    "&ge;",    "&oplus;", "&perp;",  "&amp;",
 };
 
 inline unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
@@ -49,8 +48,7 @@ inline std::uint16_t CodeAt(const unsigned char* s, std::size_t n, std::size_t i
 
 bool EqualNoCase(const char* text, std::string_view needle) {
   for (std::size_t k = 0; k < needle.size(); ++k) {
-    if (Lower(static_cast<unsigned char>(text[k])) != Lower(static_cast<unsigned char>(needle[k])))
-      return false;
+    if (Lower(static_cast<unsigned char>(text[k])) != Lower(static_cast<unsigned char>(needle[k]))) return false;
   }
   return true;
 }
@@ -80,8 +78,7 @@ void RemoveAll(Text& text, std::string_view entity) {
 }  // namespace
 
 std::string_view WordSegmenter::BuiltInDictionary() {
-  return std::string_view(pm_dictionary_data,
-                          static_cast<std::size_t>(pm_dictionary_data_end - pm_dictionary_data));
+  return std::string_view(pm_dictionary_data, static_cast<std::size_t>(pm_dictionary_data_end - pm_dictionary_data));
 }
 
 WordSegmenter& WordSegmenter::Instance() {

@@ -47,8 +47,8 @@ class WordSegmenter {
   };
   struct Tally {
     std::uint32_t count = 0;
-    std::uint32_t first = 0;  // index of the first occurrence in the word list
-    std::uint32_t offset = 0; // its byte position in the cleaned text
+    std::uint32_t first = 0;   // index of the first occurrence in the word list
+    std::uint32_t offset = 0;  // its byte position in the cleaned text
     std::uint32_t length = 0;
   };
 

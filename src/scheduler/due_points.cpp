@@ -36,8 +36,7 @@ bool DueInSpan(int point, std::int64_t from, std::int64_t to) {
   return ahead <= to - from;
 }
 
-std::optional<std::size_t> FirstDuePoint(const TimePointList& points, std::int64_t from,
-                                         std::int64_t to) {
+std::optional<std::size_t> FirstDuePoint(const TimePointList& points, std::int64_t from, std::int64_t to) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (!points[i].ticked) continue;
     const std::optional<int> second = ReadTimeOfDay(points[i].text);

@@ -29,8 +29,7 @@ bool DueInSpan(int point, std::int64_t from, std::int64_t to);
 
 // The first ticked, readable point of `points` due in (from, to]; nothing
 // when none is.
-std::optional<std::size_t> FirstDuePoint(const TimePointList& points, std::int64_t from,
-                                         std::int64_t to);
+std::optional<std::size_t> FirstDuePoint(const TimePointList& points, std::int64_t from, std::int64_t to);
 
 // Remembers where the previous tick left off.
 class DueTracker {

@@ -42,8 +42,11 @@ Text ClockText(const LocalTime& t) { return FormatTimestamp(2, Text(), t); }
 }  // namespace
 
 Text SchedulerHelpText() {
-  static const Text text = Gb(
-      "计划任务提供了可以24小时挂机自动执行定时发布的功能。\r\n\r\n计划任务：添加时间点并打勾，点击“开始任务”按钮，当按钮显示为“停止任务”时，说明计划任务已经在运行。这样当系统时间到了这个时间点，程序就会自动点击主界面“开始站群更新”按钮。\r\n\r\n在计划任务开启之前，请先在主界面设置好所有参数，然后当计划任务被执行时才能顺利实现指定时间段的定时更新。\r\n\r\n最后，你可以随时停止计划任务，只需点击“停止任务”按钮即可。");
+  static const Text text =
+      Gb("计划任务提供了可以24小时挂机自动执行定时发布的功能。\r\n\r\n计划任务：添加时间点并打勾，点击“开始任务”按钮，"
+         "当按钮显示为“停止任务”时，说明计划任务已经在运行。这样当系统时间到了这个时间点，程序就会自动点击主界面“开始站"
+         "群更新”按钮。\r\n\r\n在计划任务开启之前，请先在主界面设置好所有参数，然后当计划任务被执行时才能顺利实现指定时"
+         "间段的定时更新。\r\n\r\n最后，你可以随时停止计划任务，只需点击“停止任务”按钮即可。");
   return text;
 }
 
@@ -111,9 +114,7 @@ void SchedulerTask::Select(int row) {
   ui.SetText(n.window, n.timeBox, ui.RowText(n.window, n.list, row));
 }
 
-void SchedulerTask::ReadCurrentTime() {
-  ui::Ui().SetText(N().window, N().timeBox, ClockText(LocalNow()));
-}
+void SchedulerTask::ReadCurrentTime() { ui::Ui().SetText(N().window, N().timeBox, ClockText(LocalNow())); }
 
 void SchedulerTask::StartOrStop() {
   auto& ui = ui::Ui();

@@ -39,17 +39,17 @@ class SchedulerTask {
   void Load();
 
   // List editing, on the list in memory (the file is written on start and close).
-  void Add();                // the time box's text as a new ticked point at the end
-  void Modify();             // the selected point's text becomes the time box's
-  void Delete();             // removes the selected point, selects a neighbour
-  void Clear();              // after an OK/Cancel question
-  void Select(int row);      // copies the row's text into the time box
-  void ReadCurrentTime();    // "读当前时间↓": the clock as HH:MM:SS into the time box
+  void Add();              // the time box's text as a new ticked point at the end
+  void Modify();           // the selected point's text becomes the time box's
+  void Delete();           // removes the selected point, selects a neighbour
+  void Clear();            // after an OK/Cancel question
+  void Select(int row);    // copies the row's text into the time box
+  void ReadCurrentTime();  // "读当前时间↓": the clock as HH:MM:SS into the time box
 
-  void StartOrStop();        // `按钮开始任务`
-  void Tick();               // `时钟计划任务`
-  void ShowHelp();           // `按钮使用前必看`
-  void AutoStartClicked();   // `选择框开始任务`: its state to the key at once
+  void StartOrStop();       // `按钮开始任务`
+  void Tick();              // `时钟计划任务`
+  void ShowHelp();          // `按钮使用前必看`
+  void AutoStartClicked();  // `选择框开始任务`: its state to the key at once
 
   // The window is asked to close: writes the file; true when the task is
   // running or stopping, so the window must only hide.

@@ -113,9 +113,7 @@ Text TimePointsFileName() {
   return name;
 }
 
-Text TimePointsPath(const Text& programDirectory) {
-  return fs::JoinPath(programDirectory, TimePointsFileName());
-}
+Text TimePointsPath(const Text& programDirectory) { return fs::JoinPath(programDirectory, TimePointsFileName()); }
 
 TimePointList ReadTimePointsFile(const Text& programDirectory) {
   std::string bytes;

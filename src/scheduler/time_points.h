@@ -27,9 +27,9 @@
 namespace pm {
 
 struct TimePoint {
-  Text text;          // as typed by the operator
-  int value = 0;      // kept from the file; new points get 0
-  bool ticked = true; // only ticked points are ever due
+  Text text;           // as typed by the operator
+  int value = 0;       // kept from the file; new points get 0
+  bool ticked = true;  // only ticked points are ever due
   bool operator==(const TimePoint&) const = default;
 };
 

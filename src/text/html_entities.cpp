@@ -15,14 +15,13 @@ constexpr std::size_t npos = std::string::npos;
 // In the order they are replaced; the replacements are UTF-8 here and GB18030
 // once NamedReferences() has converted them.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 40> kNamed = {{
-    {"&amp;", "&"},     {"&ndash;", "–"},  {"&mdash;", "—"},  {"&ldquo;", "“"},   {"&rdquo;", "”"},
-    {"&nbsp;", " "},    {"&lt;", "<"},     {"&gt;", ">"},     {"&quot;", "\""},   {"&times;", "×"},
-    {"&divide;", "÷"},  {"&middot;", "·"}, {"&hellip;", "…"}, {"&lsquo;", "‘"},   {"&rsquo;", "’"},
-    {"&permil;", "‰"},  {"&prime;", "′"},  {"&Prime;", "″"},  {"&larr;", "←"},    {"&uarr;", "↑"},
-    {"&rarr;", "→"},    {"&darr;", "↓"},   {"&radic;", "√"},  {"&prop;", "∝"},    {"&infin;", "∞"},
-    {"&ang;", "∠"},     {"&and;", "∧"},    {"&or;", "∨"},     {"&cap;", "∩"},     {"&cup;", "∪"},
-    {"&int;", "∫"},     {"&there4;", "∴"}, {"&sim;", "～"},   {"&asymp;", "≈"},   {"&ne;", "≠"},
-    {"&equiv;", "≡"},   {"&le;", "≤"},     {"&ge;", "≥"},     {"&oplus;", "⊕"},   {"&perp;", "⊥"},
+    {"&amp;", "&"},    {"&ndash;", "–"},  {"&mdash;", "—"}, {"&ldquo;", "“"},  {"&rdquo;", "”"},  {"&nbsp;", " "},
+    {"&lt;", "<"},     {"&gt;", ">"},     {"&quot;", "\""}, {"&times;", "×"},  {"&divide;", "÷"}, {"&middot;", "·"},
+    {"&hellip;", "…"}, {"&lsquo;", "‘"},  {"&rsquo;", "’"}, {"&permil;", "‰"}, {"&prime;", "′"},  {"&Prime;", "″"},
+    {"&larr;", "←"},   {"&uarr;", "↑"},   {"&rarr;", "→"},  {"&darr;", "↓"},   {"&radic;", "√"},  {"&prop;", "∝"},
+    {"&infin;", "∞"},  {"&ang;", "∠"},    {"&and;", "∧"},   {"&or;", "∨"},     {"&cap;", "∩"},    {"&cup;", "∪"},
+    {"&int;", "∫"},    {"&there4;", "∴"}, {"&sim;", "～"},  {"&asymp;", "≈"},  {"&ne;", "≠"},     {"&equiv;", "≡"},
+    {"&le;", "≤"},     {"&ge;", "≥"},     {"&oplus;", "⊕"}, {"&perp;", "⊥"},
 }};
 
 const std::array<std::pair<std::string_view, Text>, 40>& NamedReferences() {

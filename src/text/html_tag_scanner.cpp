@@ -16,9 +16,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-inline bool IsAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+inline bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -130,7 +128,8 @@ class EndTable {
   // [start, tagEnd]; npos when no closing tag qualifies.
   std::size_t EndOf(std::size_t start, std::size_t tagEnd) const {
     const std::size_t m = closes_.size();
-    std::size_t j0 = static_cast<std::size_t>(std::lower_bound(closes_.begin(), closes_.end(), tagEnd + 1) - closes_.begin());
+    std::size_t j0 =
+        static_cast<std::size_t>(std::lower_bound(closes_.begin(), closes_.end(), tagEnd + 1) - closes_.begin());
     if (j0 >= m) return npos;
     long opensBefore = static_cast<long>(std::upper_bound(opens_.begin(), opens_.end(), start) - opens_.begin());
     long target = opensBefore - static_cast<long>(j0);
@@ -201,8 +200,8 @@ class TagIndex {
     }
     std::sort(opens.begin(), opens.end());
     auto closes = closes_.find(name);
-    return std::make_unique<EndTable>(std::move(opens), closes == closes_.end() ? std::vector<std::size_t>() : closes->second,
-                                      name.size() + 3);
+    return std::make_unique<EndTable>(
+        std::move(opens), closes == closes_.end() ? std::vector<std::size_t>() : closes->second, name.size() + 3);
   }
 
  private:
@@ -318,8 +317,8 @@ struct Hit {
 // condition, in document order: `wanted` says whether to take one, and each
 // taken one (with its end found) goes to `take`, until `take` returns false.
 template <typename Wanted, typename Take>
-void Scan(std::string_view copy, const std::string& tag, const TextList& names, const TextList& values,
-          Search& search, Wanted wanted, Take take) {
+void Scan(std::string_view copy, const std::string& tag, const TextList& names, const TextList& values, Search& search,
+          Wanted wanted, Take take) {
   std::vector<Condition> conditions;
   conditions.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -331,7 +330,7 @@ void Scan(std::string_view copy, const std::string& tag, const TextList& names, 
     std::size_t after = s + open.size();
     if (!tag.empty() && after < copy.size() && IsAsciiAlnum(copy[after])) continue;  // imgx, img2
     std::size_t gt = gtFinder.Next(s + 1);
-    if (gt == npos) break;  // no later candidate has a ">" either
+    if (gt == npos) break;             // no later candidate has a ">" either
     if (copy[s + 1] == '/') continue;  // a closing tag
     if (!conditions.empty()) {
       bool any = false;
@@ -482,7 +481,8 @@ Text HtmlTagScanner::NormaliseEquals(std::string_view text) const {
   // separators 0x1C-0x1F some engines count) and every non-ASCII character.
   static const auto kMayBelong = [] {
     std::array<bool, 256> t{};
-    for (int c : {0x3D, 0x20, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) t[static_cast<std::size_t>(c)] = true;
+    for (int c : {0x3D, 0x20, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F})
+      t[static_cast<std::size_t>(c)] = true;
     for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = true;
     return t;
   }();

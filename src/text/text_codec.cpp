@@ -15,7 +15,13 @@ constexpr std::size_t npos = std::string_view::npos;
 bool IsUnreserved(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   switch (c) {
-    case '!': case '(': case ')': case '-': case '.': case '*': case '_': return true;
+    case '!':
+    case '(':
+    case ')':
+    case '-':
+    case '.':
+    case '*':
+    case '_': return true;
     default: return false;
   }
 }
@@ -53,8 +59,7 @@ struct Piece {
   std::size_t rightStart = 0, rightEnd = 0;
 };
 
-bool FindForward(std::string_view text, const Text& left, const Text& right, std::size_t start,
-                 Piece& piece) {
+bool FindForward(std::string_view text, const Text& left, const Text& right, std::size_t start, Piece& piece) {
   std::size_t leftEnd;
   if (left.empty()) {
     if (start >= text.size()) return false;
@@ -70,8 +75,8 @@ bool FindForward(std::string_view text, const Text& left, const Text& right, std
   return true;
 }
 
-bool FindBackward(std::string_view text, const Text& left, const Text& right, std::size_t start,
-                  std::size_t guard, Piece& piece) {
+bool FindBackward(std::string_view text, const Text& left, const Text& right, std::size_t start, std::size_t guard,
+                  Piece& piece) {
   std::size_t r;
   if (right.empty()) {
     if (start > text.size()) return false;
@@ -134,8 +139,7 @@ bool ContainsKeywords(const Text& text, const Text& keywordList, KeywordMode mod
   return mode == KeywordMode::All && anyKeyword;
 }
 
-Text TextBetween(const Text& text, const Text& left, const Text& right, int& start,
-                 Direction direction, int* guard) {
+Text TextBetween(const Text& text, const Text& left, const Text& right, int& start, Direction direction, int* guard) {
   if (start == -2) return Text();
   auto fail = [&start] {
     start = -2;

@@ -22,8 +22,7 @@ enum class KeywordMode { Any, All };
 // Any: true at the first keyword (in list order) found; it is stored in
 //      `*found` (emptied when none is found).
 // All: true when every keyword is found; false for a list without keywords.
-bool ContainsKeywords(const Text& text, const Text& keywordList, KeywordMode mode,
-                      Text* found = nullptr);
+bool ContainsKeywords(const Text& text, const Text& keywordList, KeywordMode mode, Text* found = nullptr);
 
 enum class Direction { Forward, Backward };
 
@@ -58,7 +57,6 @@ Text TextBetween(const Text& text, const Text& left, const Text& right, int& sta
 // Later replacements see the results of earlier ones; text put in by a
 // replacement is not searched again by the same find text. Empty find texts
 // are skipped.
-Text ReplaceEach(const Text& text, const Text& findList, const Text& replaceList,
-                 bool ignoreCase);
+Text ReplaceEach(const Text& text, const Text& findList, const Text& replaceList, bool ignoreCase);
 
 }  // namespace pm::TextCodec

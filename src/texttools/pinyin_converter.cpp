@@ -17,8 +17,8 @@ using ui::Ui;
 struct Names {
   Text window = Gb(ui::names::kPinyinWindow);
   Text section = Gb("汉字拼音转换器");
-  Text firstOnly = Gb("单选框首字母大写"), eachSyllable = Gb("单选框拼音首大写"),
-       allUpper = Gb("单选框全部大写"), allLower = Gb("单选框全部小写");
+  Text firstOnly = Gb("单选框首字母大写"), eachSyllable = Gb("单选框拼音首大写"), allUpper = Gb("单选框全部大写"),
+       allLower = Gb("单选框全部小写");
   Text initials = Gb("选择框首拼模式"), strip = Gb("选择框清除非字母"), keepSpaces = Gb("选择框保留空格"),
        keepBreaks = Gb("选择框保留换行");
   Text input = Gb("编辑框汉字"), result = Gb("编辑框结果");

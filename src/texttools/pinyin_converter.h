@@ -8,7 +8,7 @@ namespace pm {
 class ConfigStore;
 
 struct PinyinOptions {
-  int style = 2;               // ToPinyin style: 1..4
+  int style = 2;  // ToPinyin style: 1..4
   bool initialsOnly = false;
   bool stripNonLetters = true;
   bool keepSpaces = false;     // while stripping

@@ -89,28 +89,23 @@ void RandomTextTool::Stop() {
   if (busy_) stop_ = true;
 }
 
-void RandomTextTool::CopyResult() {
-  Ui().Ask().SetClipboardText(Ui().GetText(N().window, N().result));
-}
+void RandomTextTool::CopyResult() { Ui().Ask().SetClipboardText(Ui().GetText(N().window, N().result)); }
 
 void RandomTextTool::Restore(ConfigStore& store) {
   const Names& n = N();
   store.SetSection(n.section);
-  for (const Text* box : {&n.digits, &n.lower, &n.upper, &n.fullWidth, &n.traditional, &n.list0,
-                          &n.list1, &n.list2})
+  for (const Text* box : {&n.digits, &n.lower, &n.upper, &n.fullWidth, &n.traditional, &n.list0, &n.list1, &n.list2})
     store.RestoreCheckState(n.window, *box);
   const std::pair<const Text*, const Text*> texts[] = {
       {&n.from, &n.fromKey}, {&n.to, &n.toKey}, {&n.groups, &n.groupsKey}};
-  for (const auto& [box, key] : texts)
-    Ui().SetText(n.window, *box, store.ReadText(*key, Ui().GetText(n.window, *box)));
+  for (const auto& [box, key] : texts) Ui().SetText(n.window, *box, store.ReadText(*key, Ui().GetText(n.window, *box)));
 }
 
 void RandomTextTool::Save(ConfigStore& store) {
   const Names& n = N();
   store.SetSection(n.section);
   ConfigStore::Batch batch(store);
-  for (const Text* box : {&n.digits, &n.lower, &n.upper, &n.fullWidth, &n.traditional, &n.list0,
-                          &n.list1, &n.list2})
+  for (const Text* box : {&n.digits, &n.lower, &n.upper, &n.fullWidth, &n.traditional, &n.list0, &n.list1, &n.list2})
     store.SaveCheckState(n.window, *box);
   store.WriteText(n.fromKey, Ui().GetText(n.window, n.from));
   store.WriteText(n.toKey, Ui().GetText(n.window, n.to));

@@ -15,8 +15,8 @@ enum SiteEncoding : int {
 };
 
 struct AdminSession {
-  Text domain;               // host, possibly with a port; NormaliseUrlPart'ed
-  Text adminDir = "admin";   // below the site root; NormaliseUrlPart'ed
+  Text domain;              // host, possibly with a port; NormaliseUrlPart'ed
+  Text adminDir = "admin";  // below the site root; NormaliseUrlPart'ed
   bool useHttps = false;
   int siteEncoding = kSiteUtf8;
   Text userName;

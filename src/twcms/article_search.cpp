@@ -13,8 +13,8 @@ namespace {
 // The text of a cell: tags dropped, the escapes of HTML escaping decoded in
 // one pass (so "&amp;lt;" is the text "&lt;"), blanks trimmed.
 Text CellText(std::string_view cell) {
-  static const std::pair<std::string_view, char> kEscapes[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#039;", '\''}, {"&#39;", '\''}};
+  static const std::pair<std::string_view, char> kEscapes[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
+                                                               {"&quot;", '"'}, {"&#039;", '\''}, {"&#39;", '\''}};
   Text plain;
   bool inTag = false;
   for (std::size_t pos = 0; pos < cell.size();) {

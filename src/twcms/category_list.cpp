@@ -58,9 +58,7 @@ int CountFullWidthSpaces(const Text& text) {
   return count;
 }
 
-bool IsBlank(std::string_view c) {
-  return c == " " || c == "\t" || c == "\r" || c == "\n" || c == FullWidthSpace();
-}
+bool IsBlank(std::string_view c) { return c == " " || c == "\t" || c == "\r" || c == "\n" || c == FullWidthSpace(); }
 
 // Trims half- and full-width spaces (and ASCII line breaks and tabs) at both ends.
 Text TrimSpaces(const Text& text) {
@@ -132,8 +130,7 @@ std::vector<CategoryEntry> ParseCategoryOptions(const Text& page, const KeepRead
   return entries;
 }
 
-CategoryListResult ReadSiteCategories(AdminSession& session, const Text& programDir,
-                                      const KeepReading& keepReading) {
+CategoryListResult ReadSiteCategories(AdminSession& session, const Text& programDir, const KeepReading& keepReading) {
   CategoryListResult result;
   result.loggedIn = Login(session, programDir);
   if (!result.loggedIn) return result;

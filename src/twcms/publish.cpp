@@ -79,9 +79,9 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
   const std::string image = engine.FetchBytes(imageUrl);
   static const Text kContentType = "multipart/form-data; boundary=" + Text(kBoundary);
   int mode = kCharsetDetect;
-  const Text answer = engine.Request(session.Method(), AdminUrl(session, route::kUploadImage), {}, mode, 0,
-                                     UploadBody(RandomUploadName(), image),
-                                     AdminUrl(session, route::kArticleAddPage), kContentType);
+  const Text answer =
+      engine.Request(session.Method(), AdminUrl(session, route::kUploadImage), {}, mode, 0,
+                     UploadBody(RandomUploadName(), image), AdminUrl(session, route::kArticleAddPage), kContentType);
 
   // The thumbnail is the last quoted address before the first '");</script>'.
   // Only a setDisplayPic answer carries one: an alert("...") answer would
@@ -90,8 +90,7 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
   if (FindNoCase(answer, "setDisplayPic(") != std::string_view::npos) {
     int start = 0;
     int guard = 0;
-    address = TextCodec::TextBetween(answer, "\"", "\");</script>", start, TextCodec::Direction::Backward,
-                                     &guard);
+    address = TextCodec::TextBetween(answer, "\"", "\");</script>", start, TextCodec::Direction::Backward, &guard);
   }
 
   // The site's editor saves the form as soon as a picture arrives; imitate it.
@@ -152,8 +151,7 @@ bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answerOut)
   const ArticlePost post = BuildArticlePost(draft, picture);
   int mode = kCharsetDetect;
   const Text answer = session.engine.Request(session.Method(), AdminUrl(session, route::kArticleAdd),
-                                             post.fields.Encode(session.siteEncoding), mode,
-                                             post.timeLimitSeconds);
+                                             post.fields.Encode(session.siteEncoding), mode, post.timeLimitSeconds);
   const bool published = FindChars(answer, kMarker) != std::string_view::npos;
   if (answerOut != nullptr) *answerOut = answer;
   return published;

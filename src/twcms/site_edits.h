@@ -31,8 +31,8 @@ bool DeleteCategory(AdminSession& session, std::int64_t id);
 // The values of a category to create, sent as they are (each percent-encoded
 // in the site encoding).
 struct CategoryFields {
-  int type = 0;    // 0 list, 1 channel
-  Text parentId;   // decimal text, "0" for the top level
+  int type = 0;   // 0 list, 1 channel
+  Text parentId;  // decimal text, "0" for the top level
   Text name, alias, intro, seoTitle, seoKeywords, seoDescription, listTemplate, showTemplate;
 };
 

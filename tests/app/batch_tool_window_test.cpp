@@ -144,7 +144,8 @@ TEST_F(BatchToolWindowTest, ButtonsStartTheirOperations) {
   QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), create->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(create, &menu);
   ASSERT_EQ(scripted_->CountOf("OpenFiles"), 1);
-  EXPECT_EQ(GbToUtf8(scripted_->CallsOf("OpenFiles")[0].args[0]), "选择多个文件，文件名为父id，文件内容为要创建的分类列表");
+  EXPECT_EQ(GbToUtf8(scripted_->CallsOf("OpenFiles")[0].args[0]),
+            "选择多个文件，文件名为父id，文件内容为要创建的分类列表");
 }
 
 TEST_F(BatchToolWindowTest, ToolButtonsOpenTheTextToolsOwnedByThisWindow) {

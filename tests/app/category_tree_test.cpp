@@ -20,13 +20,13 @@
 
 #include "app/category_tree_hooks.h"
 #include "app/main_window.h"
-#include "config/config_store.h"
-#include "config/site_list_editing.h"
-#include "run/run_controller.h"
 #include "config/category_reader.h"
 #include "config/category_tree.h"
+#include "config/config_store.h"
+#include "config/site_list_editing.h"
 #include "platform/charset.h"
 #include "platform/window_names.h"
+#include "run/run_controller.h"
 #include "support/fake_twcms.h"
 #include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
@@ -133,8 +133,7 @@ class CategoryTreeTest : public ::testing::Test {
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay |
                       QStyleOptionViewItem::HasDecoration;
     option.decorationSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(16, 16);
-    const QPoint pos =
-        tree_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree_).center();
+    const QPoint pos = tree_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree_).center();
     Mouse(QEvent::MouseButtonPress, pos);
     Mouse(QEvent::MouseButtonRelease, pos);
   }
@@ -193,7 +192,8 @@ TEST_F(CategoryTreeTest, ReadingBuildsTheTreeAndKeepsTicksAndSelectionAcrossAReR
     Ui().SetTreeItemCheck(W(), T(), 4, 1);
     Ui().SetTreeSelectedItem(W(), T(), 4);
     site.SetFault("article-add",
-                  FakeFault::Answer(ToGbkIf(charset, "<select name=\"cid\" id=\"cid\"><option value=\"0\">选择分类</option>"
+                  FakeFault::Answer(ToGbkIf(charset,
+                                            "<select name=\"cid\" id=\"cid\"><option value=\"0\">选择分类</option>"
                                             "<option value=\"1\">|─新闻</option>"
                                             "<option value=\"3\" disabled=\"disabled\">\u3000|─北京&amp;上海</option>"
                                             "<option value=\"9\">|─新的</option><option value=\"5\">|─体育</option>"

@@ -78,8 +78,8 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
 
 TEST(CommandLineTest, HelpNamesEveryOptionAndVersionTheProgram) {
   const std::string usage = UsageText("pressmill");
-  for (const char* option : {"--run", "--find-files", "--scheduled", "--allow-poweroff", "--dir PATH",
-                             "--help", "--version"}) {
+  for (const char* option :
+       {"--run", "--find-files", "--scheduled", "--allow-poweroff", "--dir PATH", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(usage.rfind("Usage: pressmill ", 0), 0u);

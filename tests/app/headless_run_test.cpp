@@ -2,14 +2,14 @@
 // sites: exit status, the log on standard output and in the log file, the
 // same run as the one the window starts, a stop signal mid-run (never
 // followed by the power-off), and sites that hang or drop.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QProcess>
-#include <QPushButton>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTime>
 #include <QTimer>
 #include <algorithm>

@@ -38,9 +38,14 @@ TEST(FormatTimestampTest, KindsPatternsAndSeparators) {
     const char* text;
     const char* out;
   } cases[] = {
-      {0, "", "2020-04-14 09:05:00"}, {1, "", "2020-04-14"},       {2, "", "09:05:00"},
-      {2, "-", "09-05-00"},           {0, "-", "2020-04-14 09-05-00"}, {-1, "#3/#2 #4时", "14/04 09时"},
-      {-1, "#7#0##", "#7#0##"},       {5, "", ""},
+      {0, "", "2020-04-14 09:05:00"},
+      {1, "", "2020-04-14"},
+      {2, "", "09:05:00"},
+      {2, "-", "09-05-00"},
+      {0, "-", "2020-04-14 09-05-00"},
+      {-1, "#3/#2 #4时", "14/04 09时"},
+      {-1, "#7#0##", "#7#0##"},
+      {5, "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(U(FormatTimestamp(c.kind, Utf8ToGb(c.text), t)), c.out) << c.kind << c.text;
   EXPECT_EQ(FormatTimestamp(0, {}, LocalTime{2021, 12, 31, 23, 59, 58}), "2021-12-31 23:59:58");
@@ -167,8 +172,8 @@ TEST_F(RunLogTest, LinesGoToTheRunFileAndTheListAsOne) {
   log_->LogLine(2, "");
   log_->LogLine(7, "x");
   // Written at once: the file is complete while the run still goes.
-  EXPECT_EQ(dir_.Read(file), Utf8ToGb("09:05:03\t全局\t开始\r\n09:05:05\td(u)\t消息一\r\n") +
-                                 std::string(35, '-') + "\r\n09:05:05\t\tx\r\n");
+  EXPECT_EQ(dir_.Read(file), Utf8ToGb("09:05:03\t全局\t开始\r\n09:05:05\td(u)\t消息一\r\n") + std::string(35, '-') +
+                                 "\r\n09:05:05\t\tx\r\n");
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"09:05:03", "全局", "开始"},
                                                            {"09:05:05", "d(u)", "消息一"},
                                                            {"09:05:05", "站点二(管理)", ""},

@@ -23,9 +23,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<MainWindow>();
-    window_->SetExitAction([this](int code, bool runUnderWay) {
-      exits_.push_back({code, runUnderWay});
-    });
+    window_->SetExitAction([this](int code, bool runUnderWay) { exits_.push_back({code, runUnderWay}); });
     window_->SetBeforeExit([this] { ++beforeExitCalls_; });
   }
   void TearDown() override { window_.reset(); }
@@ -155,11 +153,9 @@ TEST_F(MainWindowTest, PlacesAndItemsAsDesigned) {
     ui::Rect rect;
   };
   const Case places[] = {
-      {"图片框1", {0, 0, 1088, 90}},       {"分组框3", {0, 96, 992, 448}},
-      {"列表框", {9, 74, 187, 158}},       {"按钮添加", {8, 239, 46, 24}},
-      {"组合框访问方式", {880, 96, 104, 22}}, {"图片疑点说明", {16, 2, 64, 64}},
-      {"图片全局保存", {96, 2, 64, 64}},    {"图片框批处理", {824, 2, 64, 64}},
-      {"图片框计划", {912, 2, 64, 64}},
+      {"图片框1", {0, 0, 1088, 90}},     {"分组框3", {0, 96, 992, 448}},         {"列表框", {9, 74, 187, 158}},
+      {"按钮添加", {8, 239, 46, 24}},    {"组合框访问方式", {880, 96, 104, 22}}, {"图片疑点说明", {16, 2, 64, 64}},
+      {"图片全局保存", {96, 2, 64, 64}}, {"图片框批处理", {824, 2, 64, 64}},     {"图片框计划", {912, 2, 64, 64}},
   };
   for (const Case& c : places) {
     SCOPED_TRACE(c.name);
@@ -196,8 +192,8 @@ TEST_F(MainWindowTest, PlacesAndItemsAsDesigned) {
   EXPECT_TRUE(Ui().GetChecked(W(), Gb("单选框先后独立")));
   EXPECT_FALSE(Ui().GetChecked(W(), Gb("单选框同步循环")));
   EXPECT_TRUE(Ui().GetChecked(W(), Gb("单选框默认地址")));
-  for (const char* box : {"选择框https", "选择框随机", "选择框推荐", "选择框全局更新数量",
-                          "选择框完成关机", "选择框失败时重复尝试", "选择框删除已更新文章"})
+  for (const char* box : {"选择框https", "选择框随机", "选择框推荐", "选择框全局更新数量", "选择框完成关机",
+                          "选择框失败时重复尝试", "选择框删除已更新文章"})
     EXPECT_FALSE(Ui().GetChecked(W(), Gb(box))) << box;
   EXPECT_TRUE(Ui().GetTag(W(), Gb("按钮输入关键词组")).empty());
 }
@@ -209,10 +205,10 @@ TEST_F(MainWindowTest, KeywordAndTagMethodsEnableTheirControls) {
     bool counts;
   };
   const Case cases[] = {
-      {0, true, true},    // 随机词组
-      {1, false, true},   // 自动分词: counts only
-      {2, false, false},  // 使用标题
-      {3, false, false},  // 留空内容
+      {0, true, true},     // 随机词组
+      {1, false, true},    // 自动分词: counts only
+      {2, false, false},   // 使用标题
+      {3, false, false},   // 留空内容
       {-1, false, false},  // no current item counts as neither
   };
   for (const Case& c : cases) {
@@ -355,10 +351,8 @@ TEST_F(MainWindowTest, ArticleDirectoryButton) {
     const char* opened;
   };
   const Case cases[] = {
-      {"C:\\用于更新的文章所在目录", "C:"},
-      {"/srv/文章/今天", "/srv/文章"},
-      {"/srv/文章/", "/srv/文章"},
-      {"/data/文章俓", "/data"},  // 俓 ends in the byte 0x5C: not a separator
+      {"C:\\用于更新的文章所在目录", "C:"}, {"/srv/文章/今天", "/srv/文章"},
+      {"/srv/文章/", "/srv/文章"},          {"/data/文章俓", "/data"},  // 俓 ends in the byte 0x5C: not a separator
       {"没有分隔符", "没有分隔符"},
   };
   for (const Case& c : cases) {
@@ -379,11 +373,21 @@ TEST_F(MainWindowTest, KeyboardAndScreenReaderNames) {
     const char* name;
   };
   const Named names[] = {
-      {"编辑框域名", "域名"},       {"编辑框用户", "用户"},       {"编辑框密码", "密码"},
-      {"组合框编码", "编码"},       {"编辑框后台", "后台"},       {"编辑框来源", "来源"},
-      {"编辑框作者组", "作者"},     {"编辑框文章目录", "文章目录"}, {"编辑框更新数量", "更新数量"},
-      {"编辑框关键词数2", "最多关键词数"}, {"列表框", "网站列表"}, {"按钮添加", "添加"},
-      {"按钮启用", "+"},           {"图片全局保存", "全局保存"},  {"按钮开始更新", "开始站群更新"},
+      {"编辑框域名", "域名"},
+      {"编辑框用户", "用户"},
+      {"编辑框密码", "密码"},
+      {"组合框编码", "编码"},
+      {"编辑框后台", "后台"},
+      {"编辑框来源", "来源"},
+      {"编辑框作者组", "作者"},
+      {"编辑框文章目录", "文章目录"},
+      {"编辑框更新数量", "更新数量"},
+      {"编辑框关键词数2", "最多关键词数"},
+      {"列表框", "网站列表"},
+      {"按钮添加", "添加"},
+      {"按钮启用", "+"},
+      {"图片全局保存", "全局保存"},
+      {"按钮开始更新", "开始站群更新"},
   };
   for (const Named& n : names) {
     SCOPED_TRACE(n.control);
@@ -395,8 +399,8 @@ TEST_F(MainWindowTest, KeyboardAndScreenReaderNames) {
   EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("标签域名"))->buddy(), widget("编辑框域名"));
 
   // The tab order follows the form as it reads.
-  const char* chain[] = {"列表框", "按钮添加", "按钮修改", "按钮删除", "按钮清空", "编辑框域名", "编辑框用户",
-                         "编辑框密码", "组合框编码", "编辑框后台", "选择框https", "按钮输入关键词组"};
+  const char* chain[] = {"列表框",     "按钮添加",   "按钮修改",   "按钮删除",   "按钮清空",    "编辑框域名",
+                         "编辑框用户", "编辑框密码", "组合框编码", "编辑框后台", "选择框https", "按钮输入关键词组"};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     SCOPED_TRACE(chain[i]);
     QWidget* next = widget(chain[i])->nextInFocusChain();

@@ -39,8 +39,8 @@ std::map<std::string, int> Once(int files) {
 }
 
 std::vector<PublishRecordLine> RecordOf(RunHarness& run, int position) {
-  return ReadPublishRecord(fs::JoinPath(PublishRecordFolder(run.dir().Path()),
-                                        PublishRecordFileName(SiteLabel(run.Site(position)))));
+  return ReadPublishRecord(
+      fs::JoinPath(PublishRecordFolder(run.dir().Path()), PublishRecordFileName(SiteLabel(run.Site(position)))));
 }
 
 int Starting(const std::vector<std::string>& messages, const std::string& prefix) {
@@ -77,7 +77,8 @@ TEST(PublishSafetyTest, PostsWhoseAnswerIsLostAreFoundOnTheSiteAndNeverSentTwice
         EXPECT_EQ(Starting(run.MessagesOf(run.Label(b)), "站点上已有该文章，不再重复发布："), 2);
         EXPECT_EQ(run.Count(run.Label(a), "实际更新 4 篇（设置更新 4 篇，读取文章数 4 篇）"), 1);
         EXPECT_EQ(RecordOf(run, a).size(), 4u);
-        for (int i = 1; i <= 4; ++i) EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/article" + std::to_string(i) + ".txt"));
+        for (int i = 1; i <= 4; ++i)
+          EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/article" + std::to_string(i) + ".txt"));
       }
     }
   }
@@ -170,7 +171,8 @@ TEST(PublishSafetyTest, SkippedFilesAreNotPostedAgainAndCountApart) {
     EXPECT_EQ(TitleCounts(run.Fake(b)), (std::map<std::string, int>{{"article1", 2}, {"article2", 2}}));
     const std::string dir = GbToUtf8(run.Site(a).articleDirectory);
     for (int i = 1; i <= 3; ++i)
-      EXPECT_EQ(run.Count(run.Label(a), "本站点已发布过此文章，跳过：" + dir + "/article" + std::to_string(i) + ".txt"), 1);
+      EXPECT_EQ(run.Count(run.Label(a), "本站点已发布过此文章，跳过：" + dir + "/article" + std::to_string(i) + ".txt"),
+                1);
     EXPECT_EQ(run.Count(run.Label(a), "实际更新 2 篇（设置更新 5 篇，读取文章数 5 篇，跳过已发布 3 篇）"), 1);
     EXPECT_EQ(run.Count(run.Label(b), "实际更新 2 篇（设置更新 2 篇，读取文章数 2 篇）"), 1);
     EXPECT_EQ(run.Count("全局", "跳过已发布文章 3 篇"), 1);
@@ -230,8 +232,9 @@ TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDis
     EXPECT_EQ(run.Site(a), before);
     EXPECT_EQ(run.shutdownWindows(), 0);
     // The log window shows what would go out: 100 characters of the body.
-    std::string preview = "预览：文件 " + GbToUtf8(site.articleDirectory) +
-                          "/长文章.txt | 标题 长文章 | 别名 cwz | 关键词  | 标签 长文章 | 作者 作者甲 | 分类 1 | 正文 正文  ";
+    std::string preview =
+        "预览：文件 " + GbToUtf8(site.articleDirectory) +
+        "/长文章.txt | 标题 长文章 | 别名 cwz | 关键词  | 标签 长文章 | 作者 作者甲 | 分类 1 | 正文 正文  ";
     int chars = 4;
     for (int i = 0; chars < 100; ++i) {
       const std::string piece[] = {"中", "文", "字", "母", "a", "b"};
@@ -240,12 +243,14 @@ TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDis
     }
     const Text log = Gb(ui::names::kLogWindow), list = Gb("列表框");
     std::vector<std::string> messages;
-    for (int row = 0; row < Ui().ListRowCount(log, list); ++row) messages.push_back(GbToUtf8(Ui().ListRow(log, list, row)[2]));
+    for (int row = 0; row < Ui().ListRowCount(log, list); ++row)
+      messages.push_back(GbToUtf8(Ui().ListRow(log, list, row)[2]));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), preview), 1);
     EXPECT_EQ(Starting(messages, "预览：文件 "), 3);
     EXPECT_EQ(Starting(messages, "已成功更新"), 0);
     EXPECT_EQ(Starting(messages, "开始登录"), 0);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "预览发布：不登录站点，不发布文章，不删除文件，不写发布记录"), 1);
+    EXPECT_EQ(
+        std::count(messages.begin(), messages.end(), "预览发布：不登录站点，不发布文章，不删除文件，不写发布记录"), 1);
     EXPECT_EQ(messages.back().rfind("总预览了 3 篇文章，更新耗费 ", 0), 0u);
     EXPECT_EQ(GbToUtf8(run.scripted().LastMessage()).rfind("预览完成！总预览了 3 篇文章", 0), 0u);
     EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "开始站群更新");

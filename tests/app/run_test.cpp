@@ -88,12 +88,12 @@ TEST_F(RunTest, IndependentRunGivesEverySiteItsOwnLinesAndTheSameSummary) {
   const std::string la = run_.Label(a), lb = run_.Label(b);
   run_.Run();
 
-  EXPECT_EQ(run_.MessagesOf(la),
-            (std::vector<std::string>{"开始登录", "登录成功！",
-                                      "读取待更新文章列表成功，总共 3 篇文章！当前设置本站点更新本次读取到的所有文章",
-                                      "已成功更新 1 篇文章[分类:1]", "已成功更新 2 篇文章[分类:1]",
-                                      "已成功更新 3 篇文章[分类:1]", "刷新XML地图..", "已停止更新，本次成功更新 3 篇",
-                                      "实际更新 3 篇（设置更新 3 篇，读取文章数 3 篇）"}));
+  EXPECT_EQ(
+      run_.MessagesOf(la),
+      (std::vector<std::string>{
+          "开始登录", "登录成功！", "读取待更新文章列表成功，总共 3 篇文章！当前设置本站点更新本次读取到的所有文章",
+          "已成功更新 1 篇文章[分类:1]", "已成功更新 2 篇文章[分类:1]", "已成功更新 3 篇文章[分类:1]", "刷新XML地图..",
+          "已停止更新，本次成功更新 3 篇", "实际更新 3 篇（设置更新 3 篇，读取文章数 3 篇）"}));
   EXPECT_EQ(run_.MessagesOf(lb).back(), "实际更新 2 篇（设置更新 2 篇，读取文章数 2 篇）");
   const auto lines = Normalised(run_.Lines());
   ASSERT_GE(lines.size(), 4u);
@@ -141,9 +141,11 @@ TEST_F(RunTest, GlobalQuotaReplacesTheSitesOwnInBothModes) {
     run.Run();
     for (int p : {a, b, c}) {
       EXPECT_EQ(run.Fake(p).Articles().size(), 3u) << synchronous << p;
-      EXPECT_EQ(run.MessagesOf(run.Label(p))[2],
-                "读取待更新文章列表成功，总共 " + std::to_string(p == a ? 5 : p == b ? 4 : 12) +
-                    " 篇文章！当前设置本站点更新 3 篇");
+      EXPECT_EQ(run.MessagesOf(run.Label(p))[2], "读取待更新文章列表成功，总共 " +
+                                                     std::to_string(p == a   ? 5
+                                                                    : p == b ? 4
+                                                                             : 12) +
+                                                     " 篇文章！当前设置本站点更新 3 篇");
     }
     EXPECT_EQ(run.Count(run.Label(a), "实际更新 3 篇（设置更新 3 篇，读取文章数 5 篇）"), 1);
     EXPECT_EQ(run.Count(run.Label(b), "实际更新 3 篇（设置更新 3 篇，读取文章数 4 篇）"), 1);
@@ -240,9 +242,10 @@ TEST_F(RunTest, IncompleteSiteAndEmptyFolderAreLoggedAndSkipped) {
             "站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！");
   EXPECT_EQ(run_.Fake(noPassword).LoginCount(), 0);
   const std::string folder = GbToUtf8(run_.Site(noFiles).articleDirectory);
-  EXPECT_EQ(run_.Count(run_.Label(noFiles), "待更新文章数量为 0，请检查文章目录或文件过滤选项！将被忽略更新！"
-                                            "当前的文件过滤为“*.txt”，文章目录为“" +
-                                                folder + "”"),
+  EXPECT_EQ(run_.Count(run_.Label(noFiles),
+                       "待更新文章数量为 0，请检查文章目录或文件过滤选项！将被忽略更新！"
+                       "当前的文件过滤为“*.txt”，文章目录为“" +
+                           folder + "”"),
             1);
   EXPECT_EQ(run_.Count(run_.Label(noFiles), "已停止更新，本次成功更新 0 篇"), 1);
 }
@@ -268,7 +271,8 @@ TEST_F(RunTest, ArticleFieldsComeFromTheFileAndTheSiteSettings) {
   run_.Synchronous(true);
   const int a = run_.AddSite({.files = 0});
   for (int i = 2; i <= 12; ++i) run_.Fake(a).AddCategory("C" + std::to_string(i));
-  run_.WriteArticle(a, "[#12#]News.txt", "<html><body>\r\n\r\n<b>第一行标题</b>\r\n第二行正文。\r\n第三行。</body></html>");
+  run_.WriteArticle(a, "[#12#]News.txt",
+                    "<html><body>\r\n\r\n<b>第一行标题</b>\r\n第二行正文。\r\n第三行。</body></html>");
   SiteConfig& site = run_.Site(a);
   site.firstLineAsTitle = false;
   site.paragraphTags = true;
@@ -315,8 +319,10 @@ TEST_F(RunTest, AutomaticKeywordsAndTagsTakeTheHeadOfOneRanking) {
   run_.Run();
   ASSERT_EQ(run_.Fake(a).Articles().size(), 1u);
   const FakeArticle article = run_.Fake(a).Articles()[0];
-  EXPECT_EQ(article.tags, GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 4)));
-  EXPECT_EQ(article.seoKeywords, GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 2)));
+  EXPECT_EQ(article.tags,
+            GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 4)));
+  EXPECT_EQ(article.seoKeywords,
+            GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 2)));
 }
 
 TEST_F(RunTest, TakenAliasGoesOutAgainWithANumberedSuffix) {
@@ -349,7 +355,8 @@ TEST_F(RunTest, StopDuringSynchronousPreparationSkipsTheLoop) {
   const int b = run_.AddSite({.files = 2});
   run_.Fake(b).SetFault("index-login", FakeFault::Slow(std::chrono::milliseconds(300)), 1);
   // The second press while the second site logs in.
-  QTimer::singleShot(150, [] { Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"))->click(); });
+  QTimer::singleShot(
+      150, [] { Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"))->click(); });
   run_.Run();
   EXPECT_EQ(run_.Count(kGlobal, "已强制全部停止更新"), 1);
   EXPECT_EQ(run_.Count(kGlobal, "更新前的准备工作已就绪"), 0);
@@ -379,8 +386,9 @@ TEST_F(RunTest, StopDuringPublishingEndsEverySiteAndTheRun) {
     EXPECT_LT(published, 50);
     total += published;
     EXPECT_EQ(run_.Count(run_.Label(p), "已停止更新，本次成功更新 " + std::to_string(published) + " 篇"), 1);
-    EXPECT_EQ(run_.Count(run_.Label(p), "实际更新 " + std::to_string(published) + " 篇（设置更新 50 篇，读取文章数 50 篇）"),
-              1);
+    EXPECT_EQ(
+        run_.Count(run_.Label(p), "实际更新 " + std::to_string(published) + " 篇（设置更新 50 篇，读取文章数 50 篇）"),
+        1);
   }
   EXPECT_EQ(Normalised(run_.Lines()).back(),
             (LoggedLine{kGlobal, "总更新了 " + std::to_string(total) + " 篇文章，更新耗费 <elapsed>"}));
@@ -413,9 +421,10 @@ TEST_F(RunTest, OneSiteAtATimeRunsTheSitesInListOrder) {
   std::vector<std::string> order;
   for (const LoggedLine& l : run_.Lines())
     if (l.message == "开始登录" || l.message.rfind("已停止更新", 0) == 0) order.push_back(l.site + l.message);
-  EXPECT_EQ(order, (std::vector<std::string>{run_.Label(1) + "开始登录", run_.Label(1) + "已停止更新，本次成功更新 2 篇",
-                                             run_.Label(2) + "开始登录", run_.Label(2) + "已停止更新，本次成功更新 2 篇",
-                                             run_.Label(3) + "开始登录", run_.Label(3) + "已停止更新，本次成功更新 2 篇"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{run_.Label(1) + "开始登录", run_.Label(1) + "已停止更新，本次成功更新 2 篇",
+                                      run_.Label(2) + "开始登录", run_.Label(2) + "已停止更新，本次成功更新 2 篇",
+                                      run_.Label(3) + "开始登录", run_.Label(3) + "已停止更新，本次成功更新 2 篇"}));
   // A count below one is one at a time too, not a wait for ever.
   RunHarness run;
   run.SetText("编辑框同时站点数", "0");

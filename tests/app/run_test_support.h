@@ -51,8 +51,7 @@ class RunHarness {
       : pumpScope_(pump_),
         main_(std::make_unique<MainWindow>()),
         controller_(std::make_unique<RunController>(
-            sites_, dir_.Path(),
-            RunHooks{[this] { ++settingsSaved_; }, [this] { ++shutdownWindows_; }})),
+            sites_, dir_.Path(), RunHooks{[this] { ++settingsSaved_; }, [this] { ++shutdownWindows_; }})),
         logWindow_(std::make_unique<LogWindow>([this] { controller_->log().LocateLogFile(); })) {
     ConnectRunButtons(*main_, *controller_);
   }

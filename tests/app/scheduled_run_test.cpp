@@ -48,8 +48,7 @@ TEST(ScheduledRunTest, AutoStartRunsAtTheTimePointWithoutAClick) {
   ASSERT_FALSE(h.Lines().empty());
   EXPECT_EQ(h.Lines().front().message.rfind("站群更新开始，当前时间点是：2026-03-02 08:30:0", 0), 0u);
   // A scheduled run ends without the completion message; the task goes on.
-  for (const Text& message : h.scripted().Messages())
-    EXPECT_EQ(message.find(Gb("更新完成！")), Text::npos);
+  for (const Text& message : h.scripted().Messages()) EXPECT_EQ(message.find(Gb("更新完成！")), Text::npos);
   EXPECT_EQ(ui::Ui().GetText(Gb("计划任务窗口"), Gb("按钮开始任务")), Gb("停止任务"));
   clock.Advance(1000);
   scheduler->Task().Tick();

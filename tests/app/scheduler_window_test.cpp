@@ -209,15 +209,23 @@ TEST_F(SchedulerWindowTest, WhichTicksStartARun) {
     const char* helpCaption;
   };
   const Case cases[] = {
-      {"late tick jumps over the second", "08:30:00||0||真\r\n", {1000, 2500}, 1,
-       "时间点已到，开始更新：08:30:00"},
-      {"two points name the same time: one run", "8:30||0||真\r\n08:30:00||0||真\r\n",
-       {1000, 1000, 1000}, 1, "时间点已到，开始更新：8:30"},
-      {"several due in one late tick: one run", "8:29:59||0||真\r\n8:30||0||真\r\n", {3000}, 1,
+      {"late tick jumps over the second", "08:30:00||0||真\r\n", {1000, 2500}, 1, "时间点已到，开始更新：08:30:00"},
+      {"two points name the same time: one run",
+       "8:30||0||真\r\n08:30:00||0||真\r\n",
+       {1000, 1000, 1000},
+       1,
+       "时间点已到，开始更新：8:30"},
+      {"several due in one late tick: one run",
+       "8:29:59||0||真\r\n8:30||0||真\r\n",
+       {3000},
+       1,
        "时间点已到，开始更新：8:29:59"},
       {"unticked point ignored", "8:30||0||假\r\n", {1000, 1000, 1000}, 0, "使用前必看"},
-      {"unreadable point never fires", "8:3O||0||真\r\nabc||0||真\r\n25:00||0||真\r\n8:30:00||0||真\r\n",
-       {5000}, 1, "时间点已到，开始更新：8:30:00"},
+      {"unreadable point never fires",
+       "8:3O||0||真\r\nabc||0||真\r\n25:00||0||真\r\n8:30:00||0||真\r\n",
+       {5000},
+       1,
+       "时间点已到，开始更新：8:30:00"},
       {"only unreadable points", "abc||0||真\r\n8.30||0||真\r\n", {1000, 1000, 1000}, 0, "使用前必看"},
       {"point at the start second is behind", "8:29:58||0||真\r\n", {1000, 1000}, 0, "使用前必看"},
   };
@@ -409,9 +417,9 @@ TEST(MainWindowRunStarterTest, StartsThroughTheRunEntryOutsideTheTickOnlyWhenIdl
 
   EXPECT_FALSE(starter.RunGoing());
   starter.StartScheduledRun();
-  EXPECT_TRUE(calls.empty());      // not inside the caller
+  EXPECT_TRUE(calls.empty());       // not inside the caller
   EXPECT_TRUE(starter.RunGoing());  // but counted as going already
-  starter.StartScheduledRun();     // a second ask while pending adds nothing
+  starter.StartScheduledRun();      // a second ask while pending adds nothing
   QApplication::processEvents();
   EXPECT_EQ(calls, std::vector<bool>{true});
   EXPECT_FALSE(starter.RunGoing());

@@ -25,9 +25,7 @@ class ShutdownWindowTest : public ::testing::Test {
  protected:
   static Text S() { return Gb(ui::names::kShutdownWindow); }
   std::string Label() { return GbToUtf8(Ui().GetText(S(), Gb("标签1"))); }
-  void Click(ShutdownWindow& w, const char* name) {
-    w.findChild<QAbstractButton*>(QString::fromUtf8(name))->click();
-  }
+  void Click(ShutdownWindow& w, const char* name) { w.findChild<QAbstractButton*>(QString::fromUtf8(name))->click(); }
 
   test::ScopedScriptedInteractions scripted_;
   test::TestClock clock_;
@@ -76,9 +74,7 @@ TEST_F(ShutdownWindowTest, ShutDownNowButtonAsksAtOnceAndARefusalKeepsTheWindow)
 
 TEST_F(ShutdownWindowTest, OpensModallyOverTheMainWindowUntilStopped) {
   MainWindow main;
-  QTimer::singleShot(0, [this] {
-    Click(*static_cast<ShutdownWindow*>(Ui().FindWindow(S())), "按钮停止");
-  });
+  QTimer::singleShot(0, [this] { Click(*static_cast<ShutdownWindow*>(Ui().FindWindow(S())), "按钮停止"); });
   RunShutdownWindow();
   EXPECT_EQ(GbToUtf8(scripted_->LastMessage()), "已停止关机倒计时！");
   EXPECT_FALSE(Ui().WindowExists(S()));

@@ -167,8 +167,9 @@ TEST_F(SiteListTest, DuplicateLabelIsRefusedAndOkFindsTheExistingRow) {
 
   scripted_->QueueAnswer(Answer::Cancel);
   EXPECT_EQ(Add("http://a.com", "admin", "another"), -1);
-  EXPECT_EQ(U(scripted_->LastMessage()),
-            "网站列表中已存在相同的‘域名(用户名)’：a.com(admin)\r\n\r\n请更改域名或用户名，或者点击‘确定’按钮定位相同项目");
+  EXPECT_EQ(
+      U(scripted_->LastMessage()),
+      "网站列表中已存在相同的‘域名(用户名)’：a.com(admin)\r\n\r\n请更改域名或用户名，或者点击‘确定’按钮定位相同项目");
   EXPECT_EQ(scripted_->CallsOf("MessageBox").back().buttons, ui::Buttons::OkCancel);
   EXPECT_EQ(Ui().SelectedRow(W(), L()), 1);  // Cancel leaves the selection
 
@@ -310,7 +311,7 @@ TEST_F(SiteListTest, TickMarksAreWrittenAtOnceAndHeldDuringARun) {
   // After a deletion the stored sections are numbered from the old order: a
   // flag must not land in the section of another site.
   SelectSiteRow(0);
-  DeleteSite();  // b.com is now row 0, c.com row 1
+  DeleteSite();   // b.com is now row 0, c.com row 1
   ClickCheck(1);  // c.com ticked
   EXPECT_EQ(Stored("站点序号_2", "域名"), "c.com");
   EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
@@ -430,14 +431,14 @@ TEST_F(SiteListTest, SkipPublishedBoxIsKeptAndShownPerSite) {
 
 TEST_F(SiteListTest, MissingKeysTakeThePreviousSectionsValues) {
   // Three sites announced, two written; the second lacks most keys.
-  dir_.Write(ConfigFile(), IniFile({
-                               "[站点配置]", "站点数=3", "现行项=-1",
-                               "[站点序号_1]", "启用=假", "用户=editor", "密码=one", "域名=one.com",
-                               "编码=1", "后台=", "HTTPS=真", "关键词数据=k1┊*┊k2", "关键词方式=0",
-                               "作者数据=au", "来源=src", "浏览数1=5", "浏览数2=8", "远程图片本地化=真",
-                               "文件名=2", "字母数1=4", "字母数2=6", "分类ID=1,2", "推荐=真",
-                               "[站点序号_2]", "域名=two.com", "标签方式=3",
-                           }));
+  dir_.Write(ConfigFile(),
+             IniFile({
+                 "[站点配置]",   "站点数=3",     "现行项=-1", "[站点序号_1]", "启用=假",   "用户=editor",
+                 "密码=one",     "域名=one.com", "编码=1",    "后台=",        "HTTPS=真",  "关键词数据=k1┊*┊k2",
+                 "关键词方式=0", "作者数据=au",  "来源=src",  "浏览数1=5",    "浏览数2=8", "远程图片本地化=真",
+                 "文件名=2",     "字母数1=4",    "字母数2=6", "分类ID=1,2",   "推荐=真",   "[站点序号_2]",
+                 "域名=two.com", "标签方式=3",
+             }));
   Start();
   ASSERT_EQ(SiteList::Main().Count(), 3);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"one.com(editor)", "two.com(editor)", "two.com(editor)"}));
@@ -468,8 +469,8 @@ TEST_F(SiteListTest, PlainPasswordsAreSealedAtTheNextSaveAndStillLogIn) {
   test::FakeTwcms fake;
   fake.Start();
   const std::string domain = fake.Domain();
-  dir_.Write(ConfigFile(), IniFile({"[站点配置]", "站点数=1", "现行项=0", "[站点序号_1]", "启用=真",
-                                    "用户=admin", "密码=admin888", ("域名=" + domain).c_str()}));
+  dir_.Write(ConfigFile(), IniFile({"[站点配置]", "站点数=1", "现行项=0", "[站点序号_1]", "启用=真", "用户=admin",
+                                    "密码=admin888", ("域名=" + domain).c_str()}));
   Start();
   ASSERT_EQ(SiteList::Main().Count(), 1);
   EXPECT_EQ(SiteList::Main().Config(1).password, "admin888");

@@ -57,9 +57,7 @@ class TextListDialogTest : public ::testing::Test {
   static QPushButton* Button(TextListDialog& d, const char* name) {
     return d.findChild<QPushButton*>(QString::fromUtf8(name));
   }
-  static QPlainTextEdit* Area(TextListDialog& d) {
-    return d.findChild<QPlainTextEdit*>(QStringLiteral("编辑框正文"));
-  }
+  static QPlainTextEdit* Area(TextListDialog& d) { return d.findChild<QPlainTextEdit*>(QStringLiteral("编辑框正文")); }
   test::ScopedScriptedInteractions scripted_;
 };
 

@@ -31,8 +31,7 @@ class TextToolWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(store_.Open(dir_.GbFile("Tovrik·Pressmill.ini"))); }
   void TearDown() override {
-    for (const char* name : {ui::names::kPinyinWindow, ui::names::kRandomTextWindow})
-      delete Ui().FindWindow(Gb(name));
+    for (const char* name : {ui::names::kPinyinWindow, ui::names::kRandomTextWindow}) delete Ui().FindWindow(Gb(name));
   }
 
   QWidget* OpenPinyin() { return OpenPinyinConverter(&owner_, store_); }
@@ -52,9 +51,7 @@ class TextToolWindowsTest : public ::testing::Test {
     ASSERT_NE(b, nullptr) << name;
     b->click();
   }
-  Text Stored(const char* section, const char* key) {
-    return store_.ReadRaw(Gb(section), Gb(key), Gb("<无>"));
-  }
+  Text Stored(const char* section, const char* key) { return store_.ReadRaw(Gb(section), Gb(key), Gb("<无>")); }
 
   test::ScopedScriptedInteractions scripted_;
   test::TempProgramDir dir_;
@@ -87,7 +84,8 @@ TEST_F(TextToolWindowsTest, EachToolOpensOverTheMiddleOfItsOwner) {
   owner_.setGeometry(100, 60, 544, 456);  // inside the screen, where nothing moves the tools back
   for (QWidget* tool : {OpenPinyin(), OpenRandom()}) {
     SCOPED_TRACE(tool->windowTitle().toStdString());
-    EXPECT_LE((tool->frameGeometry().center() - owner_.frameGeometry().center()).manhattanLength(), 4);  // rounding of both centres
+    EXPECT_LE((tool->frameGeometry().center() - owner_.frameGeometry().center()).manhattanLength(),
+              4);  // rounding of both centres
   }
 }
 
@@ -104,20 +102,20 @@ TEST_F(TextToolWindowsTest, PinyinWindowIsAnOwnedToolWindowWithItsControls) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(GbToUtf8(Ui().GetText(Gb(kPinyin), Text())), "汉字拼音转换器");
   ExpectControls(kPinyin, {
-      {"单选框首字母大写", ControlKind::RadioButton, "首字母大写", false},
-      {"单选框拼音首大写", ControlKind::RadioButton, "拼音首大写", true},
-      {"单选框全部大写", ControlKind::RadioButton, "全部大写", false},
-      {"单选框全部小写", ControlKind::RadioButton, "全部小写", false},
-      {"选择框首拼模式", ControlKind::CheckBox, "首拼模式", false},
-      {"选择框清除非字母", ControlKind::CheckBox, "清除非字母", true},
-      {"选择框保留空格", ControlKind::CheckBox, "保留空格", false},
-      {"选择框保留换行", ControlKind::CheckBox, "保留换行", true},
-      {"编辑框汉字", ControlKind::EditBox, "", false},
-      {"按钮粘贴汉字", ControlKind::Button, "粘贴\n汉字", false},
-      {"按钮转换拼音", ControlKind::Button, "转换拼音", false},
-      {"编辑框结果", ControlKind::EditBox, "", false},
-      {"按钮复制结果", ControlKind::Button, "复制结果", false},
-  });
+                              {"单选框首字母大写", ControlKind::RadioButton, "首字母大写", false},
+                              {"单选框拼音首大写", ControlKind::RadioButton, "拼音首大写", true},
+                              {"单选框全部大写", ControlKind::RadioButton, "全部大写", false},
+                              {"单选框全部小写", ControlKind::RadioButton, "全部小写", false},
+                              {"选择框首拼模式", ControlKind::CheckBox, "首拼模式", false},
+                              {"选择框清除非字母", ControlKind::CheckBox, "清除非字母", true},
+                              {"选择框保留空格", ControlKind::CheckBox, "保留空格", false},
+                              {"选择框保留换行", ControlKind::CheckBox, "保留换行", true},
+                              {"编辑框汉字", ControlKind::EditBox, "", false},
+                              {"按钮粘贴汉字", ControlKind::Button, "粘贴\n汉字", false},
+                              {"按钮转换拼音", ControlKind::Button, "转换拼音", false},
+                              {"编辑框结果", ControlKind::EditBox, "", false},
+                              {"按钮复制结果", ControlKind::Button, "复制结果", false},
+                          });
   // A second opening brings the same window forward, also after it was
   // hidden together with its owner.
   EXPECT_EQ(OpenPinyin(), window);
@@ -179,15 +177,15 @@ TEST_F(TextToolWindowsTest, PinyinStatesSurviveReopeningExceptKeepLineBreaks) {
 
   OpenPinyin();
   ExpectControls(kPinyin, {
-      {"单选框首字母大写", ControlKind::RadioButton, nullptr, false},
-      {"单选框拼音首大写", ControlKind::RadioButton, nullptr, false},
-      {"单选框全部大写", ControlKind::RadioButton, nullptr, true},
-      {"单选框全部小写", ControlKind::RadioButton, nullptr, false},
-      {"选择框首拼模式", ControlKind::CheckBox, nullptr, true},
-      {"选择框清除非字母", ControlKind::CheckBox, nullptr, false},
-      {"选择框保留空格", ControlKind::CheckBox, nullptr, true},
-      {"选择框保留换行", ControlKind::CheckBox, nullptr, true},  // ticked at every opening
-  });
+                              {"单选框首字母大写", ControlKind::RadioButton, nullptr, false},
+                              {"单选框拼音首大写", ControlKind::RadioButton, nullptr, false},
+                              {"单选框全部大写", ControlKind::RadioButton, nullptr, true},
+                              {"单选框全部小写", ControlKind::RadioButton, nullptr, false},
+                              {"选择框首拼模式", ControlKind::CheckBox, nullptr, true},
+                              {"选择框清除非字母", ControlKind::CheckBox, nullptr, false},
+                              {"选择框保留空格", ControlKind::CheckBox, nullptr, true},
+                              {"选择框保留换行", ControlKind::CheckBox, nullptr, true},  // ticked at every opening
+                          });
   // The enabling rule ran at opening.
   EXPECT_FALSE(Ui().GetEnabled(w, Gb("选择框保留空格")));
   EXPECT_FALSE(Ui().GetEnabled(w, Gb("选择框保留换行")));
@@ -219,22 +217,22 @@ TEST_F(TextToolWindowsTest, RandomWindowIsAnOwnedToolWindowWithItsControls) {
   EXPECT_EQ(window->windowModality(), Qt::NonModal);
   EXPECT_EQ(GbToUtf8(Ui().GetText(Gb(kRandom), Text())), "随机文本生成器");
   ExpectControls(kRandom, {
-      {"选择框有数字", ControlKind::CheckBox, "有数字", false},
-      {"选择框有小字母", ControlKind::CheckBox, "有小字母", true},
-      {"选择框有大字母", ControlKind::CheckBox, "有大字母", true},
-      {"选择框转为全角", ControlKind::CheckBox, "转为全角", false},
-      {"单选框最常用", ControlKind::RadioButton, "最常用", true},
-      {"单选框一般常用", ControlKind::RadioButton, "一般常用", false},
-      {"单选框次要常用", ControlKind::RadioButton, "次要常用", false},
-      {"选择框转为繁体", ControlKind::CheckBox, "转为繁体", false},
-      {"编辑框字数1", ControlKind::EditBox, "3", false},
-      {"编辑框字数2", ControlKind::EditBox, "5", false},
-      {"编辑框组数", ControlKind::EditBox, "100", false},
-      {"按钮生成数母", ControlKind::Button, "生成随机数字字母", false},
-      {"按钮复制结果", ControlKind::Button, "复制结果", false},
-      {"按钮生成汉字", ControlKind::Button, "生成随机汉字", false},
-      {"编辑框结果", ControlKind::EditBox, "", false},
-  });
+                              {"选择框有数字", ControlKind::CheckBox, "有数字", false},
+                              {"选择框有小字母", ControlKind::CheckBox, "有小字母", true},
+                              {"选择框有大字母", ControlKind::CheckBox, "有大字母", true},
+                              {"选择框转为全角", ControlKind::CheckBox, "转为全角", false},
+                              {"单选框最常用", ControlKind::RadioButton, "最常用", true},
+                              {"单选框一般常用", ControlKind::RadioButton, "一般常用", false},
+                              {"单选框次要常用", ControlKind::RadioButton, "次要常用", false},
+                              {"选择框转为繁体", ControlKind::CheckBox, "转为繁体", false},
+                              {"编辑框字数1", ControlKind::EditBox, "3", false},
+                              {"编辑框字数2", ControlKind::EditBox, "5", false},
+                              {"编辑框组数", ControlKind::EditBox, "100", false},
+                              {"按钮生成数母", ControlKind::Button, "生成随机数字字母", false},
+                              {"按钮复制结果", ControlKind::Button, "复制结果", false},
+                              {"按钮生成汉字", ControlKind::Button, "生成随机汉字", false},
+                              {"编辑框结果", ControlKind::EditBox, "", false},
+                          });
   // The labels read as the operator sees them.
   std::set<std::string> labels;
   for (const Text& name : Ui().ControlNames(Gb(kRandom)))
@@ -270,8 +268,8 @@ TEST_F(TextToolWindowsTest, GroupCountsAndLengthsFromTheBoxes) {
     std::size_t lines;
     std::set<std::size_t> lengths;
   } cases[] = {
-      {"3", "5", "0", 0, {}},        // no groups: the box ends up empty
-      {"x", "", "4", 4, {8}},        // no number counts as 0, and a length of 0 gives 8
+      {"3", "5", "0", 0, {}},  // no groups: the box ends up empty
+      {"x", "", "4", 4, {8}},  // no number counts as 0, and a length of 0 gives 8
       {"2", "2", "abc", 0, {}},
       {"6", "4", "30", 30, {4, 5, 6}},
   };
@@ -411,18 +409,18 @@ TEST_F(TextToolWindowsTest, RandomSettingsSurviveReopening) {
 
   OpenRandom();
   ExpectControls(kRandom, {
-      {"选择框有数字", ControlKind::CheckBox, nullptr, true},
-      {"选择框有小字母", ControlKind::CheckBox, nullptr, false},
-      {"选择框有大字母", ControlKind::CheckBox, nullptr, true},
-      {"选择框转为全角", ControlKind::CheckBox, nullptr, true},
-      {"单选框最常用", ControlKind::RadioButton, nullptr, false},
-      {"单选框一般常用", ControlKind::RadioButton, nullptr, true},
-      {"单选框次要常用", ControlKind::RadioButton, nullptr, false},
-      {"选择框转为繁体", ControlKind::CheckBox, nullptr, true},
-      {"编辑框字数1", ControlKind::EditBox, "2", false},
-      {"编辑框字数2", ControlKind::EditBox, "9", false},
-      {"编辑框组数", ControlKind::EditBox, "12", false},
-  });
+                              {"选择框有数字", ControlKind::CheckBox, nullptr, true},
+                              {"选择框有小字母", ControlKind::CheckBox, nullptr, false},
+                              {"选择框有大字母", ControlKind::CheckBox, nullptr, true},
+                              {"选择框转为全角", ControlKind::CheckBox, nullptr, true},
+                              {"单选框最常用", ControlKind::RadioButton, nullptr, false},
+                              {"单选框一般常用", ControlKind::RadioButton, nullptr, true},
+                              {"单选框次要常用", ControlKind::RadioButton, nullptr, false},
+                              {"选择框转为繁体", ControlKind::CheckBox, nullptr, true},
+                              {"编辑框字数1", ControlKind::EditBox, "2", false},
+                              {"编辑框字数2", ControlKind::EditBox, "9", false},
+                              {"编辑框组数", ControlKind::EditBox, "12", false},
+                          });
 }
 
 TEST_F(TextToolWindowsTest, MissingKeysLeaveTheFormAsDesigned) {

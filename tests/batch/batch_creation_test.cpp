@@ -23,12 +23,14 @@ TEST_F(CreationTest, LinesGoOutWithTheirDefaultsEncoded) {
     int type;
     std::string line, body;
   } cases[] = {
-      {0, "新闻", "cid=&mid=2&type=0&upid=0&name=%E6%96%B0%E9%97%BB&alias=xinwen&intro=%E6%96%B0%E9%97%BB"
-                  "&page_content=&orderby=0&seo_title=%E6%96%B0%E9%97%BB&seo_keywords=%E6%96%B0%E9%97%BB"
-                  "&seo_description=%E6%96%B0%E9%97%BB&cate_tpl=article_list.htm&show_tpl=article_show.htm"},
-      {1, "体育", "cid=&mid=2&type=1&upid=0&name=%E4%BD%93%E8%82%B2&alias=tiyu&intro=%E4%BD%93%E8%82%B2"
-                  "&page_content=&orderby=0&seo_title=%E4%BD%93%E8%82%B2&seo_keywords=%E4%BD%93%E8%82%B2"
-                  "&seo_description=%E4%BD%93%E8%82%B2&cate_tpl=article_index.htm&show_tpl=article_show.htm"},
+      {0, "新闻",
+       "cid=&mid=2&type=0&upid=0&name=%E6%96%B0%E9%97%BB&alias=xinwen&intro=%E6%96%B0%E9%97%BB"
+       "&page_content=&orderby=0&seo_title=%E6%96%B0%E9%97%BB&seo_keywords=%E6%96%B0%E9%97%BB"
+       "&seo_description=%E6%96%B0%E9%97%BB&cate_tpl=article_list.htm&show_tpl=article_show.htm"},
+      {1, "体育",
+       "cid=&mid=2&type=1&upid=0&name=%E4%BD%93%E8%82%B2&alias=tiyu&intro=%E4%BD%93%E8%82%B2"
+       "&page_content=&orderby=0&seo_title=%E4%BD%93%E8%82%B2&seo_keywords=%E4%BD%93%E8%82%B2"
+       "&seo_description=%E4%BD%93%E8%82%B2&cate_tpl=article_index.htm&show_tpl=article_show.htm"},
       {0, "A B|ab|i n|t|k|d|l.htm|s.htm",
        "cid=&mid=2&type=0&upid=0&name=A%20B&alias=ab&intro=i%20n&page_content=&orderby=0&seo_title=t"
        "&seo_keywords=k&seo_description=d&cate_tpl=l.htm&show_tpl=s.htm"},
@@ -116,11 +118,12 @@ TEST_F(CreationTest, FailedLinesAreReportedAsTyped) {
   tools_.CreateCategoriesFromList();
   ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 2u);
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].title, "全部创建完成！");
-  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 成功 2 个；失败 2 个\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
-                                          " 成功 3 个；失败 1 个\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 成功 2 个；失败 2 个\r\n" + Domain(1) +
+                                                          " 登录失败\r\n" + Domain(2) + " 成功 3 个；失败 1 个\r\n");
   EXPECT_EQ(TextListsShown(*dialogs_, false)[1].title, "失败的分类：");
-  EXPECT_EQ(TextListsShown(*dialogs_, false)[1].text, "站点 " + Domain(0) + " 创建失败的分类数据：\r\nDup|taken\r\n|orphan\r\n\r\n\r\n" +
-                                          "站点 " + Domain(2) + " 创建失败的分类数据：\r\n|orphan\r\n\r\n\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[1].text,
+            "站点 " + Domain(0) + " 创建失败的分类数据：\r\nDup|taken\r\n|orphan\r\n\r\n\r\n" + "站点 " + Domain(2) +
+                " 创建失败的分类数据：\r\n|orphan\r\n\r\n\r\n");
   // Cancelling the dialog creates nothing.
   AnswerTextList(*dialogs_, std::nullopt);
   tools_.CreateCategoriesFromList();

@@ -47,8 +47,8 @@ TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].title, "全部删除完成！");
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].prompt, "<none>");
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].owner, "");
-  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 已删除成功 4 ;失败 0\r\n" + Domain(1) + " 登录失败\r\n" + Domain(2) +
-                                          " 已删除成功 4 ;失败 0\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 已删除成功 4 ;失败 0\r\n" + Domain(1) +
+                                                          " 登录失败\r\n" + Domain(2) + " 已删除成功 4 ;失败 0\r\n");
   EXPECT_EQ(sites_.shown, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(sites_.groupStates, (std::vector<bool>{false, true}));
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");

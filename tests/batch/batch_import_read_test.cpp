@@ -25,12 +25,12 @@ class ImportTest : public ::testing::Test {
 };
 
 TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
-  AnswerTextList(*dialogs_, 
-      "a.example\r\n"
-      "a.example\r\n"                              // the same domain and user again
-      "\r\n"                                       // no domain
-      "b.example|ed|pw2|1||/art||||1|||1|真|1\r\n"  // "1" is not "真"
-      "c.example|||||||||||||\r\n");  // a final line break adds no line
+  AnswerTextList(*dialogs_,
+                 "a.example\r\n"
+                 "a.example\r\n"                               // the same domain and user again
+                 "\r\n"                                        // no domain
+                 "b.example|ed|pw2|1||/art||||1|||1|真|1\r\n"  // "1" is not "真"
+                 "c.example|||||||||||||\r\n");                // a final line break adds no line
   tools_.ImportSites();
 
   ASSERT_EQ(TextListsShown(*dialogs_, true).size(), 1u);
@@ -43,8 +43,8 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
   EXPECT_EQ(a.userName, "admin");
   EXPECT_EQ(a.password, "pw");
   EXPECT_TRUE(a.firstLineAsTitle);
-  EXPECT_EQ(a.categoryTreeData, "tree");     // its categories were read
-  EXPECT_EQ(a.chosenCategoryIds, "all");     // and all ticked
+  EXPECT_EQ(a.categoryTreeData, "tree");  // its categories were read
+  EXPECT_EQ(a.chosenCategoryIds, "all");  // and all ticked
   const SiteConfig& b = sites_.rows[1].site;
   EXPECT_EQ(SiteLabel(b), "b.example(ed)");
   EXPECT_EQ(b.password, "pw2");

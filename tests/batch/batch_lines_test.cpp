@@ -19,7 +19,9 @@ TEST(CategoryLine, MissingFieldsTakeTheirDefaultsFromTheName) {
   } cases[] = {
       {"新闻", 0, {"新闻", "xinwen", "新闻", "新闻", "新闻", "新闻", "article_list.htm", "article_show.htm"}},
       {"新闻", 1, {"新闻", "xinwen", "新闻", "新闻", "新闻", "新闻", "article_index.htm", "article_show.htm"}},
-      {"新闻||简介||关键|", 0, {"新闻", "xinwen", "简介", "新闻", "关键", "新闻", "article_list.htm", "article_show.htm"}},
+      {"新闻||简介||关键|",
+       0,
+       {"新闻", "xinwen", "简介", "新闻", "关键", "新闻", "article_list.htm", "article_show.htm"}},
       {"名|a_1|i|t|k|d|l.htm|s.htm|extra", 1, {"名", "a_1", "i", "t", "k", "d", "l.htm", "s.htm"}},
       // An alias typed in the line goes as typed, even one TWCMS will refuse.
       {"名|a-b", 0, {"名", "a-b", "名", "名", "名", "名", "article_list.htm", "article_show.htm"}},
@@ -29,8 +31,8 @@ TEST(CategoryLine, MissingFieldsTakeTheirDefaultsFromTheName) {
     const CategoryFields f = FieldsOfLine(Gb(c.line), c.type, "7");
     EXPECT_EQ(f.type, c.type);
     EXPECT_EQ(f.parentId, "7");
-    const std::vector<std::string> got = {GbToUtf8(f.name),        GbToUtf8(f.alias),          GbToUtf8(f.intro),
-                                          GbToUtf8(f.seoTitle),    GbToUtf8(f.seoKeywords),    GbToUtf8(f.seoDescription),
+    const std::vector<std::string> got = {GbToUtf8(f.name),         GbToUtf8(f.alias),       GbToUtf8(f.intro),
+                                          GbToUtf8(f.seoTitle),     GbToUtf8(f.seoKeywords), GbToUtf8(f.seoDescription),
                                           GbToUtf8(f.listTemplate), GbToUtf8(f.showTemplate)};
     EXPECT_EQ(got, c.want);
   }
@@ -41,8 +43,7 @@ TEST(CategoryLine, DefaultAliasKeepsOnlyWhatTwcmsAccepts) {
     const char* name;
     const char* alias;
   } cases[] = {
-      {"国内 新闻", "guoneixinwen"}, {"A-股", "Agu"}, {"体育（足球）", "tiyuzuqiu"},
-      {"News_2", "News_2"},          {"！？", ""},
+      {"国内 新闻", "guoneixinwen"}, {"A-股", "Agu"}, {"体育（足球）", "tiyuzuqiu"}, {"News_2", "News_2"}, {"！？", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(DefaultCategoryAlias(Gb(c.name)), c.alias) << c.name;
 }
@@ -114,7 +115,7 @@ TEST(SiteImportLine, NonEmptyFieldsReplaceTheTemplate) {
   want.updateQuantity = 5;
   want.deletePublishedFiles = true;
   want.intervalMin = 0.5f;
-  want.intervalMax = 0;       // no number
+  want.intervalMax = 0;           // no number
   want.firstLineAsTitle = false;  // "1" is not "真"
   want.paragraphTags = true;
   want.useHttps = false;
@@ -123,7 +124,8 @@ TEST(SiteImportLine, NonEmptyFieldsReplaceTheTemplate) {
 
 TEST(SiteImportLine, PromptShowsTheFormatAndASampleOfFifteenFields) {
   const std::string prompt = GbToUtf8(SiteImportPrompt());
-  EXPECT_TRUE(prompt.starts_with("一行一个站点配置，每个站点配置的不同参数以‘|’隔开\r\n\r\n格式：域名|用户|")) << prompt;
+  EXPECT_TRUE(prompt.starts_with("一行一个站点配置，每个站点配置的不同参数以‘|’隔开\r\n\r\n格式：域名|用户|"))
+      << prompt;
   const std::size_t sample = prompt.find("例子：");
   ASSERT_NE(sample, std::string::npos);
   const std::string line = prompt.substr(sample, prompt.find("\r\n", sample) - sample);

@@ -34,13 +34,16 @@ class StandInBatchWindow {
  public:
   StandInBatchWindow() {
     window_.setObjectName(QString::fromUtf8(ui::names::kBatchWindow));
-    for (const char* name : {"单选框选定", "单选框勾选", "单选框全部"}) (new QRadioButton(&window_))->setObjectName(Named(name));
+    for (const char* name : {"单选框选定", "单选框勾选", "单选框全部"})
+      (new QRadioButton(&window_))->setObjectName(Named(name));
     window_.findChild<QRadioButton*>(QString::fromUtf8("单选框选定"))->setChecked(true);
-    const char* buttons[][2] = {{"按钮删除文章", "批量删除文章"},   {"按钮删除分类", "批量删除分类"},
-                                {"按钮创建分类", "批量创建分类"},   {"按钮批量导入", "批量导入站点"},
+    const char* buttons[][2] = {{"按钮删除文章", "批量删除文章"},
+                                {"按钮删除分类", "批量删除分类"},
+                                {"按钮创建分类", "批量创建分类"},
+                                {"按钮批量导入", "批量导入站点"},
                                 {"按钮批量读取", "批量读取已有站点的分类列表"}};
     for (auto& b : buttons) (new QPushButton(Named(b[1]), &window_))->setObjectName(Named(b[0]));
-    const char* edits[][2] = {{"编辑框起始ID", "1"},  {"编辑框终止ID", "500"}, {"编辑框起始ID1", "1"},
+    const char* edits[][2] = {{"编辑框起始ID", "1"},    {"编辑框终止ID", "500"}, {"编辑框起始ID1", "1"},
                               {"编辑框终止ID1", "500"}, {"编辑框父类ID", "0"},   {"编辑框分类数1", "5"},
                               {"编辑框分类数2", "10"},  {"编辑框分类列表", ""},  {"编辑框站点列表", ""}};
     for (auto& e : edits) {
@@ -88,11 +91,11 @@ class MemorySites final : public BatchSiteHost {
   };
   std::vector<Row> rows;
   int selected = -1;
-  SiteConfig form;          // what the site form shows
-  int treeItems = 0;        // items of the form's category tree
+  SiteConfig form;    // what the site form shows
+  int treeItems = 0;  // items of the form's category tree
   bool groupEnabled = true;
-  std::vector<int> shown;   // rows shown, in order
-  std::vector<int> stored;  // positions stored into
+  std::vector<int> shown;                  // rows shown, in order
+  std::vector<int> stored;                 // positions stored into
   std::vector<std::string> categoryReads;  // UTF-8 domains whose categories were read
   int captionUpdates = 0;
   std::vector<bool> groupStates;  // every change of the site group's enabled state

@@ -16,13 +16,14 @@ using ui::TreeItem;
 
 std::vector<TreeItem> Sample() {
   return {
-      {Utf8ToGb("新闻[12]"), 12, 0, 1, 0}, {Utf8ToGb("国内[4]"), 4, 0, 0, 1},   {Utf8ToGb("北京[5]"), 5, 0, 1, 2},
-      {Utf8ToGb("频道[3]"), 3, 1, 2, 0},   {Utf8ToGb("体育[7]"), 7, 0, 1, 1},   {"", -2147483647 - 1, 0, 0, 0},
+      {Utf8ToGb("新闻[12]"), 12, 0, 1, 0}, {Utf8ToGb("国内[4]"), 4, 0, 0, 1}, {Utf8ToGb("北京[5]"), 5, 0, 1, 2},
+      {Utf8ToGb("频道[3]"), 3, 1, 2, 0},   {Utf8ToGb("体育[7]"), 7, 0, 1, 1}, {"", -2147483647 - 1, 0, 0, 0},
   };
 }
 
 TEST(TreeData, RoundTripsItemsHierarchyTextsImagesValuesAndChecks) {
-  for (const std::vector<TreeItem>& items : {Sample(), std::vector<TreeItem>{}, std::vector<TreeItem>(500, Sample()[0])}) {
+  for (const std::vector<TreeItem>& items :
+       {Sample(), std::vector<TreeItem>{}, std::vector<TreeItem>(500, Sample()[0])}) {
     const std::string data = SerialiseTreeItems(items);
     EXPECT_EQ(ParseTreeItems(data), items);
   }

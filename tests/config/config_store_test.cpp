@@ -18,10 +18,10 @@
 namespace pm {
 namespace {
 
-using test::TempProgramDir;
 using test::FileStamp;
 using test::ReadOsFile;
 using test::Show;
+using test::TempProgramDir;
 using test::WriteOsFile;
 
 // A store on a file in a fresh folder, with events not processed unless a test asks.
@@ -68,23 +68,22 @@ TEST_F(ConfigStoreTest, FileFormatByteForByte) {
          s.WriteNumber(Gb("现行项"), 0);
        },
        "[站点配置]\r\n现行项=0\r\n站点数=1"},
-      {"a new section is appended after CR LF", "[a]\r\nk=1",
-       [](ConfigStore& s) { Put(s, "b", "x", "2"); }, "[a]\r\nk=1\r\n[b]\r\nx=2"},
+      {"a new section is appended after CR LF", "[a]\r\nk=1", [](ConfigStore& s) { Put(s, "b", "x", "2"); },
+       "[a]\r\nk=1\r\n[b]\r\nx=2"},
       {"an overwrite changes only the value", "前言\r\n[a]\r\nk=old\r\n没有等号\r\n[b]\r\nk=b\r\n",
-       [](ConfigStore& s) { Put(s, "a", "k", "新值"); },
-       "前言\r\n[a]\r\nk=新值\r\n没有等号\r\n[b]\r\nk=b\r\n"},
-      {"a header counts only at a line start", "x[a]\r\nk=1",
-       [](ConfigStore& s) { Put(s, "a", "k", "2"); }, "x[a]\r\nk=1\r\n[a]\r\nk=2"},
+       [](ConfigStore& s) { Put(s, "a", "k", "新值"); }, "前言\r\n[a]\r\nk=新值\r\n没有等号\r\n[b]\r\nk=b\r\n"},
+      {"a header counts only at a line start", "x[a]\r\nk=1", [](ConfigStore& s) { Put(s, "a", "k", "2"); },
+       "x[a]\r\nk=1\r\n[a]\r\nk=2"},
       {"the first of two equal sections is used", "[a]\r\nk=1\r\n[a]\r\nk=2",
        [](ConfigStore& s) { Put(s, "a", "k", "3"); }, "[a]\r\nk=3\r\n[a]\r\nk=2"},
-      {"the first of two equal keys is used", "[a]\r\nk=1\r\nk=2",
-       [](ConfigStore& s) { Put(s, "a", "k", "3"); }, "[a]\r\nk=3\r\nk=2"},
+      {"the first of two equal keys is used", "[a]\r\nk=1\r\nk=2", [](ConfigStore& s) { Put(s, "a", "k", "3"); },
+       "[a]\r\nk=3\r\nk=2"},
       {"a key of a later section is not the current section's", "[a]\r\nx=1\r\n[b]\r\nk=1",
        [](ConfigStore& s) { Put(s, "a", "k", "2"); }, "[a]\r\nk=2\r\nx=1\r\n[b]\r\nk=1"},
       {"the value runs from the first = to the line end", "[a]\r\nk==1=2",
        [](ConfigStore& s) { Put(s, "a", "k", "v=w"); }, "[a]\r\nk=v=w"},
-      {"lone LF and CR stay inside the value", nullptr,
-       [](ConfigStore& s) { Put(s, "a", "k", "x\ny\rz"); }, "[a]\r\nk=x\ny\rz"},
+      {"lone LF and CR stay inside the value", nullptr, [](ConfigStore& s) { Put(s, "a", "k", "x\ny\rz"); },
+       "[a]\r\nk=x\ny\rz"},
       {"a raw value with CR LF becomes lines", nullptr,
        [](ConfigStore& s) {
          Put(s, "a", "k", "1\r\n[b]");
@@ -138,18 +137,13 @@ TEST_F(ConfigStoreTest, RawReadsFindKeysOnlyInTheirSection) {
   struct {
     const char *section, *key, *expected;
   } reads[] = {
-      {"a", "k", ""},          // present and empty is not the default
-      {"a", "x", "1"},
-      {"a", "y", "默认"},      // y belongs to b
-      {"b", "x", "默认"},
-      {"c", "name", "[x]"},
-      {"c", "x[d]", "3"},
-      {"d", "x", "默认"},      // no such section
-      {"A", "x", "默认"},      // names are case-sensitive
+      {"a", "k", ""},                          // present and empty is not the default
+      {"a", "x", "1"},    {"a", "y", "默认"},  // y belongs to b
+      {"b", "x", "默认"}, {"c", "name", "[x]"}, {"c", "x[d]", "3"}, {"d", "x", "默认"},  // no such section
+      {"A", "x", "默认"},                                                                // names are case-sensitive
   };
   for (const auto& r : reads) {
-    EXPECT_EQ(Show(store.ReadRaw(Gb(r.section), Gb(r.key), Gb("默认"))), r.expected)
-        << r.section << "/" << r.key;
+    EXPECT_EQ(Show(store.ReadRaw(Gb(r.section), Gb(r.key), Gb("默认"))), r.expected) << r.section << "/" << r.key;
   }
 }
 
@@ -186,9 +180,13 @@ TEST_F(ConfigStoreTest, NumbersAreStoredWithThirteenDigits) {
     double value;
     const char* stored;
   } cases[] = {
-      {5, "5"},          {-1, "-1"},        {0, "0"},
-      {1.5, "1.5"},      {double(0.1f), "0.1000000014901"},
-      {1e20, "1e+20"},   {123456789012345.0, "1.234567890123e+14"},
+      {5, "5"},
+      {-1, "-1"},
+      {0, "0"},
+      {1.5, "1.5"},
+      {double(0.1f), "0.1000000014901"},
+      {1e20, "1e+20"},
+      {123456789012345.0, "1.234567890123e+14"},
       {2147483647, "2147483647"},
   };
   for (const auto& c : cases) {
@@ -208,8 +206,8 @@ TEST_F(ConfigStoreTest, TypedReadsOfStoredTexts) {
   const struct {
     const char* key;
     double expected;
-  } numbers[] = {{"abc", 0},  {"sp", 12},  {"tail", 3.5}, {"neg", -7}, {"plus", 2}, {"dot", 0.5},
-                 {"nan", 0},  {"inf", 0},  {"huge", 0},   {"empty", 0}, {"missing", 42}};
+  } numbers[] = {{"abc", 0}, {"sp", 12}, {"tail", 3.5}, {"neg", -7},  {"plus", 2},    {"dot", 0.5},
+                 {"nan", 0}, {"inf", 0}, {"huge", 0},   {"empty", 0}, {"missing", 42}};
   for (const auto& n : numbers) EXPECT_EQ(store.ReadNumber(n.key, 42), n.expected) << n.key;
 
   EXPECT_TRUE(store.ReadBool("yes", false));
@@ -249,8 +247,7 @@ TEST_F(ConfigStoreTest, ByteBlocksLiveInSideFiles) {
   EXPECT_TRUE(store.WriteBytes(Gb("分类数据"), block));
   const std::string side = dir_.OsFile("inibin/站点序号_1-分类数据.ibn");
   EXPECT_EQ(ReadOsFile(side), block);
-  EXPECT_EQ(store.SideFilePath(Gb("站点序号_1"), Gb("分类数据")),
-            dir_.GbFile("inibin/站点序号_1-分类数据.ibn"));
+  EXPECT_EQ(store.SideFilePath(Gb("站点序号_1"), Gb("分类数据")), dir_.GbFile("inibin/站点序号_1-分类数据.ibn"));
   EXPECT_EQ(FileBytes(), "");  // nothing in the configuration file itself
   EXPECT_EQ(store.ReadBytes(Gb("分类数据"), "def"), block);
 
@@ -630,7 +627,8 @@ void SaveGenerationsForever(const Text& path) {
   const std::string g = std::to_string(generation);
   for (int n = 1; n <= 60; ++n) {
     store.SetSection(Gb("站点序号_") + std::to_string(n));
-    if (store.ReadText(Gb("域名"), "") != "www.site" + std::to_string(n) + ".cn/" + std::string(generation % 17, 'x') + g ||
+    if (store.ReadText(Gb("域名"), "") !=
+            "www.site" + std::to_string(n) + ".cn/" + std::string(generation % 17, 'x') + g ||
         store.ReadText(Gb("用户"), "") != Gb("编辑") + g || store.ReadNumber(Gb("浏览数1"), 0) != generation) {
       return ::testing::AssertionFailure() << "site " << n << " is not of generation " << g;
     }

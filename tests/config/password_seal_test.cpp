@@ -19,7 +19,7 @@ TEST(PasswordSealTest, SealsUnderItsOwnKeyOnly) {
   EXPECT_TRUE(PasswordSeal::IsSealed(sealed));
   EXPECT_EQ(sealed.find(plain), Text::npos);
   EXPECT_EQ(sealed.find_first_of("\r\n="), Text::npos);  // one safe value of a key line
-  EXPECT_NE(seal.Seal(plain), sealed);                    // a fresh nonce every time
+  EXPECT_NE(seal.Seal(plain), sealed);                   // a fresh nonce every time
 
   struct stat st {};
   ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);

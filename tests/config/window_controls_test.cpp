@@ -55,7 +55,8 @@ class Form {
     keywords = static_cast<QPushButton*>(add(new QPushButton, "按钮输入关键词组"));
     label = static_cast<QLabel*>(add(new QLabel, "标签说明"));
     Ui().RegisterWindow(window.get());
-    for (const char* row : {"甲站(admin)", "乙站(admin)", "丙站(编辑)"}) Ui().AddRow(Name(), Gb("选择列表框站点"), Gb(row));
+    for (const char* row : {"甲站(admin)", "乙站(admin)", "丙站(编辑)"})
+      Ui().AddRow(Name(), Gb("选择列表框站点"), Gb(row));
   }
   static Text Name() { return Gb("测试窗口"); }
 
@@ -72,9 +73,7 @@ class Form {
 
 class WindowControlsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(store_.Open(dir_.GbFile("Tovrik·Pressmill.ini")));
-  }
+  void SetUp() override { ASSERT_TRUE(store_.Open(dir_.GbFile("Tovrik·Pressmill.ini"))); }
   // The form as the operator left it.
   void Edit(Form& f) {
     f.domain->setText(QStringLiteral("www.例子.com"));

@@ -107,8 +107,8 @@ struct HeaderCase {
   const char* label;
   AccessMethod method;
   std::string form, body, referer, contentType;
-  std::vector<std::string> names;                  // in order, cookies left out
-  std::map<std::string, std::string> values;       // "$URL" stands for the request URL
+  std::vector<std::string> names;             // in order, cookies left out
+  std::map<std::string, std::string> values;  // "$URL" stands for the request URL
 };
 
 TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
@@ -120,28 +120,68 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
   const std::string kMultipart = "multipart/form-data; boundary=----B";
   const std::string kForm1 = "application/x-www-form-urlencoded";
   const std::vector<HeaderCase> cases = {
-      {"m1 GET", AccessMethod::Method1, "", "", "", "",
+      {"m1 GET",
+       AccessMethod::Method1,
+       "",
+       "",
+       "",
+       "",
        {"Host", "User-Agent", "Referer", "Accept", "Accept-Language"},
        {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Accept", kAccept1}, {"Accept-Language", "zh-cn"}}},
-      {"m1 POST form", AccessMethod::Method1, kForm, "", "", "",
+      {"m1 POST form",
+       AccessMethod::Method1,
+       kForm,
+       "",
+       "",
+       "",
        {"Host", "User-Agent", "Referer", "Accept", "Accept-Language", "Content-Type", "Content-Length"},
        {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}, {"Referer", "$URL"}}},
-      {"m1 POST bytes with referer and type", AccessMethod::Method1, "", "BYTES", "http://r.example/up", kMultipart,
+      {"m1 POST bytes with referer and type",
+       AccessMethod::Method1,
+       "",
+       "BYTES",
+       "http://r.example/up",
+       kMultipart,
        {"Host", "User-Agent", "Content-Type", "Referer", "Accept", "Accept-Language", "Content-Length"},
        {{"Content-Type", kMultipart}, {"Referer", "http://r.example/up"}, {"Content-Length", "5"}}},
-      {"m1 POST large bytes", AccessMethod::Method1, "", kLarge, "", "",
+      {"m1 POST large bytes",
+       AccessMethod::Method1,
+       "",
+       kLarge,
+       "",
+       "",
        {"Host", "User-Agent", "Referer", "Accept", "Accept-Language", "Content-Type", "Content-Length"},
        {{"Content-Length", std::to_string(kLarge.size())}}},
-      {"m2 POST large bytes", AccessMethod::Method2, "", kLarge, "", "",
+      {"m2 POST large bytes",
+       AccessMethod::Method2,
+       "",
+       kLarge,
+       "",
+       "",
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type", "Content-Length"},
        {{"Content-Length", std::to_string(kLarge.size())}}},
-      {"m2 GET", AccessMethod::Method2, "", "", "", "",
+      {"m2 GET",
+       AccessMethod::Method2,
+       "",
+       "",
+       "",
+       "",
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type"},
        {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Content-Type", kForm1}}},
-      {"m2 POST form", AccessMethod::Method2, kForm, "", "", "",
+      {"m2 POST form",
+       AccessMethod::Method2,
+       kForm,
+       "",
+       "",
+       "",
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type", "Content-Length"},
        {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}}},
-      {"m2 referer without scheme", AccessMethod::Method2, "", "", "r.example/up", kMultipart,
+      {"m2 referer without scheme",
+       AccessMethod::Method2,
+       "",
+       "",
+       "r.example/up",
+       kMultipart,
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type"},
        {{"Referer", "http://r.example/up"}, {"Content-Type", kMultipart}}},
   };
@@ -167,8 +207,10 @@ TEST(HttpEngineTest, BodyBytesWinOverFormTextAndEitherMakesAPost) {
   struct Case {
     std::string form, body, verb, sent;
   };
-  const Case cases[] = {{"a=1", "", "POST", "a=1"}, {"", "RAW\x01", "POST", "RAW\x01"},
-                        {"a=1", "RAW", "POST", "RAW"}, {"", "", "GET", ""}};
+  const Case cases[] = {{"a=1", "", "POST", "a=1"},
+                        {"", "RAW\x01", "POST", "RAW\x01"},
+                        {"a=1", "RAW", "POST", "RAW"},
+                        {"", "", "GET", ""}};
   RecordingServer server;
   for (AccessMethod m : kBothMethods) {
     for (const Case& c : cases) {
@@ -231,10 +273,8 @@ TEST(HttpEngineTest, CharsetInTheHeadersTurnsDetectionIntoUtf8) {
     int modeOut;
   };
   const Case cases[] = {
-      {"text/html; CHARSET=UTF-8", 0, true, 2},
-      {"text/html; charset=\"utf-8\"", 0, true, 2},
-      {"text/html; Charset='Utf-8'", 0, true, 2},
-      {"text/html; charset=gbk", 0, false, 1},
+      {"text/html; CHARSET=UTF-8", 0, true, 2},   {"text/html; charset=\"utf-8\"", 0, true, 2},
+      {"text/html; Charset='Utf-8'", 0, true, 2}, {"text/html; charset=gbk", 0, false, 1},
       {"text/html; charset=utf-8", 1, false, 1},  // the caller's GBK wins
   };
   for (const Case& c : cases) {
@@ -329,8 +369,8 @@ TEST(HttpEngineTest, LongHeaderBlockKeepsItsCookiesAndCharset) {
     const std::string cookie = m == AccessMethod::Method1 ? "longhead1=yes" : "longhead2=yes";
     RecordingServer server([&](const RawRequest& r) {
       if (Path(r) == "/echo") return HttpAnswer(200, r.Header("Cookie"));
-      return HttpAnswer(200, utf8, filler + "Set-Cookie: " + cookie + "; Path=/\r\n" +
-                                       "Content-Type: text/html; charset=utf-8\r\n");
+      return HttpAnswer(
+          200, utf8, filler + "Set-Cookie: " + cookie + "; Path=/\r\n" + "Content-Type: text/html; charset=utf-8\r\n");
     });
     HttpEngine engine;
     int mode = 0;
@@ -347,7 +387,8 @@ class CookieTest : public ::testing::Test {
   CookieTest()
       : server_([](const RawRequest& r) {
           std::string path = Path(r);
-          if (path.rfind("/set?", 0) == 0) return HttpAnswer(200, "set", "Set-Cookie: " + path.substr(5) + "; Path=/\r\n");
+          if (path.rfind("/set?", 0) == 0)
+            return HttpAnswer(200, "set", "Set-Cookie: " + path.substr(5) + "; Path=/\r\n");
           return HttpAnswer(200, "[" + r.Header("Cookie") + "]");
         }) {}
   void Set(HttpEngine& e, AccessMethod m, const std::string& cookie) {
@@ -524,12 +565,10 @@ class TlsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(certificate_->ok()) << "openssl could not make a certificate";
     server_ = std::make_unique<test::TestHttpServer>(certificate_->certFile(), certificate_->keyFile());
-    server_->server().Get("/secure", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("secure", "text/plain");
-    });
-    server_->server().Get("/down", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect(plain_.Url("/plain"));
-    });
+    server_->server().Get(
+        "/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+    server_->server().Get(
+        "/down", [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain_.Url("/plain")); });
     server_->Start();
   }
   void TearDown() override { testing::SetExtraTrustedCertificates(""); }

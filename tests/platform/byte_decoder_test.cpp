@@ -50,7 +50,10 @@ TEST(DecodeBytesToText, ModesAndDetection) {
       {"empty bytes", "", 0, "", 1},
       {"empty bytes in mode 2", "", 2, "", 1},
       {"mode 3 with one byte falls back to GBK", "x", 3, "x", 1},
-      {"invalid UTF-8 in mode 2 gives replacements", "a\xFF" "b", 2, "a?b", 2},
+      {"invalid UTF-8 in mode 2 gives replacements",
+       "a\xFF"
+       "b",
+       2, "a?b", 2},
       {"a meta UTF-8 page of ASCII is UTF-8", "<meta charset=\"utf-8\">hi", 0, "<meta charset=\"utf-8\">hi", 2},
   };
   for (const auto& c : cases) {
@@ -133,9 +136,9 @@ TEST(MetaCharsetMode, ScansMetaSegmentsOfTheHead) {
       {"<meta charset='big5-hkscs'>", 6},
       {"<meta charset=gb2312>", 0},
       {"<meta name=x><meta charset=utf-8>", 2},  // later segments are scanned
-      {"<meta><meta charset=utf-8>", 0},          // an empty segment ends the scan
-      {"<meta charset=utf-8", 0},                 // no ">"
-      {"<p charset=utf-8>", 0},                   // only meta segments count
+      {"<meta><meta charset=utf-8>", 0},         // an empty segment ends the scan
+      {"<meta charset=utf-8", 0},                // no ">"
+      {"<p charset=utf-8>", 0},                  // only meta segments count
       // With a head, only the head is scanned.
       {"<HEAD><meta name=a></HEAD><meta charset=utf-8>", 0},
       {"<meta charset=big5><head><meta charset=utf-8></head>", 2},
@@ -159,15 +162,17 @@ TEST(PassesUtf8Test, LooseTwoAndThreeByteTest) {
   } cases[] = {
       {kZhUtf8, true},
       {"\xC3\xA9", true},
-      {"\xC0\x80", true},          // overlong, but the test only looks at the bit patterns
-      {"\xED\xA0\x80", true},      // surrogate, likewise
+      {"\xC0\x80", true},      // overlong, but the test only looks at the bit patterns
+      {"\xED\xA0\x80", true},  // surrogate, likewise
       {"ascii only", false},
       {"", false},
-      {"\xF0\x9F\x98\x80", false}, // four-byte sequences fail
-      {"a\x80", false},            // stray continuation
-      {"\xE4\xB8", false},         // cut off by the end
-      {"\xE4\xB8" "a", false},
-      {kZhGb, false},              // GBK bytes
+      {"\xF0\x9F\x98\x80", false},  // four-byte sequences fail
+      {"a\x80", false},             // stray continuation
+      {"\xE4\xB8", false},          // cut off by the end
+      {"\xE4\xB8"
+       "a",
+       false},
+      {kZhGb, false},  // GBK bytes
   };
   for (const auto& c : cases) EXPECT_EQ(PassesUtf8Test(c.bytes), c.passes) << c.bytes;
 }
@@ -201,7 +206,8 @@ TEST(DecodeUtf8ToGb, MatchesIconvEverywhere) {
   for (const auto& t : tricky) EXPECT_EQ(DecodeUtf8ToGb(t), Utf8ToGb(t)) << t;
 
   std::mt19937 rng(42);
-  const unsigned char alphabet[] = {'a', 0x80, 0xBF, 0xC2, 0xDF, 0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF8, 0xFF, 0xA0, 0x9F};
+  const unsigned char alphabet[] = {'a',  0x80, 0xBF, 0xC2, 0xDF, 0xE0, 0xE4, 0xED,
+                                    0xEF, 0xF0, 0xF4, 0xF8, 0xFF, 0xA0, 0x9F};
   for (int round = 0; round < 2000; ++round) {
     std::string s(rng() % 24, '\0');
     for (char& ch : s) ch = static_cast<char>(alphabet[rng() % sizeof alphabet]);

@@ -23,10 +23,12 @@ TEST(Charset, InvalidInputBecomesOneReplacementPerBadByte) {
     Charset from, to;
     std::string out;
   } cases[] = {
-      {"a\xFF" "b", Charset::Utf8, Charset::Gb18030, "a?b"},
-      {"a\xE4\xB8", Charset::Utf8, Charset::Gb18030, "a??"},           // truncated at the end
+      {"a\xFF"
+       "b",
+       Charset::Utf8, Charset::Gb18030, "a?b"},
+      {"a\xE4\xB8", Charset::Utf8, Charset::Gb18030, "a??"},                   // truncated at the end
       {"\xC0\xAF", Charset::Utf8, Charset::Utf8, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
-      {"x\x81", Charset::Gb18030, Charset::Utf8, "x\xEF\xBF\xBD"},     // lead byte alone
+      {"x\x81", Charset::Gb18030, Charset::Utf8, "x\xEF\xBF\xBD"},             // lead byte alone
       {std::string("\x00\xD8", 2), Charset::Utf16Le, Charset::Gb18030, "??"},  // lone surrogate, byte by byte
       {"", Charset::Big5, Charset::Gb18030, ""},
   };
@@ -42,13 +44,24 @@ TEST(Charset, Utf8Validation) {
 }
 
 TEST(GbText, LowerCasingLeavesTrailBytesThatLookLikeLettersAlone) {
-  const Text text = std::string("AB\xB0" "A" "C");  // 0xB0 0x41 is one character: its trail byte reads 'A'
-  EXPECT_EQ(ToLowerAscii(text), std::string("ab\xB0" "A" "c"));
-  EXPECT_EQ(ToUpperAscii(std::string("x\xB0" "a")), std::string("X\xB0" "a"));
+  const Text text = std::string(
+      "AB\xB0"
+      "A"
+      "C");  // 0xB0 0x41 is one character: its trail byte reads 'A'
+  EXPECT_EQ(ToLowerAscii(text), std::string("ab\xB0"
+                                            "A"
+                                            "c"));
+  EXPECT_EQ(ToUpperAscii(std::string("x\xB0"
+                                     "a")),
+            std::string("X\xB0"
+                        "a"));
 }
 
 TEST(GbText, SearchNeverMatchesInsideACharacter) {
-  const Text text = std::string("\xB0" "A" "a");
+  const Text text = std::string(
+      "\xB0"
+      "A"
+      "a");
   EXPECT_EQ(FindNoCase(text, "a"), 2u);
   EXPECT_EQ(FindChars(text, "A"), std::string_view::npos);
   EXPECT_EQ(FindNoCase(Gb("前缀ABC"), "abc"), 4u);

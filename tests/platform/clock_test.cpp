@@ -80,8 +80,8 @@ TEST(Clock, TheSystemClockComesBackWhenTheTestClockGoes) {
 }
 
 TEST(Clock, LocalTimeRoundTrips) {
-  for (std::int64_t wall : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{999}, std::int64_t{1767225599999},
-                            std::int64_t{-86400001}}) {
+  for (std::int64_t wall :
+       {std::int64_t{0}, std::int64_t{-1}, std::int64_t{999}, std::int64_t{1767225599999}, std::int64_t{-86400001}}) {
     const LocalTime local = ToLocalTime(wall);
     EXPECT_GE(local.millisecond, 0) << wall;
     EXPECT_EQ(FromLocalTime(local), wall) << wall;

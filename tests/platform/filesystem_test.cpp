@@ -62,9 +62,9 @@ TEST_F(FileSystem, WriteReadSizeDeleteWithChineseNames) {
 
 TEST_F(FileSystem, PathsThatWouldNameAnotherFileAreRefused) {
   EXPECT_EQ(fs::NativePath(""), "");
-  EXPECT_EQ(fs::NativePath(Text("a\0b", 3)), "");   // NUL would cut the name
-  EXPECT_EQ(fs::NativePath("a\xFF"), "");           // not GB18030
-  EXPECT_EQ(fs::NativePath("a\x81"), "");           // lead byte alone
+  EXPECT_EQ(fs::NativePath(Text("a\0b", 3)), "");  // NUL would cut the name
+  EXPECT_EQ(fs::NativePath("a\xFF"), "");          // not GB18030
+  EXPECT_EQ(fs::NativePath("a\x81"), "");          // lead byte alone
   EXPECT_EQ(fs::FromNativePath("a\xFF"), "");
   EXPECT_EQ(fs::FromNativePath("\xE4\xB8\xAD"), Gb("中"));
   EXPECT_FALSE(fs::WriteFile(At("a\xFF"), "x"));
@@ -89,8 +89,7 @@ TEST_F(FileSystem, ListFilesTakesOnlyRegularFilesDirectlyInTheFolder) {
     ~RemoveAtEnd() { ::unlink(path.c_str()); }
   } removeAtEnd{badName};
 
-  EXPECT_EQ(Sorted(fs::ListFiles(root_)),
-            Sorted({".hidden", "a.txt", "link.txt", "noext", Gb("中文.TXT")}));
+  EXPECT_EQ(Sorted(fs::ListFiles(root_)), Sorted({".hidden", "a.txt", "link.txt", "noext", Gb("中文.TXT")}));
   EXPECT_EQ(Sorted(fs::ListFiles(root_ + "/")), Sorted(fs::ListFiles(root_)));
   EXPECT_TRUE(fs::ListFiles(At("missing")).empty());
   EXPECT_TRUE(fs::ListFiles(At("a.txt")).empty());
@@ -106,15 +105,25 @@ TEST(FileSystemWildcard, FindFirstRules) {
     Text wildcard, name;
     bool matches;
   } cases[] = {
-      {"*.*", "noext", true},       {"*", "noext", true},          {"*.*", "", true},
-      {"*.txt", "A.TXT", true},     {"*.txt", "a.txt.bak", false}, {"*.txt", "txt", false},
-      {"a?.txt", "ab.txt", true},   {"a?.txt", "a.txt", false},    {"a?.txt", "abc.txt", false},
-      {"a*b*c", "aXXbYYc", true},   {"a*b*c", "aXXcYYb", false},   {"**", "x", true},
-      {"", "", true},               {"", "a", false},              {"*.htm", "a.html", false},
+      {"*.*", "noext", true},
+      {"*", "noext", true},
+      {"*.*", "", true},
+      {"*.txt", "A.TXT", true},
+      {"*.txt", "a.txt.bak", false},
+      {"*.txt", "txt", false},
+      {"a?.txt", "ab.txt", true},
+      {"a?.txt", "a.txt", false},
+      {"a?.txt", "abc.txt", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXcYYb", false},
+      {"**", "x", true},
+      {"", "", true},
+      {"", "a", false},
+      {"*.htm", "a.html", false},
       {Gb("文*.txt"), Gb("文章.txt"), true},
-      {Gb("中?"), Gb("中文"), true},                 // '?' is one character, not one byte
+      {Gb("中?"), Gb("中文"), true},  // '?' is one character, not one byte
       {"?", kTrailA, true},
-      {"*a*", kTrailA, false},                       // a trail byte is no letter
+      {"*a*", kTrailA, false},  // a trail byte is no letter
       {"*\\*", "x" + kTrailBackslash, false},
   };
   for (const auto& c : cases)
@@ -207,8 +216,12 @@ TEST(FileSystemPaths, FileNameOfAndJoinPath) {
   struct Split {
     Text path, name;
   } splits[] = {
-      {"/a/b.txt", "b.txt"},          {"C:\\dir\\b.txt", "b.txt"}, {"a/b\\c", "c"},
-      {"plain", "plain"},             {"dir/", ""},                {"", ""},
+      {"/a/b.txt", "b.txt"},
+      {"C:\\dir\\b.txt", "b.txt"},
+      {"a/b\\c", "c"},
+      {"plain", "plain"},
+      {"dir/", ""},
+      {"", ""},
       {"d/" + kTrailBackslash, kTrailBackslash},  // the trail byte is no separator
   };
   for (const auto& s : splits) EXPECT_EQ(fs::FileNameOf(s.path), s.name) << s.path;
@@ -216,7 +229,10 @@ TEST(FileSystemPaths, FileNameOfAndJoinPath) {
   struct Join {
     Text dir, name, path;
   } joins[] = {
-      {"/a", "b", "/a/b"}, {"/a/", "b", "/a/b"}, {"a\\", "b", "a\\b"}, {"", "b", "b"},
+      {"/a", "b", "/a/b"},
+      {"/a/", "b", "/a/b"},
+      {"a\\", "b", "a\\b"},
+      {"", "b", "b"},
       {"d" + kTrailBackslash, "b", "d" + kTrailBackslash + "/b"},
   };
   for (const auto& j : joins) EXPECT_EQ(fs::JoinPath(j.dir, j.name), j.path) << j.dir;

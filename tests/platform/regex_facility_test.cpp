@@ -9,8 +9,8 @@ namespace pm {
 namespace {
 
 // GB18030 characters whose trail byte is an ASCII character.
-const Text kTrailA = "\x81\x41";        // 丄, trail 'A'
-const Text kTrailBracket = "\x81\x5D";  // 乚, trail ']'
+const Text kTrailA = "\x81\x41";          // 丄, trail 'A'
+const Text kTrailBracket = "\x81\x5D";    // 乚, trail ']'
 const Text kTrailBackslash = "\x81\x5C";  // 乗, trail '\\'
 
 TEST(RegexFacility, WildcardToPatternEscapesAndTranslates) {
@@ -34,14 +34,14 @@ TEST(RegexFacility, FileFilterMatchesAnywhereWithoutCase) {
     Text name;
     int count;
   } cases[] = {
-      {"a.txt", 1}, {"A.TXT", 1}, {"a.txt.bak", 1}, {"a.txt.txt", 1},  // Global off: at most 1
-      {"atxt", 0}, {"a.tx", 0}, {Gb("文章.Txt"), 1}, {"", 0},
+      {"a.txt", 1}, {"A.TXT", 1}, {"a.txt.bak", 1},    {"a.txt.txt", 1},  // Global off: at most 1
+      {"atxt", 0},  {"a.tx", 0},  {Gb("文章.Txt"), 1}, {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(filter.Execute(c.name), c.count) << c.name;
 
   RegexFacility question;
   ASSERT_TRUE(question.Create(RegexFacility::WildcardToPattern("a?.htm")));
-  EXPECT_EQ(question.Execute("a.htm"), 1);    // ? is zero or one character
+  EXPECT_EQ(question.Execute("a.htm"), 1);  // ? is zero or one character
   EXPECT_EQ(question.Execute("ab.html"), 1);
   EXPECT_EQ(question.Execute("abc.htm"), 0);
   // Metacharacters of the wildcard are literal.
@@ -60,12 +60,15 @@ TEST(RegexFacility, ExecuteCountsMatchesTheEcmaScriptWay) {
   } cases[] = {
       {"an", true, "banana", 2},
       {"an", false, "banana", 1},
-      {"x*", true, "abc", 4},          // empty matches step one character on
+      {"x*", true, "abc", 4},  // empty matches step one character on
       {Gb("中"), true, Gb("中文中"), 2},
-      {".", true, Gb("中文"), 2},       // a dot is one character, not one byte
-      {"^b", true, "a\r\nb\nb", 2},     // multiline ^ after CR LF and LF
+      {".", true, Gb("中文"), 2},    // a dot is one character, not one byte
+      {"^b", true, "a\r\nb\nb", 2},  // multiline ^ after CR LF and LF
       {"a$", true, "a\r\nba", 2},
-      {"[\\s\xA1\xA1]", true, "a b\t" "\xA1\xA1", 3},  // \s and the full-width space
+      {"[\\s\xA1\xA1]", true,
+       "a b\t"
+       "\xA1\xA1",
+       3},  // \s and the full-width space
       {"\\d+", true, "a1b22", 2},
       {".*", true, "", 1},
   };
@@ -128,29 +131,35 @@ TEST(RegexFacility, ReplacementReferences) {
   struct Case {
     Text replacement, result;
   } cases[] = {
-      {"$2 at $1", "[b at a]"},
-      {"<$&>", "[<a@b>]"},
-      {"$$1", "[$1]"},
-      {"$3|$9|$", "[|$9|$]"},   // unset group is empty; no group 9 stays literal
-      {"$`$'", "[[]]"},
-      {Gb("中$1"), Gb("[中a]")},
+      {"$2 at $1", "[b at a]"}, {"<$&>", "[<a@b>]"},
+      {"$$1", "[$1]"},          {"$3|$9|$", "[|$9|$]"},  // unset group is empty; no group 9 stays literal
+      {"$`$'", "[[]]"},         {Gb("中$1"), Gb("[中a]")},
   };
   for (const auto& c : cases) EXPECT_EQ(re.Replace("[a@b]", c.replacement), c.result) << c.replacement;
 }
 
 TEST(RegexFacility, BytesOutsideMatchesComeBackUnchanged) {
   // Invalid GB18030 bytes would turn into '?' on a round trip through UTF-8.
-  const Text subject = Text("\xFF" "a b\x80") + kTrailA + " \x81";
+  const Text subject = Text(
+                           "\xFF"
+                           "a b\x80") +
+                       kTrailA + " \x81";
   RegexFacility blank;
   ASSERT_TRUE(blank.Create(" "));
-  EXPECT_EQ(blank.Replace(subject), Text("\xFF" "ab\x80") + kTrailA + "\x81");
+  EXPECT_EQ(blank.Replace(subject), Text("\xFF"
+                                         "ab\x80") +
+                                        kTrailA + "\x81");
   EXPECT_EQ(blank.Execute(subject), 2);
   // A four-byte sequence outside the mapped range converts to several code points.
   EXPECT_EQ(blank.Replace("a \xE3\x32\x9A\x36 b", "_"), "a_\xE3\x32\x9A\x36_b");
 
   RegexFacility group;
   ASSERT_TRUE(group.Create("a(.)b"));
-  EXPECT_EQ(group.Replace("\xFF" "a\x80" "b", "[$1]"), "\xFF[\x80]");
+  EXPECT_EQ(group.Replace("\xFF"
+                          "a\x80"
+                          "b",
+                          "[$1]"),
+            "\xFF[\x80]");
 }
 
 TEST(RegexFacility, BadPatternsFailCleanly) {

@@ -99,10 +99,10 @@ TEST_F(ToolkitTest, TextAndCaptionsRoundTripChinese) {
     const char* text;
   };
   const Case cases[] = {
-      {"", "Tovrik·Pressmill 主窗口"},     {"编辑框甲", "中文ＡＢＣ abc 𠀀"},
-      {"按钮开始", "开始站群更新"},          {"链接保存", "保存中.."},
-      {"标签说明", "域名："},               {"分组框一", "后台选项"},
-      {"单选框一", "标题首拼"},             {"选择框一", "推荐"},
+      {"", "Tovrik·Pressmill 主窗口"}, {"编辑框甲", "中文ＡＢＣ abc 𠀀"},
+      {"按钮开始", "开始站群更新"},    {"链接保存", "保存中.."},
+      {"标签说明", "域名："},          {"分组框一", "后台选项"},
+      {"单选框一", "标题首拼"},        {"选择框一", "推荐"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -114,8 +114,7 @@ TEST_F(ToolkitTest, TextAndCaptionsRoundTripChinese) {
 
 TEST_F(ToolkitTest, MultiLineEditSpeaksCrLf) {
   Ui().SetText(W(), Gb("编辑框多行"), Gb("第一行\r\n第二行\r\n"));
-  EXPECT_EQ(window_->findChild<QPlainTextEdit*>(Q("编辑框多行"))->toPlainText(),
-            Q("第一行\n第二行\n"));
+  EXPECT_EQ(window_->findChild<QPlainTextEdit*>(Q("编辑框多行"))->toPlainText(), Q("第一行\n第二行\n"));
   EXPECT_EQ(Ui().GetText(W(), Gb("编辑框多行")), Gb("第一行\r\n第二行\r\n"));
 }
 
@@ -219,8 +218,7 @@ TEST_F(ToolkitTest, ListViewRowsOnTreeWidgetAndModelView) {
     Ui().AddListRow(W(), v, {Gb("00:00:01"), Gb("全局"), Gb("开始更新")});
     Ui().AddListRow(W(), v, {Gb("00:00:02"), Gb("甲.com(admin)"), Gb("登录成功")});
     EXPECT_EQ(Ui().ListRowCount(W(), v), 2);
-    EXPECT_EQ(Ui().ListRow(W(), v, 1),
-              (TextList{Gb("00:00:02"), Gb("甲.com(admin)"), Gb("登录成功")}));
+    EXPECT_EQ(Ui().ListRow(W(), v, 1), (TextList{Gb("00:00:02"), Gb("甲.com(admin)"), Gb("登录成功")}));
     EXPECT_TRUE(Ui().ListRow(W(), v, 2).empty());
     Ui().ScrollToListRow(W(), v, 1);
     Ui().ClearListRows(W(), v);
@@ -271,13 +269,20 @@ TEST_F(ToolkitTest, KindsAndNames) {
     ControlKind kind;
   };
   const Case cases[] = {
-      {"", ControlKind::Window},           {"编辑框甲", ControlKind::EditBox},
-      {"编辑框多行", ControlKind::EditBox}, {"按钮开始", ControlKind::Button},
-      {"链接保存", ControlKind::Link},      {"标签说明", ControlKind::Label},
-      {"分组框一", ControlKind::GroupBox},  {"单选框一", ControlKind::RadioButton},
-      {"选择框一", ControlKind::CheckBox},  {"组合框方式", ControlKind::ComboBox},
-      {"列表框", ControlKind::CheckList},   {"日志列表", ControlKind::ListView},
-      {"树型框", ControlKind::Tree},        {"定时器1", ControlKind::Timer},
+      {"", ControlKind::Window},
+      {"编辑框甲", ControlKind::EditBox},
+      {"编辑框多行", ControlKind::EditBox},
+      {"按钮开始", ControlKind::Button},
+      {"链接保存", ControlKind::Link},
+      {"标签说明", ControlKind::Label},
+      {"分组框一", ControlKind::GroupBox},
+      {"单选框一", ControlKind::RadioButton},
+      {"选择框一", ControlKind::CheckBox},
+      {"组合框方式", ControlKind::ComboBox},
+      {"列表框", ControlKind::CheckList},
+      {"日志列表", ControlKind::ListView},
+      {"树型框", ControlKind::Tree},
+      {"定时器1", ControlKind::Timer},
       {"编辑框子", ControlKind::None},  // belongs to the child window
       {"不存在", ControlKind::None},
   };
@@ -287,10 +292,9 @@ TEST_F(ToolkitTest, KindsAndNames) {
   }
 
   const TextList names = Ui().ControlNames(W());
-  const TextList expected = {Gb("编辑框甲"), Gb("编辑框多行"), Gb("按钮开始"), Gb("链接保存"),
-                             Gb("标签说明"), Gb("分组框一"),   Gb("单选框一"), Gb("单选框二"),
-                             Gb("选择框一"), Gb("组合框方式"), Gb("列表框"),   Gb("日志列表"),
-                             Gb("表格视图"), Gb("树型框"),     Gb("定时器1")};
+  const TextList expected = {Gb("编辑框甲"), Gb("编辑框多行"), Gb("按钮开始"), Gb("链接保存"), Gb("标签说明"),
+                             Gb("分组框一"), Gb("单选框一"),   Gb("单选框二"), Gb("选择框一"), Gb("组合框方式"),
+                             Gb("列表框"),   Gb("日志列表"),   Gb("表格视图"), Gb("树型框"),   Gb("定时器1")};
   EXPECT_EQ(names, expected);
 }
 

@@ -20,8 +20,8 @@ class ArticleFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.Ok());
-    for (const char* name : {"a.txt", "B.Txt", "a1.txt", "c.htm", "d.html", "e.TXT.bak", "data.txt.old", "README",
-                             "q.t?t"})
+    for (const char* name :
+         {"a.txt", "B.Txt", "a1.txt", "c.htm", "d.html", "e.TXT.bak", "data.txt.old", "README", "q.t?t"})
       Write(name, "x");
     std::filesystem::create_directory(dir_ + "/sub");
     Write("sub/inner.txt", "x");
@@ -42,7 +42,8 @@ class ArticleFolder : public ::testing::Test {
 };
 
 TEST_F(ArticleFolder, PatternListing) {
-  const TextList every = {"B.Txt", "README", "a.txt", "a1.txt", "c.htm", "d.html", "data.txt.old", "e.TXT.bak", "q.t?t"};
+  const TextList every = {"B.Txt",  "README",       "a.txt",     "a1.txt", "c.htm",
+                          "d.html", "data.txt.old", "e.TXT.bak", "q.t?t"};
   struct Case {
     const char* filter;
     TextList names;
@@ -50,15 +51,16 @@ TEST_F(ArticleFolder, PatternListing) {
       {"", every},
       {"*", every},
       {"*.*", every},
-      {"*.TXT", {"B.Txt", "a.txt", "a1.txt"}},       // an ending, letter case ignored
-      {"*.t?t", {"q.t?t"}},                          // '?' is an ordinary character in an ending
-      {"*.htm", {"c.htm", "d.html"}},                // found anywhere: ".html" too
+      {"*.TXT", {"B.Txt", "a.txt", "a1.txt"}},          // an ending, letter case ignored
+      {"*.t?t", {"q.t?t"}},                             // '?' is an ordinary character in an ending
+      {"*.htm", {"c.htm", "d.html"}},                   // found anywhere: ".html" too
       {"a*.txt", {"a.txt", "a1.txt", "data.txt.old"}},  // an 'a' somewhere before a ".txt"
       {"?.txt", {"B.Txt", "a.txt", "a1.txt", "data.txt.old", "e.TXT.bak"}},  // '?' may be no character
       {"readme", {"README"}},
       {"nothing*", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::Pattern)), c.names) << c.filter;
+  for (const auto& c : cases)
+    EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::Pattern)), c.names) << c.filter;
 }
 
 TEST_F(ArticleFolder, FindFileListing) {
@@ -70,10 +72,11 @@ TEST_F(ArticleFolder, FindFileListing) {
       {"*.txt", {"B.Txt", "a.txt", "a1.txt"}},  // the whole name must match
       {"*.txt|*.htm", {"B.Txt", "a.txt", "a1.txt", "c.htm"}},
       {"a*|*.txt", {"B.Txt", "a.txt", "a.txt", "a1.txt", "a1.txt"}},  // listed once per wildcard
-      {"?.txt", {"B.Txt", "a.txt"}},  // exactly one character
+      {"?.txt", {"B.Txt", "a.txt"}},                                  // exactly one character
       {"sub/*", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::FindFile)), c.names) << c.filter;
+  for (const auto& c : cases)
+    EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::FindFile)), c.names) << c.filter;
 
   // Wildcards are taken in order.
   TextList ordered = ListArticleFiles(dir_, "c.htm|a.txt", ListingMethod::FindFile);
@@ -85,7 +88,7 @@ TEST_F(ArticleFolder, FolderWithSeparatorAndFoldersThatGiveNothing) {
   for (ListingMethod m : {ListingMethod::Pattern, ListingMethod::FindFile}) {
     EXPECT_TRUE(ListArticleFiles(dir_ + "/missing", "", m).empty());
     EXPECT_TRUE(ListArticleFiles(dir_ + "/a.txt", "", m).empty());  // a file, not a folder
-    EXPECT_TRUE(ListArticleFiles("", "", m).empty());  // never the root folder
+    EXPECT_TRUE(ListArticleFiles("", "", m).empty());               // never the root folder
   }
 }
 

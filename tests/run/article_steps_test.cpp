@@ -39,8 +39,12 @@ TEST(ArticleStepsTest, TitleComesFromTheFileNameWithoutItsLastExtension) {
     const char* path;
     const char* title;
   } cases[] = {
-      {"/a/b/a.b.txt", "a.b"},      {"/a/.txt", "空标题"},      {"C:\\文章\\新闻.htm", "新闻"},
-      {"/dir/noext", "noext"},      {"/dir.d/name", "name"},    {"", "空标题"},
+      {"/a/b/a.b.txt", "a.b"},
+      {"/a/.txt", "空标题"},
+      {"C:\\文章\\新闻.htm", "新闻"},
+      {"/dir/noext", "noext"},
+      {"/dir.d/name", "name"},
+      {"", "空标题"},
       // A GBK trail byte 0x5C is no separator.
       {"/x/\xe5\xad\x97\xe6\xae\xb5.txt", "字段"},
   };
@@ -75,7 +79,8 @@ TEST(ArticleStepsTest, FirstLineAsTitleSkipsEmptyAndTagOnlyLines) {
 }
 
 TEST(ArticleStepsTest, ParagraphTagsWrapNonEmptyLinesAndDropEmptyOnes) {
-  EXPECT_EQ(WithParagraphTags("one\r\n\r\ntwo\n  \nthree"), "<p>one</p>\r\n<p>two</p>\r\n<p>  </p>\r\n<p>three</p>\r\n");
+  EXPECT_EQ(WithParagraphTags("one\r\n\r\ntwo\n  \nthree"),
+            "<p>one</p>\r\n<p>two</p>\r\n<p>  </p>\r\n<p>three</p>\r\n");
   EXPECT_EQ(WithParagraphTags(""), "");
 }
 
@@ -86,12 +91,9 @@ TEST(ArticleStepsTest, CategoryMarkerSetsTheIdAndCutsTheTitle) {
     int id;
     const char* after;
   } cases[] = {
-      {"[#12#]News", true, 12, "News"},
-      {"Top [#7#] story", true, 7, " story"},
-      {"[##]News", false, 0, "[##]News"},
-      {"[#x#]News", true, 0, "News"},
-      {"[#3", false, 0, "[#3"},
-      {"[#]News", false, 0, "[#]News"},
+      {"[#12#]News", true, 12, "News"},   {"Top [#7#] story", true, 7, " story"},
+      {"[##]News", false, 0, "[##]News"}, {"[#x#]News", true, 0, "News"},
+      {"[#3", false, 0, "[#3"},           {"[#]News", false, 0, "[#]News"},
   };
   for (const auto& c : cases) {
     Text title = c.title;
@@ -122,9 +124,7 @@ TEST(ArticleStepsTest, AliasFromTitleKeepsOnlyWhatTheSiteAccepts) {
 }
 
 TEST(ArticleStepsTest, RandomLettersCountBetweenTheBoundsOrEight) {
-  const struct {
-    int low, high, atLeast, atMost;
-  } cases[] = {{3, 7, 3, 7}, {0, 0, 8, 8}, {5, 5, 5, 5}, {9, 4, 4, 9}};
+  const struct { int low, high, atLeast, atMost; } cases[] = {{3, 7, 3, 7}, {0, 0, 8, 8}, {5, 5, 5, 5}, {9, 4, 4, 9}};
   for (const auto& c : cases) {
     for (int i = 0; i < 20; ++i) {
       const Text letters = RandomLetters(c.low, c.high);
@@ -174,10 +174,16 @@ TEST(ElapsedTextTest, LargestFittingUnitWithTwoDecimalsAtMost) {
     double ms;
     const char* text;
   } cases[] = {
-      {0, "0 毫秒"},          {999, "999 毫秒"},        {1000, "1 秒"},
-      {1234, "1.23 秒"},      {90000, "1.5 分"},         {5400000, "1.5 时"},
-      {86400000, "1 天"},     {86400000.0 * 45, "1.5 月"}, {86400000.0 * 360 * 2.25, "2.25 年"},
-      {59999.99999999, "1 分"},  // within 1e-7 of the limit: the next unit
+      {0, "0 毫秒"},
+      {999, "999 毫秒"},
+      {1000, "1 秒"},
+      {1234, "1.23 秒"},
+      {90000, "1.5 分"},
+      {5400000, "1.5 时"},
+      {86400000, "1 天"},
+      {86400000.0 * 45, "1.5 月"},
+      {86400000.0 * 360 * 2.25, "2.25 年"},
+      {59999.99999999, "1 分"},                // within 1e-7 of the limit: the next unit
       {3600000.0 * 24 * 30 - 10000, "30 天"},  // rounds up, still in days
   };
   for (const auto& c : cases) EXPECT_EQ(U(FormatElapsed(c.ms)), c.text) << c.ms;

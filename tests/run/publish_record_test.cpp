@@ -23,14 +23,16 @@ namespace {
 class PublishRecordTest : public ::testing::Test {
  protected:
   PublishRecordLine Line(const std::string& utf8Title, const std::string& content) {
-    return PublishRecordLine{"2026-12-22 05:00:00", Utf8ToGb(dir_.Path() + "/文章/" + utf8Title + ".txt"),
-                             static_cast<std::int64_t>(content.size()), ContentHash(content), Utf8ToGb(utf8Title),
-                             "wz", 12};
+    return PublishRecordLine{"2026-12-22 05:00:00",
+                             Utf8ToGb(dir_.Path() + "/文章/" + utf8Title + ".txt"),
+                             static_cast<std::int64_t>(content.size()),
+                             ContentHash(content),
+                             Utf8ToGb(utf8Title),
+                             "wz",
+                             12};
   }
   Text Label() const { return Gb("127.0.0.1:8080(管理员)"); }
-  Text RecordPath() const {
-    return fs::JoinPath(PublishRecordFolder(dir_.Path()), PublishRecordFileName(Label()));
-  }
+  Text RecordPath() const { return fs::JoinPath(PublishRecordFolder(dir_.Path()), PublishRecordFileName(Label())); }
 
   test::TempProgramDir dir_;
 };

@@ -1,7 +1,7 @@
 #include "run/word_segmenter.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -34,10 +34,10 @@ Text ReferenceTopWords(std::string_view dictionary, Text text, int n) {
     from = open - 1;
   }
   static const char* entities[] = {
-      "&ndash;", "&mdash;", "&ldquo;", "&rdquo;", "&nbsp;", "&lt;", "&gt;", "&quot;", "&times;", "&divide;",
-      "&middot;", "&hellip;", "&lsquo;", "&rsquo;", "&permil;", "&prime;", "&Prime;", "&larr;", "&uarr;",
-      "&rarr;", "&darr;", "&radic;", "&prop;", "&infin;", "&ang;", "&and;", "&or;", "&cap;", "&cup;", "&int;",
-      "&there4;", "&sim;", "&asymp;", "&ne;", "&equiv;", "&le;", "&ge;", "&oplus;", "&perp;", "&amp;"};
+      "&ndash;",  "&mdash;",  "&ldquo;", "&rdquo;", "&nbsp;",   "&lt;",    "&gt;",    "&quot;",  "&times;", "&divide;",
+      "&middot;", "&hellip;", "&lsquo;", "&rsquo;", "&permil;", "&prime;", "&Prime;", "&larr;",  "&uarr;",  "&rarr;",
+      "&darr;",   "&radic;",  "&prop;",  "&infin;", "&ang;",    "&and;",   "&or;",    "&cap;",   "&cup;",   "&int;",
+      "&there4;", "&sim;",    "&asymp;", "&ne;",    "&equiv;",  "&le;",    "&ge;",    "&oplus;", "&perp;",  "&amp;"};
   for (const char* entity : entities) {
     Text out;
     std::size_t pos = 0;
@@ -153,8 +153,8 @@ TEST(TopWords, CleansAndMatchesLongestWords) {
     const char* in;
     const char* expected;
   } cases[] = {
-      {"中华人民共和国。", "中华人民共和国"},  // the whole word, not 中华 or 人民
-      {"中华<br>人民共和国", "中华人民共和国"},    // the tag goes first, the word joins up
+      {"中华人民共和国。", "中华人民共和国"},    // the whole word, not 中华 or 人民
+      {"中华<br>人民共和国", "中华人民共和国"},  // the tag goes first, the word joins up
       {"<p class=\"x\">中华</p><b>人民共和国</B>", "中华人民共和国"},
       {"中华&nbsp;人民&AMP;共和国", "中华人民共和国"},
       {"中<a<b>c>华", "中华"},  // nested: the inner tag goes first, then the outer joins up
@@ -179,15 +179,49 @@ TEST(TopWords, TrailBytesThatLookLikeLettersAreNotFolded) {
 }
 
 TEST(TopWords, IndexFindsWhatThePlainSearchFinds) {
-  const Text dictionary = MakeDictionary({"中华人民共和国", "中华人民", "人民共和国", "共和国", "中华", "人民",
-                                          "共和", "和国", "国家", "大国", "windows", "win98", "9.11",
-                                          "c++", "gdp总值", "1949年", "年代"});
+  const Text dictionary =
+      MakeDictionary({"中华人民共和国", "中华人民", "人民共和国", "共和国", "中华", "人民", "共和", "和国", "国家",
+                      "大国", "windows", "win98", "9.11", "c++", "gdp总值", "1949年", "年代"});
   WordSegmenter s(dictionary);
-  const std::vector<Text> pieces = {
-      Gb("中"), Gb("华"), Gb("人"), Gb("民"), Gb("共"), Gb("和"), Gb("国"), Gb("家"), Gb("大"), Gb("年"),
-      Gb("代"), Gb("中华"), Gb("人民共和国"), Gb("，"), "WIN", "Win", "dows", "98", "9", ".", "11", "C", "++",
-      "GDP", Gb("总值"), "1949", "<br>", "<", ">", "&nbsp;", "&AMP;", "&", "nbsp;", " ", "\r\n", "\r", "\n",
-      "\x81\x41", "\xB0"};
+  const std::vector<Text> pieces = {Gb("中"),
+                                    Gb("华"),
+                                    Gb("人"),
+                                    Gb("民"),
+                                    Gb("共"),
+                                    Gb("和"),
+                                    Gb("国"),
+                                    Gb("家"),
+                                    Gb("大"),
+                                    Gb("年"),
+                                    Gb("代"),
+                                    Gb("中华"),
+                                    Gb("人民共和国"),
+                                    Gb("，"),
+                                    "WIN",
+                                    "Win",
+                                    "dows",
+                                    "98",
+                                    "9",
+                                    ".",
+                                    "11",
+                                    "C",
+                                    "++",
+                                    "GDP",
+                                    Gb("总值"),
+                                    "1949",
+                                    "<br>",
+                                    "<",
+                                    ">",
+                                    "&nbsp;",
+                                    "&AMP;",
+                                    "&",
+                                    "nbsp;",
+                                    " ",
+                                    "\r\n",
+                                    "\r",
+                                    "\n",
+                                    "\x81\x41",
+                                    "\xB0"};
   std::mt19937 rng(20240517);
   for (int round = 0; round < 3000; ++round) {
     Text text;
@@ -198,9 +232,10 @@ TEST(TopWords, IndexFindsWhatThePlainSearchFinds) {
   }
 
   // The built-in list on ordinary prose.
-  const Text prose = Gb("中华人民共和国国务院新闻办公室今天举行新闻发布会，介绍国民经济和社会发展情况。"
-                        "<p>国家统计局表示，经济运行总体平稳，Windows 用户和 GDP总值 都在增长。</p>"
-                        "发展是第一要务，人才是第一资源，创新是第一动力。经济发展&nbsp;稳中向好。");
+  const Text prose =
+      Gb("中华人民共和国国务院新闻办公室今天举行新闻发布会，介绍国民经济和社会发展情况。"
+         "<p>国家统计局表示，经济运行总体平稳，Windows 用户和 GDP总值 都在增长。</p>"
+         "发展是第一要务，人才是第一资源，创新是第一动力。经济发展&nbsp;稳中向好。");
   EXPECT_EQ(WordSegmenter::Instance().TopWords(prose, 8),
             ReferenceTopWords(WordSegmenter::BuiltInDictionary(), prose, 8));
 }

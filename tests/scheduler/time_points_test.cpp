@@ -75,13 +75,14 @@ TEST(TimePointsFile, ReadingRules) {
   const Case cases[] = {
       {"empty file", "", {}},
       {"no separators: a ticked point", "08:00:00\r\n", {{"08:00:00", 0, true}}},
-      {"only exactly 假 unticks", "a||1||假\r\nb||2||真\r\nc||3||否\r\nd||4||\r\n",
+      {"only exactly 假 unticks",
+       "a||1||假\r\nb||2||真\r\nc||3||否\r\nd||4||\r\n",
        {{"a", 1, false}, {"b", 2, true}, {"c", 3, true}, {"d", 4, true}}},
       {"missing and extra fields", "a||5\r\nb||6||假||x||y\r\n", {{"a", 5, true}, {"b", 6, false}}},
-      {"value that is no number", "a||x||真\r\nb||12x||真\r\nc||-3||真\r\nd||99999999999||真\r\n",
+      {"value that is no number",
+       "a||x||真\r\nb||12x||真\r\nc||-3||真\r\nd||99999999999||真\r\n",
        {{"a", 0, true}, {"b", 0, true}, {"c", -3, true}, {"d", 0, true}}},
-      {"empty lines skipped, last line unterminated", "\r\n\r\na||0||真\r\n\r\nb",
-       {{"a", 0, true}, {"b", 0, true}}},
+      {"empty lines skipped, last line unterminated", "\r\n\r\na||0||真\r\n\r\nb", {{"a", 0, true}, {"b", 0, true}}},
       {"bare LF breaks lines too", "a||0||假\nb||0||真\n", {{"a", 0, false}, {"b", 0, true}}},
       {"empty text kept", "||0||真\r\n", {{"", 0, true}}},
       // 東 ends in the byte "|": with the "|" after it there are two such bytes
@@ -112,9 +113,7 @@ TEST(TimePointsFile, RoundTripThroughTheProgramDirectory) {
 }
 
 // Local seconds of a day and a time: day 20000 is in 2024.
-std::int64_t At(int day, int h, int m, int s) {
-  return std::int64_t{day} * kSecondsPerDay + h * H + m * M + s;
-}
+std::int64_t At(int day, int h, int m, int s) { return std::int64_t{day} * kSecondsPerDay + h * H + m * M + s; }
 
 TEST(DuePoints, APointIsDueInTheSpanSinceThePreviousTick) {
   const int point = 8 * H + 30 * M;  // 08:30:00
@@ -147,10 +146,10 @@ TEST(DuePoints, APointIsDueInTheSpanSinceThePreviousTick) {
 
 TEST(DuePoints, OnlyTickedReadablePointsCountAndTheFirstWins) {
   const TimePointList points = {
-      {"8:30", 0, false},      // unticked
-      {"8:30:60", 0, true},    // unreadable
-      {"08:30:00", 0, true},   // first due
-      {"8:30", 0, true},       // same time, later in the list
+      {"8:30", 0, false},     // unticked
+      {"8:30:60", 0, true},   // unreadable
+      {"08:30:00", 0, true},  // first due
+      {"8:30", 0, true},      // same time, later in the list
   };
   EXPECT_EQ(FirstDuePoint(points, At(1, 8, 29, 59), At(1, 8, 30, 0)), std::optional<std::size_t>(2));
   EXPECT_EQ(FirstDuePoint(points, At(1, 8, 30, 0), At(1, 8, 30, 1)), std::nullopt);
@@ -165,9 +164,9 @@ TEST(DuePoints, TrackerSeesEachSecondOnce) {
   EXPECT_TRUE(tracker.Tick(points, At(1, 8, 30, 1)));   // late, still due
   EXPECT_FALSE(tracker.Tick(points, At(1, 8, 30, 1)));  // a second tick in the same second
   EXPECT_FALSE(tracker.Tick(points, At(1, 8, 30, 2)));
-  tracker.SkipTo(At(2, 8, 30, 5));                      // a day passed unseen
+  tracker.SkipTo(At(2, 8, 30, 5));  // a day passed unseen
   EXPECT_FALSE(tracker.Tick(points, At(2, 8, 30, 6)));
-  EXPECT_TRUE(tracker.Tick(points, At(3, 8, 30, 0)));   // the next day
+  EXPECT_TRUE(tracker.Tick(points, At(3, 8, 30, 0)));  // the next day
 }
 
 }  // namespace

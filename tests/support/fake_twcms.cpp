@@ -271,7 +271,7 @@ FakeTwcms::FakeTwcms(FakeTwcmsOptions options) : options_(std::move(options)) {
     auto& req = const_cast<httplib::Request&>(constReq);
     auto it = req.headers.find("Content-Type");
     if (it != req.headers.end() && (Lower(it->second).rfind("multipart/", 0) == 0 ||
-                                     Lower(it->second).rfind("application/x-www-form-urlencoded", 0) == 0)) {
+                                    Lower(it->second).rfind("application/x-www-form-urlencoded", 0) == 0)) {
       std::string original = it->second;
       req.headers.erase(it);
       req.headers.emplace("Content-Type", "application/octet-stream");
@@ -438,8 +438,7 @@ std::string FakeTwcms::ToSite(const std::string& utf8) const {
 }
 
 std::string FakeTwcms::FromSite(const std::string& bytes) const {
-  return options_.charset == FakeCharset::Gbk ? GbToUtf8(bytes)
-                                              : ConvertCharset(bytes, Charset::Utf8, Charset::Utf8);
+  return options_.charset == FakeCharset::Gbk ? GbToUtf8(bytes) : ConvertCharset(bytes, Charset::Utf8, Charset::Utf8);
 }
 
 void FakeTwcms::SetAnswerDelay(std::chrono::milliseconds delay) { answerDelayMs_.store(delay.count()); }
@@ -519,8 +518,7 @@ void FakeTwcms::Handle(const void* request, void* response) {
     // The status line and headers promise a body that never comes: the
     // client sees the connection close mid-answer.
     res.status = 200;
-    res.set_content_provider(
-        64, "text/html", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    res.set_content_provider(64, "text/html", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
     return;
   }
 
@@ -548,11 +546,19 @@ FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request) {
     if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
     return ArticleEditPage(IntVal(route.substr(16)));
   }
-  static const std::set<std::string> kKnown = {
-      "article-add-ajax-1", "article-add",          "article-auto_save-ajax-1", "attach-upload_image",
-      "category-set-ajax-1", "article-del-ajax-1",  "category-del-ajax-1",      "tool-rebuild-ajax-1",
-      "tool-index-ajax-1",   "index-index",         "article-index",            "category-index",
-      "category-get_category_json-ajax-1"};
+  static const std::set<std::string> kKnown = {"article-add-ajax-1",
+                                               "article-add",
+                                               "article-auto_save-ajax-1",
+                                               "attach-upload_image",
+                                               "category-set-ajax-1",
+                                               "article-del-ajax-1",
+                                               "category-del-ajax-1",
+                                               "tool-rebuild-ajax-1",
+                                               "tool-index-ajax-1",
+                                               "index-index",
+                                               "article-index",
+                                               "category-index",
+                                               "category-get_category_json-ajax-1"};
   if (!kKnown.count(route)) {
     // A missing controller fails before any login check.
     std::string controller = route.substr(0, route.find('-'));
@@ -588,8 +594,9 @@ FakeTwcms::Answer FakeTwcms::Login(const FakeRequest& request) {
     std::string page = loginPage_;
     if (page.empty()) {
       const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
-      page = std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                         "charset=") +
+      page = std::string(
+                 "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                 "charset=") +
              charset +
              "\" />\n<title>后台登录</title>\n</head>\n<body>\n"
              "<form id=\"login_form\" method=\"post\" action=\"index.php?u=index-login\">\n"
@@ -668,7 +675,8 @@ FakeTwcms::Answer FakeTwcms::UploadImage(const FakeRequest& request) {
                            [](const FakeFormPart& p) { return p.name == "upfile"; });
   if (part == request.parts.end()) return Answer{200, "<script>alert(\"上传失败\");</script>"};
   std::string ext;
-  if (std::size_t dot = part->filename.rfind('.'); dot != std::string::npos) ext = Lower(part->filename.substr(dot + 1));
+  if (std::size_t dot = part->filename.rfind('.'); dot != std::string::npos)
+    ext = Lower(part->filename.substr(dot + 1));
   static const std::set<std::string> kImages = {"jpg", "jpeg", "gif", "png", "bmp"};
   if (!kImages.count(ext)) return Answer{200, "<script>alert(\"不允许的扩展名\");</script>"};
 
@@ -686,8 +694,7 @@ FakeTwcms::Answer FakeTwcms::UploadImage(const FakeRequest& request) {
   upload.content = part->content;
   uploads_.push_back(upload);
   ++pendingAttachments_;
-  return Answer{200, "<script>parent.setDisplayPic(\"" + upload.path + "\",\"" + upload.thumbPath +
-                         "\");</script>"};
+  return Answer{200, "<script>parent.setDisplayPic(\"" + upload.path + "\",\"" + upload.thumbPath + "\");</script>"};
 }
 
 FakeTwcms::Answer FakeTwcms::SetCategory(const FakeRequest& request) {
@@ -770,43 +777,52 @@ FakeTwcms::Answer FakeTwcms::CategoryJson(const FakeRequest& request) const {
   std::string json = "{\"cid\":\"" + std::to_string(it->id) + "\",\"mid\":\"2\",\"type\":\"" +
                      (it->channel ? "1" : "0") + "\",\"upid\":\"" + std::to_string(it->upid) + "\",\"name\":\"" +
                      escape(it->name) + "\",\"alias\":\"" + escape(it->alias) + "\",\"intro\":\"" +
-                     escape(field("intro")) + "\",\"cate_tpl\":\"" + escape(field("cate_tpl")) +
-                     "\",\"show_tpl\":\"" + escape(field("show_tpl")) + "\",\"count\":\"" +
-                     std::to_string(it->count) + "\",\"orderby\":\"0\",\"seo_title\":\"" +
-                     escape(field("seo_title")) + "\",\"seo_keywords\":\"" + escape(field("seo_keywords")) +
-                     "\",\"seo_description\":\"" + escape(field("seo_description")) + "\"}";
+                     escape(field("intro")) + "\",\"cate_tpl\":\"" + escape(field("cate_tpl")) + "\",\"show_tpl\":\"" +
+                     escape(field("show_tpl")) + "\",\"count\":\"" + std::to_string(it->count) +
+                     "\",\"orderby\":\"0\",\"seo_title\":\"" + escape(field("seo_title")) + "\",\"seo_keywords\":\"" +
+                     escape(field("seo_keywords")) + "\",\"seo_description\":\"" + escape(field("seo_description")) +
+                     "\"}";
   return Answer{200, json};
 }
 
 // Called with mutex_ held.
 FakeTwcms::Answer FakeTwcms::ArticleEditPage(int id) const {
   const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
-  const std::string head = std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
-                                       "content=\"text/html; charset=") +
+  const std::string head = std::string(
+                               "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                               "content=\"text/html; charset=") +
                            charset + "\" />\n";
   auto it = std::find_if(articles_.begin(), articles_.end(), [&](const FakeArticle& a) { return a.id == id; });
   if (id <= 0 || it == articles_.end())
-    return Answer{200, head + "<title>操作提示！</title>\n</head>\n<body>\n<div class=\"msg\">内容不存在！</div>\n"
-                              "<a href=\"javascript:history.back();\">返回上一页</a>\n</body>\n</html>\n"};
+    return Answer{200, head +
+                           "<title>操作提示！</title>\n</head>\n<body>\n<div class=\"msg\">内容不存在！</div>\n"
+                           "<a href=\"javascript:history.back();\">返回上一页</a>\n</body>\n</html>\n"};
   const std::string ids = "cid=" + std::to_string(it->cid) + "&id=" + std::to_string(it->id);
-  return Answer{200, head + "<title>编辑文章</title>\n</head>\n<body>\n"
-                            "<form id=\"twcms_form\" method=\"post\" action=\"index.php?u=article-edit-ajax-1\">\n"
-                            "<dl><dt>分类：</dt><dd>" + SelectHtml() + "</dd></dl>\n"
-                            "<dl><dt>标题：</dt><dd><input name=\"title\" type=\"text\" class=\"inp\" value=\"" +
-                            it->title + "\" /></dd></dl>\n"
-                            "<script>var upload_url = \"index.php?u=attach-upload_image&type=pic&mid=2&" + ids +
-                            "\";</script>\n"
-                            "<iframe src=\"index.php?u=attach-upload_image&type=pic&mid=2&" + ids +
-                            "\"></iframe>\n</form>\n</body>\n</html>\n"};
+  return Answer{200, head +
+                         "<title>编辑文章</title>\n</head>\n<body>\n"
+                         "<form id=\"twcms_form\" method=\"post\" action=\"index.php?u=article-edit-ajax-1\">\n"
+                         "<dl><dt>分类：</dt><dd>" +
+                         SelectHtml() +
+                         "</dd></dl>\n"
+                         "<dl><dt>标题：</dt><dd><input name=\"title\" type=\"text\" class=\"inp\" value=\"" +
+                         it->title +
+                         "\" /></dd></dl>\n"
+                         "<script>var upload_url = \"index.php?u=attach-upload_image&type=pic&mid=2&" +
+                         ids +
+                         "\";</script>\n"
+                         "<iframe src=\"index.php?u=attach-upload_image&type=pic&mid=2&" +
+                         ids + "\"></iframe>\n</form>\n</body>\n</html>\n"};
 }
 
 // Called with mutex_ held. The page's markup is this fake's own: a table
 // with a header row and one row per article, the title escaped in a link.
 FakeTwcms::Answer FakeTwcms::ArticleSearchPage(const std::string& keyword) const {
   const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
-  std::string page = std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
-                                 "content=\"text/html; charset=") +
-                     charset + "\" />\n<title>内容管理</title>\n</head>\n<body>\n<table class=\"tb\">\n"
+  std::string page = std::string(
+                         "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                         "content=\"text/html; charset=") +
+                     charset +
+                     "\" />\n<title>内容管理</title>\n</head>\n<body>\n<table class=\"tb\">\n"
                      "<tr><th>ID</th><th>标题</th><th>分类</th><th>作者</th><th>操作</th></tr>\n";
   int listed = 0;
   for (auto it = articles_.rbegin(); it != articles_.rend() && listed < 20; ++it) {
@@ -816,10 +832,9 @@ FakeTwcms::Answer FakeTwcms::ArticleSearchPage(const std::string& keyword) const
     std::string category;
     for (const FakeCategory& c : categories_)
       if (c.id == it->cid) category = EscapeHtml(c.name);
-    page += "<tr id=\"row_" + id + "\"><td>" + id + "</td><td class=\"tl\"><a href=\"../index.php?cate--id-" +
-            id + ".html\" target=\"_blank\">" + EscapeHtml(it->title) + "</a></td><td>" + category +
-            "</td><td>" + EscapeHtml(it->author) + "</td><td><a href=\"index.php?u=article-edit-id-" + id +
-            "\">编辑</a></td></tr>\n";
+    page += "<tr id=\"row_" + id + "\"><td>" + id + "</td><td class=\"tl\"><a href=\"../index.php?cate--id-" + id +
+            ".html\" target=\"_blank\">" + EscapeHtml(it->title) + "</a></td><td>" + category + "</td><td>" +
+            EscapeHtml(it->author) + "</td><td><a href=\"index.php?u=article-edit-id-" + id + "\">编辑</a></td></tr>\n";
   }
   page += "</table>\n</body>\n</html>\n";
   return Answer{200, page};
@@ -858,8 +873,9 @@ std::string FakeTwcms::SelectHtml() const {
 FakeTwcms::Answer FakeTwcms::ArticleAddPage() const {
   const std::string select = SelectHtml();
   const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
-  std::string page = std::string("<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
-                                 "content=\"text/html; charset=") +
+  std::string page = std::string(
+                         "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                         "content=\"text/html; charset=") +
                      charset +
                      "\" />\n<title>发布文章</title>\n</head>\n<body>\n"
                      "<form id=\"twcms_form\" method=\"post\" action=\"index.php?u=article-add-ajax-1\">\n"

@@ -96,9 +96,9 @@ struct FakeRequest {
   std::string path;    // "/admin/index.php"
   std::string route;   // the "u" parameter of an admin request, else the path
   std::multimap<std::string, std::string, FakeHeaderNameLess> headers;  // names compare without case
-  std::string body;                                  // raw body bytes
-  std::vector<FakeFormField> form;  // url-encoded body fields, duplicates kept
-  std::vector<FakeFormPart> parts;  // multipart body parts
+  std::string body;                                                     // raw body bytes
+  std::vector<FakeFormField> form;                                      // url-encoded body fields, duplicates kept
+  std::vector<FakeFormPart> parts;                                      // multipart body parts
   std::map<std::string, std::string> cookies;
 
   std::string Header(const std::string& name) const;  // first value or ""
@@ -110,12 +110,12 @@ struct FakeRequest {
 
 struct FakeCategory {
   int id = 0;
-  int upid = 0;           // parent id, 0 for the top level
-  bool channel = false;   // type 1: holds categories, not articles
+  int upid = 0;          // parent id, 0 for the top level
+  bool channel = false;  // type 1: holds categories, not articles
   std::string name;
   std::string alias;
   std::map<std::string, std::string> fields;  // everything else the creation post sent
-  int count = 0;  // articles counted in it (TWCMS keeps the number, not the list)
+  int count = 0;                              // articles counted in it (TWCMS keeps the number, not the list)
 };
 
 struct FakeArticle {
@@ -141,10 +141,10 @@ struct FakeUpload {
 // What a route does instead of its normal answer.
 struct FakeFault {
   enum class Kind {
-    Answer,  // answer `body` (bytes unchanged) with `status`; no state changes
-    Hang,    // hold the request unanswered for `delay` (or until ReleaseHangs
-             // or destruction), then close it with an empty answer
-    Slow,    // wait `delay`, then answer normally (state changes after the wait)
+    Answer,         // answer `body` (bytes unchanged) with `status`; no state changes
+    Hang,           // hold the request unanswered for `delay` (or until ReleaseHangs
+                    // or destruction), then close it with an empty answer
+    Slow,           // wait `delay`, then answer normally (state changes after the wait)
     StoreThenDrop,  // do what the request asks (a post is stored), then drop
                     // the connection without an answer
   };
@@ -172,8 +172,8 @@ class FakeTwcms {
 
   const FakeTwcmsOptions& options() const { return options_; }
   int port() const { return server_.port(); }
-  std::string Domain() const;   // "127.0.0.1:<port>", the site record's domain
-  std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+  std::string Domain() const;                            // "127.0.0.1:<port>", the site record's domain
+  std::string BaseUrl() const;                           // "http://127.0.0.1:<port>"
   std::string AdminUrl(const std::string& route) const;  // BaseUrl + "/admin/index.php?u=" + route
 
   // --- Behaviour -----------------------------------------------------------

@@ -7,9 +7,8 @@ namespace {
 
 TEST(TestHttpServer, ServesOnAnEphemeralLoopbackPort) {
   TestHttpServer server;
-  server.server().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("pong", "text/plain");
-  });
+  server.server().Get("/ping",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
   server.Start();
   ASSERT_GT(server.port(), 0);
   httplib::Client client("127.0.0.1", server.port());

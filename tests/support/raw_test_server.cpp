@@ -165,8 +165,8 @@ void RawTestServer::AcceptLoop() {
 }
 
 std::string HttpAnswer(int status, std::string_view body, std::string_view extraHeaders) {
-  std::string answer = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\n";
+  std::string answer =
+      "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   answer.append(extraHeaders);
   answer += "\r\n";
   answer.append(body);

@@ -62,9 +62,7 @@ std::vector<ScriptedInteractions::Call> ScriptedInteractions::CallsOf(const std:
   }
   return matching;
 }
-int ScriptedInteractions::CountOf(const std::string& what) const {
-  return static_cast<int>(CallsOf(what).size());
-}
+int ScriptedInteractions::CountOf(const std::string& what) const { return static_cast<int>(CallsOf(what).size()); }
 TextList ScriptedInteractions::Messages() const {
   TextList texts;
   for (const Call& call : CallsOf("MessageBox")) texts.push_back(call.args.at(0));
@@ -102,8 +100,7 @@ void ScriptedInteractions::Record(Call call) {
   calls_.push_back(std::move(call));
 }
 
-Answer ScriptedInteractions::MessageBox(const Text& text, const Text& title, Buttons buttons,
-                                        bool warning) {
+Answer ScriptedInteractions::MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) {
   const Call call{"MessageBox", {text, title}, buttons, warning};
   Record(call);
   std::function<Answer(const Call&)> handler;
@@ -136,14 +133,13 @@ Text ScriptedInteractions::OpenFile(const Text& title, const Text& filter, const
   std::lock_guard lock(mutex_);
   return Take(openFiles_);
 }
-TextList ScriptedInteractions::OpenFiles(const Text& title, const Text& filter,
-                                         const Text& startPath) {
+TextList ScriptedInteractions::OpenFiles(const Text& title, const Text& filter, const Text& startPath) {
   Record({"OpenFiles", {title, filter, startPath}});
   std::lock_guard lock(mutex_);
   return Take(openFileLists_);
 }
-Text ScriptedInteractions::SaveFile(const Text& title, const Text& filter,
-                                    const Text& defaultExtension, const Text& startPath) {
+Text ScriptedInteractions::SaveFile(const Text& title, const Text& filter, const Text& defaultExtension,
+                                    const Text& startPath) {
   Record({"SaveFile", {title, filter, defaultExtension, startPath}});
   std::lock_guard lock(mutex_);
   return Take(saveFiles_);
@@ -212,8 +208,6 @@ ScopedScriptedInteractions::ScopedScriptedInteractions() {
   previous_ = ui::Ui().SetInteractions(std::move(scripted));
 }
 
-ScopedScriptedInteractions::~ScopedScriptedInteractions() {
-  ui::Ui().SetInteractions(std::move(previous_));
-}
+ScopedScriptedInteractions::~ScopedScriptedInteractions() { ui::Ui().SetInteractions(std::move(previous_)); }
 
 }  // namespace pm::test

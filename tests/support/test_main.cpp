@@ -1,9 +1,9 @@
 // Entry point of the engine's tests: a core application only (an event loop
 // for timers and the program's event pump, no widgets), so these binaries
 // never load the widget libraries.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/qt_event_pump.h"
 

@@ -1,9 +1,9 @@
 // Entry point of the tests that drive real widgets: one QApplication on the
 // offscreen platform, the Qt toolkit behind the facade and the program's
 // event pump, as the program has them.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt_event_pump.h"

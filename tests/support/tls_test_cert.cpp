@@ -41,15 +41,12 @@ bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, st
   certFile = dir + "/cert.pem";
   keyFile = dir + "/key.pem";
   // An EC key: made in milliseconds, unlike RSA.
-  return RunQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                     "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                     "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+  return RunQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                     "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
                      "-keyout", keyFile, "-out", certFile}) &&
          std::filesystem::exists(certFile) && std::filesystem::exists(keyFile);
 }
 
-TestCertificate::TestCertificate() {
-  ok_ = dir_.Ok() && MakeSelfSignedCertificate(dir_.Path(), certFile_, keyFile_);
-}
+TestCertificate::TestCertificate() { ok_ = dir_.Ok() && MakeSelfSignedCertificate(dir_.Path(), certFile_, keyFile_); }
 
 }  // namespace pm::test

@@ -21,13 +21,15 @@ TEST(HtmlTagScanner, ReadsTheFormHashHoweverTheInputIsWritten) {
       {"<FORM><INPUT TYPE='hidden' NAME='FORM_HASH' VALUE='A1B2'></FORM>", "A1B2"},
       {"<input value=\"v9\" name='form_hash'>", "v9"},
       {"<input name=FORM_HASH value=ab12>", "ab12"},
-      {"<input name=FORM_HASH value=ab12/>", "ab12/"},  // a bare value keeps the slash
-      {"<input name=\" FORM_HASH \" value=\"x\">", "x"},  // candidates are trimmed
+      {"<input name=FORM_HASH value=ab12/>", "ab12/"},        // a bare value keeps the slash
+      {"<input name=\" FORM_HASH \" value=\"x\">", "x"},      // candidates are trimmed
       {"<input name=\"FORM_HASH\" value = \"x y\">", "x y"},  // the result is normalised first
       // The first qualifying input wins; values compare without letter case.
       {"<input name=\"form_hash\" value=\"lower\"><input name=\"FORM_HASH\" value=\"upper\">", "lower"},
       // Name prefixes are other tags.
-      {"<inputx name=\"FORM_HASH\" value=\"no\"><input2 name=FORM_HASH value=no><input name=\"FORM_HASH\" value=\"yes\">", "yes"},
+      {"<inputx name=\"FORM_HASH\" value=\"no\"><input2 name=FORM_HASH value=no><input name=\"FORM_HASH\" "
+       "value=\"yes\">",
+       "yes"},
       // Conditions are tested before normalisation: spaces around "=" miss.
       {"<input name = \"FORM_HASH\" value=\"x\">", ""},
       // The name must follow a space.
@@ -68,7 +70,7 @@ TEST(HtmlTagScanner, ElementEndsAtItsOwnClosingTag) {
   } cases[] = {
       {"<div id=a><div>x</div>y</div>z", "div", false, "<div id=a><div>x</div>y</div>"},
       {"<DIV><Div>x</DIV></dIv>", "div", false, "<DIV><Div>x</DIV></dIv>"},
-      {"<div><div>never closed</div>", "div", false, "<div>"},  // nesting unbalanced: the start tag alone
+      {"<div><div>never closed</div>", "div", false, "<div>"},     // nesting unbalanced: the start tag alone
       {"<div><divx>a</div>", "div", false, "<div><divx>a</div>"},  // divx is not a div
       {"<p>a<br/>b</p>", "br", false, "<br/>"},
       {"<html><BODY class=x>Hi <b>there</b></BODY></html>", "body", true, "Hi <b>there</b>"},
@@ -97,8 +99,9 @@ TEST(HtmlTagScanner, EmptyTagNameTakesAnyElementButNoClosingTag) {
 
 TEST(HtmlTagScanner, RecordsNestedElementsAndKeepsThemAcrossSingleSearches) {
   HtmlTagScanner s;
-  const Text select = "<select name=cid><option value=\"1\">A</option><option value='2' selected>B</option>"
-                      "<option value=3>C</option></select>";
+  const Text select =
+      "<select name=cid><option value=\"1\">A</option><option value='2' selected>B</option>"
+      "<option value=3>C</option></select>";
   ASSERT_EQ(s.CountElements(select, "option"), 3);
   EXPECT_EQ(s.MatchCount(), 3);
   EXPECT_EQ(s.ElementAt(1), "<option value=\"1\">A</option>");
@@ -167,8 +170,19 @@ TEST(HtmlTagScanner, DoubleByteCharactersAreNeverSplit) {
   // trail reads 'A' and differs from 0x81 0x61.
   EXPECT_EQ(HtmlTagScanner::GetAttribute("<x t=\x81value=\"bad\">", "value"), "");
   HtmlTagScanner s;
-  EXPECT_EQ(s.FindElement("<a n=\"\x81" "A\">x</a>", "a", {"n"}, {"\x81" "a"}), "");
-  EXPECT_EQ(s.FindElement("<a n=\"\x81" "A\">x</a>", "a", {"n"}, {"\x81" "A"}), "<a n=\"\x81" "A\">x</a>");
+  EXPECT_EQ(s.FindElement("<a n=\"\x81"
+                          "A\">x</a>",
+                          "a", {"n"},
+                          {"\x81"
+                           "a"}),
+            "");
+  EXPECT_EQ(s.FindElement("<a n=\"\x81"
+                          "A\">x</a>",
+                          "a", {"n"},
+                          {"\x81"
+                           "A"}),
+            "<a n=\"\x81"
+            "A\">x</a>");
   const Text page = "<P>" + Gb("中文标题") + "</P>";
   EXPECT_EQ(s.FindElement(page, "p", {}, {}, 0, true), Gb("中文标题"));
 }

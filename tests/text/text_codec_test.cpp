@@ -86,17 +86,17 @@ TEST(TextCodec, TextBetweenSingleSearches) {
     int startAfter;
   } cases[] = {
       {"<option value=1>Name</option>", ">", "<", 0, "Name", 21},
-      {"[B]x[/b]", "[b]", "[/B]", 0, "x", 8},                 // letter case ignored
-      {"a=\"v\"", "a=''", "''", 0, "v", 5},                   // '' written for "
-      {"<a href=x>", "href=\"", "\">", 0, "x", 10},          // retried without quotes
-      {"value=abc>", "value=\"", "\"", 0, "", -2},            // retry would empty the right marker
-      {"a,b", "", ",", 0, "a", 2},                            // empty left: at the start
-      {"k=v", "=", "", 0, "v", 3},                            // empty right: the end
-      {"k=v", "", "", 3, "", -2},                             // nothing left to walk
-      {"[x", "[", "]", 0, "", -2},                            // unbalanced
+      {"[B]x[/b]", "[b]", "[/B]", 0, "x", 8},        // letter case ignored
+      {"a=\"v\"", "a=''", "''", 0, "v", 5},          // '' written for "
+      {"<a href=x>", "href=\"", "\">", 0, "x", 10},  // retried without quotes
+      {"value=abc>", "value=\"", "\"", 0, "", -2},   // retry would empty the right marker
+      {"a,b", "", ",", 0, "a", 2},                   // empty left: at the start
+      {"k=v", "=", "", 0, "v", 3},                   // empty right: the end
+      {"k=v", "", "", 3, "", -2},                    // nothing left to walk
+      {"[x", "[", "]", 0, "", -2},                   // unbalanced
       {"]x[", "[", "]", 0, "", -2},
-      {"[]", "[", "]", 0, "", 2},                             // empty piece is a success
-      {"[x]", "[", "]", -1, "x", 3},                          // negative counts as 0
+      {"[]", "[", "]", 0, "", 2},     // empty piece is a success
+      {"[x]", "[", "]", -1, "x", 3},  // negative counts as 0
       {"[x]", "[", "]", 99, "", -2},
       {"", "[", "]", 0, "", -2},
       // A trail byte '[' is no marker.
@@ -150,10 +150,10 @@ TEST(TextCodec, ReplaceEach) {
   } cases[] = {
       {"HTTPS://Example.com//", "http://|https://|//", "", true, "Example.com"},
       {"HTTP://a", "http://", "", false, "HTTP://a"},
-      {"abc", "a|b", "b", false, "c"},         // a->b, then b->"" (padding) takes both
+      {"abc", "a|b", "b", false, "c"},                // a->b, then b->"" (padding) takes both
       {"&amp;lt;", "&amp;|&lt;", "&|<", false, "<"},  // later finds see earlier results
-      {"aaa", "a", "aa", false, "aaaaaa"},     // inserted text is not searched again
-      {"x||y", "||", "", false, "x||y"},       // empty find texts are skipped
+      {"aaa", "a", "aa", false, "aaaaaa"},            // inserted text is not searched again
+      {"x||y", "||", "", false, "x||y"},              // empty find texts are skipped
       {kTrailA + "a", "A", "-", true, kTrailA + "-"},
       {"x" + kTrailBar + "y", "y|" + kTrailBar, "z|", false, "xz"},
       {"", "a", "b", true, ""},

@@ -33,8 +33,7 @@ TEST(PinyinConverter, ConvertsAndStripsAsChosen) {
       {"capitals, initials", {3, true, true, false, true}, "ZGHi\r\nBJ"},
       {"lower case", {4, false, false, false, true}, "zhong guo ，Hi 2\r\nbei jing"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(GbToUtf8(ConvertToPinyinText(input, c.options)), c.expected) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(GbToUtf8(ConvertToPinyinText(input, c.options)), c.expected) << c.what;
 }
 
 }  // namespace

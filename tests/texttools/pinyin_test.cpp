@@ -1,7 +1,7 @@
 #include "texttools/pinyin.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include "platform/charset.h"
 
@@ -44,9 +44,17 @@ TEST(PinyinTable, MostCommonReadingComesFirst) {
   struct {
     const char* character;
     const char* first;
-  } cases[] = {{"中", "zhong"}, {"行", "xing"}, {"长", "chang"}, {"的", "de"}, {"乐", "le"},
+  } cases[] = {{"中", "zhong"},
+               {"行", "xing"},
+               {"长", "chang"},
+               {"的", "de"},
+               {"乐", "le"},
                // simplified forms that are rare traditional characters of their own
-               {"关", "guan"}, {"业", "ye"}, {"种", "zhong"}, {"叶", "ye"}, {"绿", "lv"}};
+               {"关", "guan"},
+               {"业", "ye"},
+               {"种", "zhong"},
+               {"叶", "ye"},
+               {"绿", "lv"}};
   for (const auto& c : cases) {
     Text gb = Gb(c.character);
     ASSERT_EQ(gb.size(), 2u);
@@ -90,18 +98,13 @@ TEST(ToPinyin, SeparatorsBetweenConvertedAndUnconvertedCharacters) {
     const char* separator;
     const char* expected;
   } cases[] = {
-      {"abc中", "-", "abc-zhong"},
-      {"1中2", "-", "1-zhong-2"},
-      {"中a国", "-", "zhong-a-guo"},
-      {"中，国", "-", "zhong-，-guo"},  // full-width punctuation has no reading
-      {"ab cd", "-", "ab cd"},
-      {"中国人", "、", "zhong、guo、ren"},
+      {"abc中", "-", "abc-zhong"},   {"1中2", "-", "1-zhong-2"},
+      {"中a国", "-", "zhong-a-guo"}, {"中，国", "-", "zhong-，-guo"},  // full-width punctuation has no reading
+      {"ab cd", "-", "ab cd"},       {"中国人", "、", "zhong、guo、ren"},
       {"丂中", "-", "丂-zhong"},  // GBK outside GB 2312 (lead 81) stays as it is
-      {"中", "-", "zhong"},
-      {"", "-", ""},
+      {"中", "-", "zhong"},          {"", "-", ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(GbToUtf8(ToPinyin(Gb(c.in), 4, false, Gb(c.separator))), c.expected) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(GbToUtf8(ToPinyin(Gb(c.in), 4, false, Gb(c.separator))), c.expected) << c.in;
 
   // The unassigned code D7FA and a lead byte cut off at the end pass unchanged.
   EXPECT_EQ(ToPinyin(Gb("中") + "\xD7\xFA", 4, false, "-"), "zhong-\xD7\xFA");
@@ -114,11 +117,11 @@ TEST(ToPinyin, LinesComeOutWithCrLfAndNoFinalBreak) {
     int style;
     const char* expected;
   } cases[] = {
-      {"中\n国", 1, "Zhong\r\nguo"},      // style 1 counts across lines
+      {"中\n国", 1, "Zhong\r\nguo"},         // style 1 counts across lines
       {"ab\r\n中国", 1, "ab\r\nZhong guo"},  // unconverted characters do not count
       {"中\r\n国\r\n", 4, "zhong\r\nguo"},
       {"中\n\n国\n\n", 4, "zhong\r\n\r\nguo\r\n"},
-      {"中 \r国", 4, "zhong  \r guo"},      // a lone CR is an ordinary character
+      {"中 \r国", 4, "zhong  \r guo"},  // a lone CR is an ordinary character
       {"\n", 4, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GbToUtf8(ToPinyin(Gb(c.in), c.style, false, " ")), c.expected) << c.in;

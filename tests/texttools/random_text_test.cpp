@@ -75,14 +75,10 @@ TEST(RandomLetterGroup, ClassesFollowTheTickedBoxes) {
     bool digits, lower, upper;
     Shares expected;
   } cases[] = {
-      {true, true, true, {third, third, third}},
-      {false, true, true, {0, 0.5, 0.5}},
-      {true, false, true, {0.5, 0, 0.5}},
-      {true, true, false, {0.5, 0.5, 0}},
-      {true, false, false, {1, 0, 0}},
-      {false, true, false, {0, 1, 0}},
-      {false, false, true, {0, 0, 1}},
-      {false, false, false, {0, 0, 1}},  // nothing ticked still gives upper case
+      {true, true, true, {third, third, third}}, {false, true, true, {0, 0.5, 0.5}}, {true, false, true, {0.5, 0, 0.5}},
+      {true, true, false, {0.5, 0.5, 0}},        {true, false, false, {1, 0, 0}},    {false, true, false, {0, 1, 0}},
+      {false, false, true, {0, 0, 1}},           {false, false, false, {0, 0, 1}},  // nothing ticked still gives upper
+                                                                                    // case
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.digits << c.lower << c.upper);
@@ -162,12 +158,8 @@ TEST(GroupLength, DrawsWithinTheRangeAndGivesEightForZero) {
     int from, to;
     std::set<int> expected;
   } cases[] = {
-      {3, 5, {3, 4, 5}},
-      {5, 3, {3, 4, 5}},
-      {0, 0, {8}},
-      {-4, -1, {8}},  // negative bounds count as 0
-      {0, 2, {1, 2, 8}},
-      {-2, 1, {1, 8}},
+      {3, 5, {3, 4, 5}}, {5, 3, {3, 4, 5}}, {0, 0, {8}}, {-4, -1, {8}},  // negative bounds count as 0
+      {0, 2, {1, 2, 8}}, {-2, 1, {1, 8}},
   };
   Random::Seed(5);
   for (const auto& c : cases) {
@@ -183,7 +175,8 @@ TEST(GenerateGroups, JoinsGroupsByLineBreaksWithoutATrailingOne) {
   Random::Seed(9);
   std::atomic<bool> stop{false};
   test::TestEventPump pump;
-  const Text text = GenerateGroups(3, 5, 100, [](int n) { return RandomLetterGroup(n, {}, false); }, stop);
+  const Text text = GenerateGroups(
+      3, 5, 100, [](int n) { return RandomLetterGroup(n, {}, false); }, stop);
   const TextList lines = Lines(text);
   ASSERT_EQ(lines.size(), 100u);
   for (const Text& line : lines) {
@@ -197,7 +190,9 @@ TEST(GenerateGroups, JoinsGroupsByLineBreaksWithoutATrailingOne) {
 TEST(GenerateGroups, NoGroupsGiveEmptyText) {
   std::atomic<bool> stop{false};
   for (int groups : {0, -5})
-    EXPECT_EQ(GenerateGroups(3, 5, groups, [](int n) { return Text(n, 'x'); }, stop), "");
+    EXPECT_EQ(GenerateGroups(
+                  3, 5, groups, [](int n) { return Text(n, 'x'); }, stop),
+              "");
 }
 
 TEST(GenerateGroups, AStopDuringAGroupEndsAfterThatGroup) {

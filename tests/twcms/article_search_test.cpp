@@ -21,14 +21,13 @@ TEST(ArticleSearchPageTest, OnlyARowCellWithExactlyTheTitleCounts) {
   };
   const Case cases[] = {
       {"春天 & 花<开>", ArticleSearch::Found},  // escaped on the page
-      {"夏天", ArticleSearch::Found},            // tags and blanks around it
-      {"秋天的故事", ArticleSearch::NotFound},   // only contained in a title
-      {"7", ArticleSearch::Found},               // a cell is a cell
-      {"标题", ArticleSearch::NotFound},         // header cells are no rows' cells
+      {"夏天", ArticleSearch::Found},           // tags and blanks around it
+      {"秋天的故事", ArticleSearch::NotFound},  // only contained in a title
+      {"7", ArticleSearch::Found},              // a cell is a cell
+      {"标题", ArticleSearch::NotFound},        // header cells are no rows' cells
       {"", ArticleSearch::NotFound},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TitleInArticleList(Utf8ToGb(page), Utf8ToGb(c.title)), c.expected) << c.title;
+  for (const Case& c : cases) EXPECT_EQ(TitleInArticleList(Utf8ToGb(page), Utf8ToGb(c.title)), c.expected) << c.title;
   // "&amp;lt;" is the text "&lt;", decoded once.
   EXPECT_EQ(TitleInArticleList("<tr><td>a &amp;lt; b</td></tr>", "a &lt; b"), ArticleSearch::Found);
   EXPECT_EQ(TitleInArticleList("<tr><td>a &amp;lt; b</td></tr>", "a < b"), ArticleSearch::NotFound);

@@ -106,17 +106,20 @@ TEST(ParseCategoryOptions, PlacesOverIndentedEntriesUnderTheNearestLessDeepOne) 
 }
 
 TEST(ParseCategoryOptions, AsksBeforeEachOptionAndStopsWhenTold) {
-  const Text page = Utf8ToGb(Select("<option value=\"0\">选择分类</option><option value=\"1\">|─A</option>"
-                                    "<option value=\"2\">|─B</option><option value=\"3\">|─C</option>"));
+  const Text page =
+      Utf8ToGb(Select("<option value=\"0\">选择分类</option><option value=\"1\">|─A</option>"
+                      "<option value=\"2\">|─B</option><option value=\"3\">|─C</option>"));
   int asked = 0;
   bool stopped = false;
-  auto entries = ParseCategoryOptions(page, [&] { return ++asked <= 3; }, &stopped);
+  auto entries = ParseCategoryOptions(
+      page, [&] { return ++asked <= 3; }, &stopped);
   EXPECT_EQ(asked, 4);  // before the prompt, A, B and the refused C
   EXPECT_TRUE(stopped);
   EXPECT_EQ(Describe(entries), "1:A@1^- 2:B@1^-");
 
   asked = 0;
-  entries = ParseCategoryOptions(page, [&] { return ++asked > 0; }, &stopped);
+  entries = ParseCategoryOptions(
+      page, [&] { return ++asked > 0; }, &stopped);
   EXPECT_EQ(asked, 4);
   EXPECT_FALSE(stopped);
   EXPECT_EQ(entries.size(), 3u);

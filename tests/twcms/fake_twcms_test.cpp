@@ -76,8 +76,7 @@ TEST_F(FakeTwcmsTest, LoginAnswersAsTwcms) {
 
   auto page = Client().Get(Path("index-login"));
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find(R"(<input type="hidden" name="FORM_HASH" value="ea48c8c5e580740b" />)"),
-            std::string::npos);
+  EXPECT_NE(page->body.find(R"(<input type="hidden" name="FORM_HASH" value="ea48c8c5e580740b" />)"), std::string::npos);
 }
 
 TEST_F(FakeTwcmsTest, OnlyTheLoginSkipsTheCookieCheck) {
@@ -164,8 +163,8 @@ TEST_F(FakeTwcmsTest, UploadKeepsTheRawBodyAndAnswersWithTheThumbnail) {
   auto uploads = site_.Uploads();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].content, "\xFF\xD8\r\nxy");
-  EXPECT_EQ(res->body, "<script>parent.setDisplayPic(\"" + uploads[0].path + "\",\"" + uploads[0].thumbPath +
-                           "\");</script>");
+  EXPECT_EQ(res->body,
+            "<script>parent.setDisplayPic(\"" + uploads[0].path + "\",\"" + uploads[0].thumbPath + "\");</script>");
   EXPECT_TRUE(uploads[0].thumbPath.ends_with("_thumb.jpg"));
 
   auto recorded = site_.RequestsTo("attach-upload_image").back();
@@ -201,8 +200,8 @@ TEST_F(FakeTwcmsTest, CategoryPageAndMaintenance) {
 
   const int news = site_.AddCategory("News");
   site_.AddCategory("Channel", 0, true);
-  ASSERT_TRUE(Post("category-set-ajax-1", "cid=&mid=2&type=0&upid=" + std::to_string(news) + "&name=NewsChild&alias=",
-                   cookie));
+  ASSERT_TRUE(
+      Post("category-set-ajax-1", "cid=&mid=2&type=0&upid=" + std::to_string(news) + "&name=NewsChild&alias=", cookie));
   EXPECT_EQ(site_.CategorySelectHtml(),
             "<select name=\"cid\" id=\"cid\"><option value=\"0\">选择分类</option><option value=\"1\">|─News</option>"
             "<option value=\"3\">\u3000|─NewsChild</option><option value=\"2\" disabled=\"disabled\">|─Channel</option>"
@@ -254,7 +253,8 @@ TEST_F(FakeTwcmsTest, DeletionsAndCategoryWritesAnswerAsTwcms) {
        R"({"err":1, "msg":"读取分类表出错！", "name":""})"},
       {"article-del-ajax-1", "id=" + std::to_string(second) + "&cid=" + std::to_string(news),
        R"({"err":0, "msg":"删除成功！", "name":""})"},
-      {"category-set-ajax-1", "cid=&mid=2&type=0&upid=0&name=&alias=", R"({"err":1, "msg":"请填写分类名称", "name":"name"})"},
+      {"category-set-ajax-1",
+       "cid=&mid=2&type=0&upid=0&name=&alias=", R"({"err":1, "msg":"请填写分类名称", "name":"name"})"},
       {"category-set-ajax-1", "cid=&mid=2&type=0&upid=0&name=X&alias=a-b",
        R"({"err":1, "msg":"别名只能是 英文 数字 _", "name":"alias"})"},
       {"category-set-ajax-1", "cid=&mid=2&type=0&upid=0&name=X&alias=news",

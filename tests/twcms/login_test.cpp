@@ -52,9 +52,9 @@ TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
     const char* user;
     const char* loginPage;  // "" for the built-in one
     const char* hash;
-    const char* password;   // what the client sends
+    const char* password;  // what the client sends
     bool ok;
-    const char* rawUser;    // the user name as it was on the wire
+    const char* rawUser;  // the user name as it was on the wire
   } cases[] = {
       {"utf-8 site", FakeCharset::Utf8, "管理 员", "", "ea48c8c5e580740b", "admin888", true,
        "%E7%AE%A1%E7%90%86%20%E5%91%98"},

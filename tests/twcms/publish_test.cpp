@@ -33,13 +33,13 @@ ArticleDraft BaseDraft(int categoryId) {
 
 // The fields of BaseDraft as the server decodes them, with the given flags,
 // content and "isremote", and "pic" when given.
-Fields Expected(int cid, const std::string& content, const std::vector<std::string>& flags,
-                const std::string& isremote, const std::optional<std::string>& pic = {}) {
-  Fields f = {{"cid", std::to_string(cid)}, {"title", "标题 一"}, {"content", content}, {"alias", "a_1"},
-              {"tags", "标签"}};
+Fields Expected(int cid, const std::string& content, const std::vector<std::string>& flags, const std::string& isremote,
+                const std::optional<std::string>& pic = {}) {
+  Fields f = {
+      {"cid", std::to_string(cid)}, {"title", "标题 一"}, {"content", content}, {"alias", "a_1"}, {"tags", "标签"}};
   for (const std::string& flag : flags) f.emplace_back("flag[]", flag);
-  Fields rest = {{"author", "作者"},       {"source", "http://src.example/"}, {"views", "88"},
-                 {"iscomment", "0"},      {"seo_keywords", "关键词"},        {"seo_description", "标题 一"},
+  Fields rest = {{"author", "作者"},    {"source", "http://src.example/"}, {"views", "88"},
+                 {"iscomment", "0"},    {"seo_keywords", "关键词"},        {"seo_description", "标题 一"},
                  {"isremote", isremote}};
   f.insert(f.end(), rest.begin(), rest.end());
   if (pic) f.emplace_back("pic", *pic);
@@ -135,8 +135,7 @@ TEST_P(PublishTest, SendsTheFieldsInOrderWithOnlyTheFlagsThatAreOn) {
       {"all on, jpg", jpg, {true, true, true, true, true}, false, {"1", "2", "3", "4", "5"}},
       {"slide, webp only", webp, {false, false, false, false, true}, false, {}},
       {"slide, tag and extension apart", apart, {false, false, false, false, true}, false, {"5"}},
-      {"recommend and featured, remote images", "<p>正文内容</p>", {true, false, false, true, false}, true,
-       {"1", "4"}},
+      {"recommend and featured, remote images", "<p>正文内容</p>", {true, false, false, true, false}, true, {"1", "4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,9 +167,13 @@ TEST_P(PublishTest, ThumbnailCases) {
   } cases[] = {
       {"no image", "<p>无图片内容</p>", false, {"article-add-ajax-1"}},
       {"site-relative", "<p><IMG SRC='/upload/a.png'></p>", false, {"article-add-ajax-1"}},
-      {"remote", "<p><img alt=\"x\" src=\"" + site_.BaseUrl() + "/img/a.jpg\" /></p>", false,
+      {"remote",
+       "<p><img alt=\"x\" src=\"" + site_.BaseUrl() + "/img/a.jpg\" /></p>",
+       false,
        {"/img/a.jpg", "attach-upload_image", "article-auto_save-ajax-1", "article-add-ajax-1"}},
-      {"remote, upload refused", "<p><img src=\"" + site_.BaseUrl() + "/img/a.jpg\"></p>", true,
+      {"remote, upload refused",
+       "<p><img src=\"" + site_.BaseUrl() + "/img/a.jpg\"></p>",
+       true,
        {"/img/a.jpg", "attach-upload_image", "article-auto_save-ajax-1", "article-add-ajax-1"}},
   };
   for (const Case& c : cases) {
@@ -201,9 +204,11 @@ TEST_P(PublishTest, ThumbnailCases) {
     const FakeRequest autoSave = site_.RequestsTo("article-auto_save-ajax-1").at(0);
     ASSERT_EQ(upload.parts.size(), 1u);
     const std::string name = upload.parts[0].filename.substr(0, 8);
-    EXPECT_EQ(upload.body, "------WebKitFormBoundaryAAxBaVCxk2JR6rjH\r\nContent-Disposition: form-data; name=\"upfile\"; "
-                           "filename=\"" + name + ".jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + image_ +
-                               "\r\n------WebKitFormBoundaryAAxBaVCxk2JR6rjH--");
+    EXPECT_EQ(upload.body,
+              "------WebKitFormBoundaryAAxBaVCxk2JR6rjH\r\nContent-Disposition: form-data; name=\"upfile\"; "
+              "filename=\"" +
+                  name + ".jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + image_ +
+                  "\r\n------WebKitFormBoundaryAAxBaVCxk2JR6rjH--");
     EXPECT_EQ(upload.Header("Content-Type"), "multipart/form-data; boundary=----WebKitFormBoundaryAAxBaVCxk2JR6rjH");
     EXPECT_EQ(upload.Header("Referer"), site_.AdminUrl("article-add&r=1460596744848"));
 

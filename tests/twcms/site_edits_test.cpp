@@ -52,8 +52,8 @@ TEST_P(SiteEditsTest, ArticleWithoutReadableCategoryIsNotDeleted) {
   } cases[] = {
       {"an id the site does not have", "", 99},
       {"a page with no upload address", "<html><body>TWCMS</body></html>", id},
-      {"the address of another article", "index.php?u=attach-upload_image&type=pic&mid=2&cid=1&id=" +
-                                             std::to_string(id) + "0", id},
+      {"the address of another article",
+       "index.php?u=attach-upload_image&type=pic&mid=2&cid=1&id=" + std::to_string(id) + "0", id},
       {"category 0", "index.php?u=attach-upload_image&type=pic&mid=2&cid=0&id=" + std::to_string(id), id},
       {"no answer", "", id},
   };

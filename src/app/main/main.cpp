@@ -13,18 +13,18 @@
 #include "app/headless.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
-#include "app/run_buttons.h"
-#include "app/text_list_dialog.h"
 #include "app/program_dir.h"
+#include "app/run_buttons.h"
 #include "app/scheduler_window.h"
 #include "app/shutdown_window.h"
+#include "app/text_list_dialog.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "config/site_list_store.h"
 #include "platform/filesystem.h"
-#include "platform/qt_event_pump.h"
 #include "platform/qt/qt_interactions.h"
 #include "platform/qt/qt_toolkit.h"
+#include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
 #include "run/run_controller.h"
 
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   pm::ConfigStore::Main().Open(pm::MainConfigPath(programDir.path));
   int exitCode = 0;
   {
-    pm::RunController run(pm::SiteList::Main(), programDir.path, pm::RunHooks{[] { pm::SaveAllSettings(); }, [] { pm::RunShutdownWindow(); }});
+    pm::RunController run(pm::SiteList::Main(), programDir.path,
+                          pm::RunHooks{[] { pm::SaveAllSettings(); }, [] { pm::RunShutdownWindow(); }});
     pm::MainWindow window(programDir.path);
     pm::LogWindow logWindow([&run] { run.log().LocateLogFile(); });  // hidden until a run or the view-log button
     pm::ConnectRunButtons(window, run);

@@ -54,8 +54,7 @@ QString QtFileFilter(const Text& filter) {
     }
     patterns.removeAll(QString());
     if (patterns.isEmpty()) patterns << QStringLiteral("*");
-    filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
+    filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return filters.join(QStringLiteral(";;"));
 }
@@ -67,8 +66,7 @@ QtInteractions::~QtInteractions() {
   if (QCoreApplication::instance() == nullptr) (void)tray_.release();
 }
 
-Answer QtInteractions::MessageBox(const Text& text, const Text& title, Buttons buttons,
-                                  bool warning) {
+Answer QtInteractions::MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) {
   return OnWindowThread([&] {
     static const QString kDefaultTitle = QString::fromUtf8("信息：");
     QMessageBox box(DialogParent());
@@ -102,8 +100,7 @@ Answer QtInteractions::MessageBox(const Text& text, const Text& title, Buttons b
 Text QtInteractions::OpenFile(const Text& title, const Text& filter, const Text& startPath) {
   return OnWindowThread([&] {
     const QString name = QFileDialog::getOpenFileName(DialogParent(), ToQString(title),
-                                                      NativePath(ToQString(startPath)),
-                                                      QtFileFilter(filter));
+                                                      NativePath(ToQString(startPath)), QtFileFilter(filter));
     return FromQString(name);
   });
 }
@@ -111,8 +108,8 @@ Text QtInteractions::OpenFile(const Text& title, const Text& filter, const Text&
 TextList QtInteractions::OpenFiles(const Text& title, const Text& filter, const Text& startPath) {
   return OnWindowThread([&] {
     TextList names;
-    for (const QString& name : QFileDialog::getOpenFileNames(
-             DialogParent(), ToQString(title), NativePath(ToQString(startPath)), QtFileFilter(filter)))
+    for (const QString& name : QFileDialog::getOpenFileNames(DialogParent(), ToQString(title),
+                                                             NativePath(ToQString(startPath)), QtFileFilter(filter)))
       names.push_back(FromQString(name));
     return names;
   });
@@ -121,8 +118,7 @@ TextList QtInteractions::OpenFiles(const Text& title, const Text& filter, const 
 Text QtInteractions::SaveFile(const Text& title, const Text& filter, const Text& defaultExtension,
                               const Text& startPath) {
   return OnWindowThread([&]() -> Text {
-    QFileDialog dialog(DialogParent(), ToQString(title), NativePath(ToQString(startPath)),
-                       QtFileFilter(filter));
+    QFileDialog dialog(DialogParent(), ToQString(title), NativePath(ToQString(startPath)), QtFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(ToQString(defaultExtension));
@@ -138,8 +134,8 @@ Text QtInteractions::SaveFile(const Text& title, const Text& filter, const Text&
 
 Text QtInteractions::BrowseFolder(const Text& title, const Text& startPath) {
   return OnWindowThread([&] {
-    return FromQString(QFileDialog::getExistingDirectory(DialogParent(), ToQString(title),
-                                                         NativePath(ToQString(startPath))));
+    return FromQString(
+        QFileDialog::getExistingDirectory(DialogParent(), ToQString(title), NativePath(ToQString(startPath))));
   });
 }
 
@@ -161,9 +157,7 @@ void QtInteractions::ShowInFileManager(const Text& folder, const Text& selectFil
   OnWindowThread([folderPath, filePath] {
     // The file manager of the desktop, if one answers on the session bus;
     // otherwise the desktop's opener on the folder. Never through a shell.
-    auto fallback = [folderPath] {
-      QProcess::startDetached(QStringLiteral("xdg-open"), {folderPath});
-    };
+    auto fallback = [folderPath] { QProcess::startDetached(QStringLiteral("xdg-open"), {folderPath}); };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
       fallback();
@@ -177,11 +171,10 @@ void QtInteractions::ShowInFileManager(const Text& folder, const Text& selectFil
     const QString uri = QUrl::fromLocalFile(withFile ? filePath : folderPath).toString();
     call << QStringList{uri} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-                     [fallback](QDBusPendingCallWatcher* w) {
-                       if (w->isError()) fallback();
-                       w->deleteLater();
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [fallback](QDBusPendingCallWatcher* w) {
+      if (w->isError()) fallback();
+      w->deleteLater();
+    });
   });
 }
 
@@ -208,16 +201,15 @@ void QtInteractions::ShowTrayIcon(const Text& tip, std::function<void(TrayEvent)
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     if (!tray_) tray_ = std::make_unique<QSystemTrayIcon>();
     QObject::disconnect(tray_.get(), &QSystemTrayIcon::activated, nullptr, nullptr);
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
-                     [onEvent](QSystemTrayIcon::ActivationReason reason) {
-                       if (!onEvent) return;
-                       switch (reason) {
-                         case QSystemTrayIcon::Trigger: onEvent(TrayEvent::LeftButtonUp); break;
-                         case QSystemTrayIcon::Context: onEvent(TrayEvent::RightButtonUp); break;
-                         case QSystemTrayIcon::DoubleClick: onEvent(TrayEvent::DoubleClick); break;
-                         default: break;
-                       }
-                     });
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, [onEvent](QSystemTrayIcon::ActivationReason reason) {
+      if (!onEvent) return;
+      switch (reason) {
+        case QSystemTrayIcon::Trigger: onEvent(TrayEvent::LeftButtonUp); break;
+        case QSystemTrayIcon::Context: onEvent(TrayEvent::RightButtonUp); break;
+        case QSystemTrayIcon::DoubleClick: onEvent(TrayEvent::DoubleClick); break;
+        default: break;
+      }
+    });
     tray_->setIcon(QApplication::windowIcon());
     tray_->setToolTip(ToQString(tip));
     tray_->show();
@@ -231,13 +223,11 @@ void QtInteractions::HideTrayIcon() {
 }
 
 bool QtInteractions::ShiftDown() {
-  return OnWindowThread(
-      [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
+  return OnWindowThread([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
 }
 
 bool QtInteractions::CtrlDown() {
-  return OnWindowThread(
-      [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); });
+  return OnWindowThread([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); });
 }
 
 }  // namespace pm::ui

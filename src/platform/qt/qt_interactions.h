@@ -24,8 +24,7 @@ class QtInteractions final : public Interactions {
   Answer MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) override;
   Text OpenFile(const Text& title, const Text& filter, const Text& startPath) override;
   TextList OpenFiles(const Text& title, const Text& filter, const Text& startPath) override;
-  Text SaveFile(const Text& title, const Text& filter, const Text& defaultExtension,
-                const Text& startPath) override;
+  Text SaveFile(const Text& title, const Text& filter, const Text& defaultExtension, const Text& startPath) override;
   Text BrowseFolder(const Text& title, const Text& startPath) override;
   Text ClipboardText() override;
   void SetClipboardText(const Text& text) override;

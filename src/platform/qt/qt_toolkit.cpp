@@ -186,13 +186,9 @@ auto OnGui(F&& job) -> std::invoke_result_t<F> {
   }
 }
 
-bool StartsWith(const QString& name, const char* utf8Prefix) {
-  return name.startsWith(QString::fromUtf8(utf8Prefix));
-}
+bool StartsWith(const QString& name, const char* utf8Prefix) { return name.startsWith(QString::fromUtf8(utf8Prefix)); }
 
-bool IsLinkName(const QString& name) {
-  return StartsWith(name, "链接") || StartsWith(name, "超级链接框");
-}
+bool IsLinkName(const QString& name) { return StartsWith(name, "链接") || StartsWith(name, "超级链接框"); }
 
 bool IsCheckList(const QListWidget* list) {
   return StartsWith(list->objectName(), "选择列表框") || list->property("checkList").toBool();
@@ -260,8 +256,7 @@ struct QtToolkit::Impl {
     auto it = cache.byName.find(control);
     if (it != cache.byName.end()) {
       QObject* object = it->second.object.data();
-      if (object != nullptr && object->objectName() == it->second.name && IsUnder(object, window))
-        return object;
+      if (object != nullptr && object->objectName() == it->second.name && IsUnder(object, window)) return object;
       cache.byName.erase(it);
     }
     // Not cached or gone: look for the first control of that name.
@@ -424,17 +419,15 @@ ControlKind QtToolkit::Kind(const Text& window, const Text& control) const {
     const QString name = object->objectName();
     if (qobject_cast<QCheckBox*>(object)) return ControlKind::CheckBox;
     if (qobject_cast<QRadioButton*>(object)) return ControlKind::RadioButton;
-    if (qobject_cast<QAbstractButton*>(object))
-      return IsLinkName(name) ? ControlKind::Link : ControlKind::Button;
+    if (qobject_cast<QAbstractButton*>(object)) return IsLinkName(name) ? ControlKind::Link : ControlKind::Button;
     if (qobject_cast<QComboBox*>(object)) return ControlKind::ComboBox;
-    if (qobject_cast<QLineEdit*>(object) || qobject_cast<QPlainTextEdit*>(object) ||
-        qobject_cast<QTextEdit*>(object) || qobject_cast<QAbstractSpinBox*>(object))
+    if (qobject_cast<QLineEdit*>(object) || qobject_cast<QPlainTextEdit*>(object) || qobject_cast<QTextEdit*>(object) ||
+        qobject_cast<QAbstractSpinBox*>(object))
       return ControlKind::EditBox;
     if (qobject_cast<QListWidget*>(object)) return ControlKind::CheckList;
     if (auto* tree = qobject_cast<QTreeWidget*>(object))
       return tree->property("listView").toBool() ? ControlKind::ListView : ControlKind::Tree;
-    if (qobject_cast<QTreeView*>(object) || qobject_cast<QTableView*>(object))
-      return ControlKind::ListView;
+    if (qobject_cast<QTreeView*>(object) || qobject_cast<QTableView*>(object)) return ControlKind::ListView;
     if (qobject_cast<QGroupBox*>(object)) return ControlKind::GroupBox;
     if (auto* label = qobject_cast<QLabel*>(object)) {
       if (IsLinkName(name)) return ControlKind::Link;
@@ -716,8 +709,7 @@ Text QtToolkit::RowText(const Text& window, const Text& list, int row) const {
 
 void QtToolkit::SetRowText(const Text& window, const Text& list, int row, const Text& text) {
   OnGui([&] {
-    if (QListWidgetItem* item = Row(impl_->As<QListWidget>(window, list), row))
-      item->setText(ToQ(text));
+    if (QListWidgetItem* item = Row(impl_->As<QListWidget>(window, list), row)) item->setText(ToQ(text));
   });
 }
 
@@ -787,8 +779,7 @@ std::vector<int> QtToolkit::SelectedRows(const Text& window, const Text& list) c
 
 void QtToolkit::SetRowSelected(const Text& window, const Text& list, int row, bool selected) {
   OnGui([&] {
-    if (QListWidgetItem* item = Row(impl_->As<QListWidget>(window, list), row))
-      item->setSelected(selected);
+    if (QListWidgetItem* item = Row(impl_->As<QListWidget>(window, list), row)) item->setSelected(selected);
   });
 }
 
@@ -843,8 +834,7 @@ void QtToolkit::AddListRow(const Text& window, const Text& view, const TextList&
       tree->addTopLevelItem(new QTreeWidgetItem(texts));
       return;
     }
-    if (model->columnCount() < columns)
-      model->insertColumns(model->columnCount(), columns - model->columnCount());
+    if (model->columnCount() < columns) model->insertColumns(model->columnCount(), columns - model->columnCount());
     const int row = model->rowCount();
     if (!model->insertRow(row)) return;
     for (int c = 0; c < columns && c < model->columnCount(); ++c)
@@ -864,8 +854,7 @@ TextList QtToolkit::ListRow(const Text& window, const Text& view, int row) const
     TextList cells;
     QAbstractItemModel* model = ViewModel(impl_->Find(window, view));
     if (model == nullptr || row < 0 || row >= model->rowCount()) return cells;
-    for (int c = 0; c < model->columnCount(); ++c)
-      cells.push_back(FromQ(model->data(model->index(row, c)).toString()));
+    for (int c = 0; c < model->columnCount(); ++c) cells.push_back(FromQ(model->data(model->index(row, c)).toString()));
     return cells;
   });
 }
@@ -891,9 +880,7 @@ void QtToolkit::ScrollToListRow(const Text& window, const Text& view, int row) {
   });
 }
 
-QObject* QtToolkit::FindControl(const Text& window, const Text& control) const {
-  return impl_->Find(window, control);
-}
+QObject* QtToolkit::FindControl(const Text& window, const Text& control) const { return impl_->Find(window, control); }
 
 // ---------------------------------------------------------------- events and threads
 

@@ -84,7 +84,6 @@ class QtToolkit final : public Toolkit {
   void RunOnWindowThread(const std::function<void()>& job) override;
   void PostToWindowThread(std::function<void()> job) override;
 
-
  private:
   // The named control, on the window's thread only.
   QObject* FindControl(const Text& window, const Text& control) const;
