@@ -39,12 +39,10 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B build-tsan $(SANITIZED_CMAKE) -DPRESSMILL_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@# The suppressions (tests/tsan-qt.supp, uninstrumented Qt only) reach every
-	@# test through its environment (tests/CMakeLists.txt). A failed test runs
-	@# once more: GCC 12's ThreadSanitizer runtime itself can abort while it
-	@# builds a report about memory inside Qt ("CHECK failed" in its mutex);
-	@# the first attempt's output stays in the log.
-	@cd build-tsan && $(SANITIZED_CTEST) --repeat until-pass:2
+	@# die_after_fork=0: tests start the program and openssl from threaded
+	@# processes; the child only executes another program.
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tsan.supp" \
+	  $(SANITIZED_CTEST)
 
 bench: build
 	@$(BUILD)/bench/pressmill-bench
