@@ -25,14 +25,6 @@ namespace {
 class TreeEnvironment {
  public:
   TreeEnvironment() {
-    if (QCoreApplication::instance() == nullptr) {
-      qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-      static int argc = 1;
-      static char name[] = "pressmill-bench";
-      static char* argv[] = {name, nullptr};
-      app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    before_ = SetEventPump(&pump_);
     window_ = std::make_unique<QWidget>();
     window_->setObjectName(QString::fromUtf8(ui::names::kMainWindow));
     window_->resize(300, 300);
@@ -48,15 +40,11 @@ class TreeEnvironment {
   }
   ~TreeEnvironment() {
     window_.reset();
-    SetEventPump(before_);
   }
   bool Ok() const { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr && dir_.Ok(); }
   Text Dir() const { return dir_.Path(); }
 
  private:
-  std::unique_ptr<QApplication> app_;
-  QtEventPump pump_;
-  EventPump* before_ = nullptr;
   test::TempProgramDir dir_{"pm-category-bench"};
   std::unique_ptr<QWidget> window_;
 };

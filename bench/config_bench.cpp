@@ -156,19 +156,10 @@ std::size_t LoadSites(ConfigStore& store) {
   return sum;
 }
 
-// The program's event pump processes the window's events during writes.
+// A temporary program directory for the store; the program's event pump,
+// installed by the benchmark main, processes events during writes.
 class BenchEnvironment {
  public:
-  BenchEnvironment() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "pressmill-bench";
-      static char* argv[] = {name, nullptr};
-      app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    before_ = SetEventPump(&pump_);
-  }
-  ~BenchEnvironment() { SetEventPump(before_); }
   Text ConfigPath() const { return dir_.Path() + "/config.ini"; }
   void Clear() const {
     dir_.Remove("config.ini");
@@ -177,9 +168,6 @@ class BenchEnvironment {
   bool Ok() const { return dir_.Ok(); }
 
  private:
-  std::unique_ptr<QCoreApplication> app_;
-  QtEventPump pump_;
-  EventPump* before_ = nullptr;
   pm::test::TempProgramDir dir_{"pm-config-bench"};
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "platform/qt/qt_toolkit.h"
+#include "platform/qt_event_pump.h"
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   QApplication app(qtArgc, qtArgv);
   pm::ui::InstallQtToolkit();
+  // Waits process events through the program's pump, as in the program.
+  pm::QtEventPump pump;
+  pm::SetEventPump(&pump);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -15,29 +15,9 @@
 namespace pm {
 namespace {
 
-class PumpEnvironment {
- public:
-  PumpEnvironment() {
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "pressmill-bench";
-      static char* argv[] = {name, nullptr};
-      app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    before_ = SetEventPump(&pump_);
-  }
-  ~PumpEnvironment() { SetEventPump(before_); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-  QtEventPump pump_;
-  EventPump* before_ = nullptr;
-};
-
 enum Kind { kLetters = 0, kLettersFullWidth = 1, kChinese = 2, kChineseTraditional = 3 };
 
 void BM_Generate100kGroups(benchmark::State& state) {
-  PumpEnvironment environment;
   const auto kind = static_cast<Kind>(state.range(0));
   const std::string_view list = CharacterList(1);
   std::function<Text(int)> makeGroup = [&](int n) -> Text {

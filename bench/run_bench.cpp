@@ -33,26 +33,6 @@
 namespace pm {
 namespace {
 
-class WindowEnvironment {
- public:
-  WindowEnvironment() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (QCoreApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "pressmill-bench";
-      static char* argv[] = {name, nullptr};
-      app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    before_ = SetEventPump(&pump_);
-  }
-  ~WindowEnvironment() { SetEventPump(before_); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-  QtEventPump pump_;
-  EventPump* before_ = nullptr;
-};
-
 // About `bytes` of Chinese prose, UTF-8.
 std::string ChineseBody(std::size_t bytes, unsigned seed) {
   static const char* const kWords[] = {"中国", "人民", "经济", "发展", "社会", "文化", "科技", "创新", "城市",
@@ -146,7 +126,6 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce) {
 }
 
 void BM_RunSynchronous(benchmark::State& state) {
-  WindowEnvironment environment;
   for (auto _ : state) {
     state.PauseTiming();
     BenchSites sites;
@@ -164,7 +143,6 @@ BENCHMARK(BM_RunSynchronous)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 // files): the record is read at the start and every file looked up in it.
 // Both runs write the record; this one adds the reading and the lookups.
 void BM_RunSynchronousWithRecord(benchmark::State& state) {
-  WindowEnvironment environment;
   for (auto _ : state) {
     state.PauseTiming();
     BenchSites sites;
@@ -193,7 +171,6 @@ BENCHMARK(BM_RunSynchronousWithRecord)->Iterations(1)->UseManualTime()->Unit(ben
 // The posts of BM_RunSynchronous as the site gets them, sent one after the
 // other through one curl handle; the logins first.
 void BM_PlainArticlePosts(benchmark::State& state) {
-  WindowEnvironment environment;
   for (auto _ : state) {
     state.PauseTiming();
     BenchSites sites;
@@ -251,7 +228,6 @@ BENCHMARK(BM_PlainArticlePosts)->Iterations(1)->UseManualTime()->Unit(benchmark:
 // 50 sites of 20 articles, 10 at once, every answer 20 ms away. vs_ideal is
 // the wall time over (all requests / 10) x 20 ms.
 void BM_RunIndependent(benchmark::State& state) {
-  WindowEnvironment environment;
   for (auto _ : state) {
     state.PauseTiming();
     BenchSites sites;
@@ -269,7 +245,6 @@ void BM_RunIndependent(benchmark::State& state) {
 BENCHMARK(BM_RunIndependent)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LogLines(benchmark::State& state) {
-  WindowEnvironment environment;
   test::TempProgramDir dir{"pm-bench"};
   MainWindow main;
   RunLog log(dir.Path());

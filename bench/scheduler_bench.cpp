@@ -89,8 +89,6 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
     state.SkipWithError("needs a widget application");
     return;
   }
-  QtEventPump pump;
-  EventPump* pumpBefore = SetEventPump(&pump);
   test::TestClock clock(2026, 1, 1, 7, 0, 0);
 
   test::FakeTwcms site;
@@ -167,7 +165,6 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
 
   scheduler->Task().StartOrStop();
   scheduler->Task().Tick();
-  SetEventPump(pumpBefore);
 }
 BENCHMARK(BM_HundredScheduledRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
 

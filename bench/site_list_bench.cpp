@@ -69,14 +69,12 @@ class ProgramEnvironment {
  public:
   ProgramEnvironment() {
     ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);  // the key goes to the temporary folder
-    before_ = SetEventPump(&pump_);
     WordSegmenter::Instance();  // built once at start-up, not part of what is measured
   }
   ~ProgramEnvironment() {
     CloseWindow();
     ConfigStore::Main().Close();
     SiteList::Main().Clear();
-    SetEventPump(before_);
   }
   bool Ok() const { return dir_.Ok() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -116,8 +114,6 @@ class ProgramEnvironment {
  private:
   test::TempProgramDir dir_{"pm-site-bench"};
   test::ScopedScriptedInteractions scripted_;
-  QtEventPump pump_;
-  EventPump* before_ = nullptr;
   std::unique_ptr<MainWindow> window_;
 };
 
