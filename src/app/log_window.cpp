@@ -91,10 +91,11 @@ LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
   const int siteWidth = form_->列表框->fontMetrics().horizontalAdvance(QStringLiteral("127.0.0.1:59393(admin)")) + 16;
   form_->列表框->setColumnWidth(1, std::max(150, siteWidth));
   // The newest row stays in view. Rows may come by the thousand a second, so
-  // the list is scrolled and painted at most every 50 ms, not once per row.
+  // the list is scrolled and painted at most ten times a second, not once per
+  // row: a paint of the whole list takes the window's thread milliseconds.
   auto* repaint = new QTimer(this);
   repaint->setSingleShot(true);
-  repaint->setInterval(50);
+  repaint->setInterval(100);
   connect(repaint, &QTimer::timeout, this, [this] {
     form_->列表框->scrollToBottom();
     form_->列表框->setUpdatesEnabled(true);

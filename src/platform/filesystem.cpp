@@ -7,8 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "platform/charset.h"
@@ -49,6 +54,95 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+// Flushes files to disk on a thread of its own, so the caller does not wait
+// for the disk. Appends that follow one another within kGather share one
+// flush per file: a flush slows the other file work of the moment, and a run
+// appends to its records every millisecond or so. Made on first use and
+// never destroyed, as appends may still come while statics are torn down.
+class Flusher {
+ public:
+  static Flusher& Instance() {
+    static Flusher* flusher = new Flusher();
+    return *flusher;
+  }
+
+  void Ask(std::string native, bool newFile) {
+    {
+      std::lock_guard lock(mutex_);
+      bool queued = false;
+      for (Entry& entry : queue_) {
+        if (entry.path != native) continue;
+        entry.newFile = entry.newFile || newFile;
+        queued = true;
+        break;
+      }
+      if (!queued) queue_.push_back(Entry{std::move(native), newFile});
+    }
+    work_.notify_one();
+  }
+
+  // Until no flush waits and none is under way; what waits goes at once.
+  void WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    hurry_ = true;
+    work_.notify_one();
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  }
+
+ private:
+  static constexpr auto kGather = std::chrono::milliseconds(20);
+
+  struct Entry {
+    std::string path;
+    bool newFile = false;  // its folder entry must reach the disk too
+  };
+
+  Flusher() {
+    std::thread([this] { Loop(); }).detach();
+  }
+
+  [[noreturn]] void Loop() {
+    for (;;) {
+      std::deque<Entry> batch;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return !queue_.empty(); });
+        work_.wait_for(lock, kGather, [this] { return hurry_; });
+        batch.swap(queue_);
+        busy_ = true;
+      }
+      for (const Entry& entry : batch) Flush(entry);
+      {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        if (queue_.empty()) hurry_ = false;
+      }
+      idle_.notify_all();
+    }
+  }
+
+  // The file's size is part of what fdatasync makes durable.
+  static void Flush(const Entry& entry) {
+    const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+    if (!entry.newFile) return;
+    const std::size_t slash = entry.path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : entry.path.substr(0, slash));
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, idle_;
+  std::deque<Entry> queue_;
+  bool busy_ = false;
+  bool hurry_ = false;  // someone waits for the flushes
+};
 
 bool StatOf(const Text& path, struct stat& st) {
   std::string native = NativePath(path);
@@ -216,7 +310,7 @@ bool WriteFileAtomic(const Text& path, std::string_view bytes) {
   return true;
 }
 
-bool AppendFileDurably(const Text& path, std::string_view bytes) {
+bool AppendFileThenFlush(const Text& path, std::string_view bytes) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return false;
   struct stat st;
@@ -224,20 +318,13 @@ bool AppendFileDurably(const Text& path, std::string_view bytes) {
   if (existed && !S_ISREG(st.st_mode)) return false;
   int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  // The file's size is part of what fdatasync makes durable.
-  bool ok = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
+  bool ok = WriteAll(fd, bytes);
   if (::close(fd) != 0) ok = false;
-  if (ok && !existed) {
-    const std::size_t slash = native.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      ::fsync(dirFd);
-      ::close(dirFd);
-    }
-  }
+  if (ok) Flusher::Instance().Ask(std::move(native), !existed);
   return ok;
 }
+
+void WaitForFlushes() { Flusher::Instance().WaitUntilIdle(); }
 
 bool AppendFile(const Text& path, std::string_view bytes) {
   std::string native = NativePath(path);

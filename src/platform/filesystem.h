@@ -63,11 +63,15 @@ bool WriteFile(const Text& path, std::string_view bytes);
 // permission bits.
 bool WriteFileAtomic(const Text& path, std::string_view bytes);
 
-// Appends `bytes` to the end of the file (created when missing) and flushes
-// the file, and the folder entry of a new file, to disk before returning; so
-// once it returns true a crash cannot lose what was appended. A crash during
-// the call may leave a part of `bytes` at the end.
-bool AppendFileDurably(const Text& path, std::string_view bytes);
+// Appends `bytes` to the end of the file (created when missing) in one write
+// before returning, so a crash of the program cannot lose them; a helper
+// thread then flushes the file, and the folder entry of a new file, to disk
+// within some 20 ms (appends of that time share one flush), so a power loss
+// can cost only what was appended in the last moments.
+bool AppendFileThenFlush(const Text& path, std::string_view bytes);
+// Returns once every flush asked for by AppendFileThenFlush before the call
+// has reached the disk.
+void WaitForFlushes();
 
 // Appends `bytes` to the end of the file (created when missing) in one write,
 // without waiting for the disk: what it wrote survives the process, not a

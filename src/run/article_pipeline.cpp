@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "run/article_source.h"
@@ -27,16 +28,26 @@ bool AliasTaken(const Text& answer) {
   return FindChars(answer, kTaken) != std::string_view::npos;
 }
 
+// A line of the article's: kept with its other lines while it holds them,
+// else logged at once.
+void Say(RunContext& run, int position, PreparedArticle& article, const Text& line) {
+  if (article.holdLines) {
+    article.lines.push_back(line);
+  } else {
+    run.log.LogLine(position, line);
+  }
+}
+
 // After an answer that may hide a stored post: none at all (a time-out, a
 // dropped connection, an empty body), or "alias taken", which the post's own
 // earlier copy may have caused. True when the site lists the title.
-bool FoundOnSite(RunContext& run, int position, const Text& title) {
+bool FoundOnSite(RunContext& run, int position, PreparedArticle& article, const Text& title) {
   static const Text kFound = Gb("站点上已有该文章，不再重复发布："), kNotFound = Gb("站点上没有找到该文章：");
   static const Text kUnreadable = Gb("无法读取站点的文章搜索页，按未找到处理：");
   switch (FindArticleByTitle(run.Run(position).session, title)) {
-    case ArticleSearch::Found: run.log.LogLine(position, kFound + title); return true;
-    case ArticleSearch::NotFound: run.log.LogLine(position, kNotFound + title); return false;
-    case ArticleSearch::Unreadable: run.log.LogLine(position, kUnreadable + title); return false;
+    case ArticleSearch::Found: Say(run, position, article, kFound + title); return true;
+    case ArticleSearch::NotFound: Say(run, position, article, kNotFound + title); return false;
+    case ArticleSearch::Unreadable: Say(run, position, article, kUnreadable + title); return false;
   }
   return false;
 }
@@ -47,23 +58,28 @@ bool FoundOnSite(RunContext& run, int position, const Text& title) {
 // first "alias taken", the site is searched for the title, so a post that
 // did arrive is never sent twice; `lookedUp` says a search was made for this
 // article. True when published or found on the site (`found`).
-bool PostDraft(RunContext& run, int position, ArticleDraft& draft, int& suffixesUsed, bool& lookedUp, bool& found) {
+bool PostDraft(RunContext& run, int position, PreparedArticle& article, int& suffixesUsed, bool& lookedUp,
+               bool& found) {
   static const Text kRetryAlias = Gb("别名已被其它内容使用，改用别名 "), kRetryAliasEnd = Gb(" 重新发布");
   SiteRun& site = run.Run(position);
+  ArticleDraft& draft = article.draft;
   Text answer;
-  bool published = PublishArticle(site.session, draft, &answer);
+  bool published = article.encoded ? SendArticlePost(site.session, article.post, &answer)
+                                   : PublishArticle(site.session, draft, &answer);
+  // A repeat or another alias makes its post afresh.
+  article.encoded = false;
   for (;;) {
     if (published) return true;
     const bool lost = answer.empty();
     const bool taken = !lost && !draft.alias.empty() && AliasTaken(answer);
     if (lost || (taken && !lookedUp)) {
       lookedUp = true;
-      if (FoundOnSite(run, position, draft.title)) return found = true;
+      if (FoundOnSite(run, position, article, draft.title)) return found = true;
     }
     if (!taken || suffixesUsed >= kAliasSuffixes) return false;
     ++suffixesUsed;
-    draft.alias = site.alias + "_" + std::to_string(suffixesUsed + 1);
-    run.log.LogLine(position, kRetryAlias + draft.alias + kRetryAliasEnd);
+    draft.alias = article.alias + "_" + std::to_string(suffixesUsed + 1);
+    Say(run, position, article, kRetryAlias + draft.alias + kRetryAliasEnd);
     published = PublishArticle(site.session, draft, &answer);
   }
 }
@@ -84,13 +100,15 @@ Text Preview(const Text& text, std::size_t count) {
 }
 
 // A dry run's line for an article: what would go out.
-void LogPreview(RunContext& run, int position, const Text& path, const ArticleDraft& draft) {
+void LogPreview(RunContext& run, int position, PreparedArticle& article) {
+  const Text& path = article.path;
+  const ArticleDraft& draft = article.draft;
   static const Text kFile = Gb("预览：文件 "), kTitle = Gb(" | 标题 "), kAlias = Gb(" | 别名 "),
                     kKeywords = Gb(" | 关键词 "), kTags = Gb(" | 标签 "), kAuthor = Gb(" | 作者 "),
                     kCategory = Gb(" | 分类 "), kBody = Gb(" | 正文 ");
-  run.log.LogLine(position, kFile + path + kTitle + draft.title + kAlias + draft.alias + kKeywords + draft.seoKeywords +
-                                kTags + draft.tags + kAuthor + draft.author + kCategory +
-                                std::to_string(draft.categoryId) + kBody + Preview(draft.content, 100));
+  Say(run, position, article,
+      kFile + path + kTitle + draft.title + kAlias + draft.alias + kKeywords + draft.seoKeywords + kTags + draft.tags +
+          kAuthor + draft.author + kCategory + std::to_string(draft.categoryId) + kBody + Preview(draft.content, 100));
 }
 
 // TopWords takes a count below 1 as 5.
@@ -124,84 +142,78 @@ void StoreDrawnFlags(RunContext& run, int position, const AttributeFlags& flags)
 
 }  // namespace
 
-bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
-  static const Text kMissing = Gb("文章不存在：");
-  static const Text kPublished = Gb("已成功更新 "), kPublished2 = Gb(" 篇文章[分类:");
-  static const Text kFailed = Gb("更新失败："), kFailed2 = Gb("[分类:");
+PreparedArticle PrepareArticle(RunContext& run, int position) {
   static const Text kSkipped = Gb("本站点已发布过此文章，跳过：");
-
+  PreparedArticle article;
   SiteRun& site = run.Run(position);
   const SiteConfig& config = site.site;
-  if (!config.enabled || site.finished.load()) return true;
+  if (!config.enabled || site.finished.load()) return article;
 
   if (!site.record.IsOpen()) site.record.Open(run.programDir, SiteLabel(config), run.state.dryRun);
 
   // Files the site already has are passed over within this step, so a
   // resumed run does not spend a cycle or a pause on each of them.
-  Text path, hash;
   std::string bytes;
   Text text;
   for (;;) {
     ++site.cursor;
     if (site.cursor > site.fileCount || run.state.stop.load() || site.stopRequested.load()) {
-      FinishSite(run, position);
-      return true;
+      article.kind = PreparedArticle::Kind::EndOfSite;
+      return article;
     }
-    path = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
+    article.path = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
     int mode = config.fileEncoding;
-    text = ReadArticleText(path, mode, bytes);
-    hash = ContentHash(bytes);
-    if (!config.skipPublished || bytes.empty() || !site.record.Holds(hash)) break;
+    text = ReadArticleText(article.path, mode, bytes);
+    article.hash = ContentHash(bytes);
+    if (!config.skipPublished || bytes.empty() || !site.record.Holds(article.hash)) break;
     ++site.skippedCount;
-    run.log.LogLine(position, kSkipped + path);
+    article.lines.push_back(kSkipped + article.path);
   }
+  article.size = static_cast<std::int64_t>(bytes.size());
   Text body = BodyOf(text);
   if (body.empty()) {
-    run.log.LogLine(position, kMissing + path);
-    return true;
+    article.kind = PreparedArticle::Kind::Missing;
+    return article;
   }
+  article.kind = PreparedArticle::Kind::Post;
 
-  Text title = TitleFromPath(path);
+  Text title = TitleFromPath(article.path);
   if (config.firstLineAsTitle) TakeFirstLineAsTitle(title, body);
   if (config.paragraphTags) body = WithParagraphTags(body);
 
+  ArticleDraft& draft = article.draft;
   if (config.keywordMethod == kMethodSegmentation && config.tagMethod == kMethodSegmentation) {
     // Both from the same text: one count of its words serves both, each
     // taking the head of the same ranking.
     const int keywordCount = EffectiveWordCount(RandomBetween(config.keywordCountMin, config.keywordCountMax));
     const int tagCount = EffectiveWordCount(RandomBetween(config.tagCountMin, config.tagCountMax));
     const TextList ranked = Split(TopWords(body + title, std::max(keywordCount, tagCount)), ",");
-    site.keywords = JoinHead(ranked, keywordCount);
-    site.tags = JoinHead(ranked, tagCount);
+    draft.seoKeywords = JoinHead(ranked, keywordCount);
+    draft.tags = JoinHead(ranked, tagCount);
   } else {
-    site.keywords = ChoosePhrases(config.keywordMethod, config.keywordCountMin, config.keywordCountMax,
-                                  site.keywordList, site.keywordDeck, title, body);
-    site.tags = ChoosePhrases(config.tagMethod, config.tagCountMin, config.tagCountMax, site.tagList, site.tagDeck,
-                              title, body);
+    draft.seoKeywords = ChoosePhrases(config.keywordMethod, config.keywordCountMin, config.keywordCountMax,
+                                      site.keywordList, site.keywordDeck, title, body);
+    draft.tags = ChoosePhrases(config.tagMethod, config.tagCountMin, config.tagCountMax, site.tagList, site.tagDeck,
+                               title, body);
   }
-  site.author = site.authorList.empty() ? config.domain
-                                        : site.authorList[static_cast<std::size_t>(site.authorDeck.Draw(
-                                                              1, static_cast<int>(site.authorList.size()))) -
-                                                          1];
-  site.categoryId = 0;
-  if (!TakeCategoryMarker(title, site.categoryId) && !site.categoryIds.empty())
-    site.categoryId = site.categoryIds[static_cast<std::size_t>(
-                                           site.categoryDeck.Draw(1, static_cast<int>(site.categoryIds.size()))) -
-                                       1];
+  draft.author = site.authorList.empty() ? config.domain
+                                         : site.authorList[static_cast<std::size_t>(site.authorDeck.Draw(
+                                                               1, static_cast<int>(site.authorList.size()))) -
+                                                           1];
+  if (!TakeCategoryMarker(title, draft.categoryId) && !site.categoryIds.empty())
+    draft.categoryId = site.categoryIds[static_cast<std::size_t>(
+                                            site.categoryDeck.Draw(1, static_cast<int>(site.categoryIds.size()))) -
+                                        1];
   switch (config.aliasMode) {
-    case kAliasTitleInitials: site.alias = AliasFromTitle(title); break;
-    case kAliasRandomLetters: site.alias = RandomLetters(config.aliasLettersMin, config.aliasLettersMax); break;
-    default: site.alias.clear(); break;
+    case kAliasTitleInitials: article.alias = AliasFromTitle(title); break;
+    case kAliasRandomLetters: article.alias = RandomLetters(config.aliasLettersMin, config.aliasLettersMax); break;
+    default: break;
   }
 
-  ArticleDraft draft;
-  draft.categoryId = site.categoryId;
-  draft.title = title;
+  article.title = title;
+  draft.title = std::move(title);
   draft.content = std::move(body);
-  draft.alias = site.alias;
-  draft.tags = site.tags;
-  draft.author = site.author;
-  draft.seoKeywords = site.keywords;
+  draft.alias = article.alias;
   draft.source = config.source;
   draft.viewsMin = config.viewCountMin;
   draft.viewsMax = config.viewCountMax;
@@ -209,52 +221,101 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
   draft.randomAttributes = config.randomAttributes;
   draft.localiseRemoteImages = config.localiseRemoteImages;
   draft.autoThumbnail = config.autoThumbnail;
-
-  bool published = false;
-  if (run.state.dryRun) {
-    LogPreview(run, position, path, draft);
-    published = true;
-  } else {
-    int suffixesUsed = 0;
-    bool lookedUp = false, found = false;
-    // A run that died mid-post may have sent this very content.
-    const Text maybeSent = site.record.MaybeSent(hash);
-    lookedUp = !maybeSent.empty();
-    if (lookedUp && FoundOnSite(run, position, maybeSent)) {
-      published = found = true;
-      draft.title = maybeSent;
-    } else {
-      site.record.MarkSending(hash, draft.title);
-    }
-    for (int attempt = 1; attempt <= kAttempts && !published; ++attempt) {
-      published = PostDraft(run, position, draft, suffixesUsed, lookedUp, found);
-      if (published || run.state.stop.load() || site.finished.load() || attempt == kAttempts ||
-          !run.Switches().retryOnFailure)
-        break;
-      RunWait(100, nullptr, &run);
-    }
-    if (config.randomAttributes) StoreDrawnFlags(run, position, draft.flags);
-    // Before anything else can go wrong: the record must hold every post
-    // that went out.
-    if (published)
-      site.record.Append(PublishRecordLine{
-          {}, path, static_cast<std::int64_t>(bytes.size()), hash, draft.title, draft.alias, draft.categoryId});
+  if (!run.state.dryRun && !draft.autoThumbnail) {
+    article.post = EncodeArticlePost(site.session, draft);
+    article.encoded = true;
   }
+  return article;
+}
 
+bool ArticleIsDue(RunContext& run, int position, PreparedArticle& article, bool ahead) {
+  SiteRun& site = run.Run(position);
+  if (article.kind == PreparedArticle::Kind::None || site.finished.load()) {
+    article.kind = PreparedArticle::Kind::None;
+    return false;
+  }
+  if (run.state.stop.load() || site.stopRequested.load()) article.kind = PreparedArticle::Kind::EndOfSite;
+  if (ahead && article.kind == PreparedArticle::Kind::Post && !fs::Exists(article.path))
+    article.kind = PreparedArticle::Kind::Missing;
+  return article.kind == PreparedArticle::Kind::Post;
+}
+
+void LogHeldLines(RunContext& run, int position, PreparedArticle& article) {
+  for (const Text& line : article.lines) run.log.LogLine(position, line);
+  article.lines.clear();
+}
+
+void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article) {
+  static const Text kMissing = Gb("文章不存在：");
+  LogHeldLines(run, position, article);
+  switch (article.kind) {
+    case PreparedArticle::Kind::EndOfSite: FinishSite(run, position); break;
+    case PreparedArticle::Kind::Missing: run.log.LogLine(position, kMissing + article.path); break;
+    case PreparedArticle::Kind::None:
+    case PreparedArticle::Kind::Post: break;
+  }
+}
+
+bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
+  ArticleDraft& draft = article.draft;
+  if (run.state.dryRun) {
+    LogPreview(run, position, article);
+    return true;
+  }
+  SiteRun& site = run.Run(position);
+  bool published = false;
+  int suffixesUsed = 0;
+  bool lookedUp = false, found = false;
+  // A run that died mid-post may have sent this very content.
+  const Text maybeSent = site.record.MaybeSent(article.hash);
+  lookedUp = !maybeSent.empty();
+  if (lookedUp && FoundOnSite(run, position, article, maybeSent)) {
+    published = found = true;
+    draft.title = maybeSent;
+  } else {
+    site.record.MarkSending(article.hash, draft.title);
+  }
+  for (int attempt = 1; attempt <= kAttempts && !published; ++attempt) {
+    published = PostDraft(run, position, article, suffixesUsed, lookedUp, found);
+    if (published || run.state.stop.load() || site.finished.load() || attempt == kAttempts ||
+        !run.Switches().retryOnFailure)
+      break;
+    RunWait(100, nullptr, &run);
+  }
+  if (site.site.randomAttributes) StoreDrawnFlags(run, position, draft.flags);
+  // Before anything else can go wrong: the record must hold every post that
+  // went out.
+  if (published) {
+    site.record.Append(
+        PublishRecordLine{{}, article.path, article.size, article.hash, draft.title, draft.alias, draft.categoryId});
+    // Here, not when the outcome is booked: the next site's article may be
+    // this very file (sites that share a folder), and it looks for it as soon
+    // as this step has ended.
+    if (site.site.deletePublishedFiles) DeleteArticleFile(article.path);
+  }
+  return published;
+}
+
+bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool published, bool synchronous) {
+  static const Text kPublished = Gb("已成功更新 "), kPublished2 = Gb(" 篇文章[分类:");
+  static const Text kFailed = Gb("更新失败："), kFailed2 = Gb("[分类:");
+  LogHeldLines(run, position, article);
+  SiteRun& site = run.Run(position);
+  const SiteConfig& config = site.site;
+  const int categoryId = article.draft.categoryId;
   if (published) {
     ++site.successCount;
     site.consecutiveFailures = 0;
     run.state.publishedTotal.fetch_add(1);
     if (!run.state.dryRun) {
-      run.log.LogLine(position, kPublished + std::to_string(site.successCount) + kPublished2 +
-                                    std::to_string(site.categoryId) + "]");
-      if (config.deletePublishedFiles) DeleteArticleFile(path);
+      run.log.LogLine(position,
+                      kPublished + std::to_string(site.successCount) + kPublished2 + std::to_string(categoryId) + "]");
     }
     const int quota = run.Quota(config);
     if (quota >= 1 && site.successCount >= quota) FinishSite(run, position);
   } else {
     run.state.failedTotal.fetch_add(1);
-    run.log.LogLine(position, kFailed + title + kFailed2 + std::to_string(site.categoryId) + "]");
+    run.log.LogLine(position, kFailed + article.title + kFailed2 + std::to_string(categoryId) + "]");
     if (++site.consecutiveFailures >= kFailuresPerPass) {
       site.consecutiveFailures = 0;
       return false;
@@ -274,6 +335,17 @@ bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
     }
   }
   return true;
+}
+
+bool PublishNextArticle(RunContext& run, int position, bool synchronous) {
+  PreparedArticle article = PrepareArticle(run, position);
+  if (!ArticleIsDue(run, position, article, /*ahead=*/false)) {
+    SettleUnsentArticle(run, position, article);
+    return true;
+  }
+  LogHeldLines(run, position, article);
+  const bool published = SendArticle(run, position, article);
+  return BookArticle(run, position, article, published, synchronous);
 }
 
 }  // namespace pm

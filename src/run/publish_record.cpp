@@ -167,6 +167,7 @@ std::vector<PublishRecordLine> ReadPublishRecord(const Text& path) {
 
 void PublishRecord::Open(const Text& programDir, const Text& siteLabel, bool readOnly) {
   folder_ = PublishRecordFolder(programDir);
+  folderMade_ = false;
   path_ = fs::JoinPath(folder_, PublishRecordFileName(siteLabel));
   hashes_.clear();
   std::string bytes;
@@ -193,13 +194,25 @@ void PublishRecord::Open(const Text& programDir, const Text& siteLabel, bool rea
 
 Text PublishRecord::PendingPath() const { return path_ + ".pending"; }
 
+bool PublishRecord::AppendToFile(const Text& path, const Text& text, bool flush) {
+  auto append = [&] {
+    if (!folderMade_) folderMade_ = fs::MakeDirs(folder_);
+    return folderMade_ && (flush ? fs::AppendFileThenFlush(path, text) : fs::AppendFile(path, text));
+  };
+  if (append()) return true;
+  // The folder may have gone since it was made.
+  if (!folderMade_) return false;
+  folderMade_ = false;
+  return append();
+}
+
 void PublishRecord::MarkSending(const Text& hash, const Text& title) {
-  if (path_.empty() || !fs::MakeDirs(folder_)) return;
+  if (path_.empty()) return;
   // Appended, never rewritten during a run, so no earlier note can be lost;
-  // not waited for on the disk: the note guards against the death of the
-  // process in the moment between a post stored and its line written (the
-  // line itself is made durable).
-  fs::AppendFile(PendingPath(), hash + '\t' + Field(title) + "\r\n");
+  // not flushed to disk: the note guards against the death of the process in
+  // the moment between a post stored and its line written (the line itself
+  // is flushed).
+  AppendToFile(PendingPath(), hash + '\t' + Field(title) + "\r\n", /*flush=*/false);
 }
 
 Text PublishRecord::MaybeSent(const Text& hash) const {
@@ -218,8 +231,7 @@ bool PublishRecord::Append(PublishRecordLine line) {
   if (needsLineBreak_) text += "\r\n";
   text += Field(line.time) + '\t' + Field(line.path) + '\t' + std::to_string(line.size) + '\t' + line.hash + '\t' +
           Field(line.title) + '\t' + Field(line.alias) + '\t' + std::to_string(line.categoryId) + "\r\n";
-  if (!fs::MakeDirs(folder_)) return false;
-  const bool written = fs::AppendFileDurably(path_, text);
+  const bool written = AppendToFile(path_, text, /*flush=*/true);
   if (written) needsLineBreak_ = false;
   return written;
 }

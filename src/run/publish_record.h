@@ -6,9 +6,11 @@
 //
 // A line is GB18030 text, fields separated by TAB, ended by CR LF:
 //   time, file path, size in bytes, content hash, title, alias, category id
-// TABs, CRs and LFs inside a field are written as spaces. A line is appended
-// and flushed to disk before the call returns, so a line exists for every post
-// that succeeded before a crash; a post that did not succeed never gets one.
+// TABs, CRs and LFs inside a field are written as spaces. A line is in the
+// file before the call returns, so a line exists for every post that
+// succeeded before the program died; a helper thread flushes it to disk while
+// the next post goes out (WaitForFlushes at the end of a run waits for the
+// last). A post that did not succeed never gets one.
 // A crash during the write can leave a torn last line: reading ignores every
 // line that is not whole, and the next append starts on a new line.
 //
@@ -74,9 +76,9 @@ class PublishRecord {
   // that died before recording it; empty when there is none.
   Text MaybeSent(const Text& hash) const;
 
-  // Appends the line (time filled in when empty) and flushes it to disk. False
-  // when it could not be written; the hash counts as held either way, as the
-  // post it stands for went out.
+  // Appends the line (time filled in when empty); its flush to disk follows on
+  // the helper thread. False when it could not be written; the hash counts as
+  // held either way, as the post it stands for went out.
   bool Append(PublishRecordLine line);
 
  private:
@@ -93,6 +95,9 @@ class PublishRecord {
   // Hash and title of posts that dead runs left on their way.
   std::vector<std::pair<Text, Text>> sent_;
   Text PendingPath() const;
+  // Appends to a file in the record's folder, made at the first append.
+  bool AppendToFile(const Text& path, const Text& text, bool flush);
+  bool folderMade_ = false;
 };
 
 }  // namespace pm

@@ -7,13 +7,14 @@
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
-#include "run/article_pipeline.h"
 #include "run/article_steps.h"
 #include "run/elapsed_text.h"
 #include "run/site_worker.h"
+#include "run/synchronous_round.h"
 #include "text/text_numbers.h"
 
 namespace pm {
@@ -133,6 +134,8 @@ void RunController::Run(bool scheduled, bool dryRun) {
   const bool synchronous = ui.GetChecked(W(), Gb("单选框同步循环"));
   StartSites(synchronous);
   if (synchronous && !state.stop.load()) SynchronousLoop();
+  // Every record line of the run is on the disk before the run says it ended.
+  fs::WaitForFlushes();
 
   Summary();
   ending_ = true;
@@ -235,14 +238,14 @@ void RunController::WaitForFreeSlot() {
 void RunController::SynchronousLoop() {
   static const Text kInterval = Gb("编辑框循环间隔");
   RunState& state = context_.state;
-  const int count = context_.SiteCount();
-  while (state.activeSites.load() != 0) {
-    for (int p = 1; p <= count; ++p) {
-      if (!PublishNextArticle(context_, p, /*synchronous=*/true)) FinishSite(context_, p);
-      ProcessPendingEvents();
-    }
+  auto intervalMs = [] {
     const double ms = std::trunc(Seconds(ui::Ui().GetText(W(), kInterval)) * 1000);
-    RunWait(ms > 0 ? static_cast<std::int64_t>(ms) : 0, &state.stop, &context_);
+    return ms > 0 ? static_cast<std::int64_t>(ms) : std::int64_t{0};
+  };
+  SynchronousRounds rounds(context_);
+  while (state.activeSites.load() != 0) {
+    rounds.Round([&intervalMs] { return intervalMs() == 0; });
+    RunWait(intervalMs(), &state.stop, &context_);
   }
 }
 

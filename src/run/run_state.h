@@ -4,7 +4,10 @@
 // the site workers and the article pipelines pass around (RunContext).
 //
 // Threads. The controller runs on the window's thread; in the independent
-// mode every started site runs on a thread of its own. Shared between them:
+// mode every started site runs on a thread of its own; in the synchronous
+// mode the posts go out on one posting thread while the window's thread makes
+// the next site's article ready (never two threads on one site at once, and
+// a site passes between them through the posting thread's lock). Shared:
 // the stop flag, the published total and the active-site count (atomics), a
 // site's finished and stop-requested flags (atomics: the window's thread
 // reads or sets them), the run switches (a snapshot the window's thread keeps
@@ -56,17 +59,12 @@ struct SiteRun {
 
   TextList keywordList;
   IndexDeck keywordDeck;
-  Text keywords;
   TextList tagList;
   IndexDeck tagDeck;
-  Text tags;
   TextList authorList;
   IndexDeck authorDeck;
-  Text author;
-  Text alias;
   std::vector<int> categoryIds;
   IndexDeck categoryDeck;
-  int categoryId = 0;
 
   bool active = false;  // started in this run; set before its thread starts
   std::atomic<bool> stopRequested{false};

@@ -131,8 +131,7 @@ ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture) {
   return post;
 }
 
-bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answerOut) {
-  static const Text kMarker = Gb("\"发布完成\"");
+EncodedArticlePost EncodeArticlePost(AdminSession& session, ArticleDraft& draft) {
   if (draft.randomAttributes) {
     draft.flags.recommend = Draw();
     draft.flags.hot = Draw();
@@ -149,12 +148,21 @@ bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answerOut)
   }
 
   const ArticlePost post = BuildArticlePost(draft, picture);
+  return EncodedArticlePost{post.fields.Encode(session.siteEncoding), post.timeLimitSeconds};
+}
+
+bool SendArticlePost(AdminSession& session, const EncodedArticlePost& post, Text* answerOut) {
+  static const Text kMarker = Gb("\"发布完成\"");
   int mode = kCharsetDetect;
-  const Text answer = session.engine.Request(session.Method(), AdminUrl(session, route::kArticleAdd),
-                                             post.fields.Encode(session.siteEncoding), mode, post.timeLimitSeconds);
+  const Text answer = session.engine.Request(session.Method(), AdminUrl(session, route::kArticleAdd), post.form, mode,
+                                             post.timeLimitSeconds);
   const bool published = FindChars(answer, kMarker) != std::string_view::npos;
   if (answerOut != nullptr) *answerOut = answer;
   return published;
+}
+
+bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answerOut) {
+  return SendArticlePost(session, EncodeArticlePost(session, draft), answerOut);
 }
 
 }  // namespace pm

@@ -68,7 +68,22 @@ ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture);
 // draft.flags, for the caller to store in the site record in place of its
 // settings. `answer`, when given, receives the site's answer (empty when the
 // request failed), for callers that tell refusals apart. Never logs.
+// The same as SendArticlePost(session, EncodeArticlePost(session, draft)).
 bool PublishArticle(AdminSession& session, ArticleDraft& draft, Text* answer = nullptr);
+
+// The article post as it goes on the wire: the form encoded for the site.
+struct EncodedArticlePost {
+  std::string form;
+  int timeLimitSeconds = 30;
+};
+// What PublishArticle does before its request: the random flags drawn into
+// draft.flags (when asked for), the thumbnail uploaded (when asked for, the
+// only part that reaches the site), the post built and encoded in the
+// session's site encoding. Without a thumbnail it sends nothing, so a caller
+// may make the post ready ahead of its sending.
+EncodedArticlePost EncodeArticlePost(AdminSession& session, ArticleDraft& draft);
+// Sends the post; true and `answer` as PublishArticle.
+bool SendArticlePost(AdminSession& session, const EncodedArticlePost& post, Text* answer = nullptr);
 
 // Makes `imageUrl` the site's own: an empty address gives "", an address
 // without "://" is already the site's and comes back unchanged; otherwise the

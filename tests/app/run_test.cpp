@@ -349,6 +349,60 @@ TEST_F(RunTest, TakenAliasGoesOutAgainWithANumberedSuffix) {
   EXPECT_EQ(run_.Count(run_.Label(a), "更新失败：cd[分类:1]"), 1);
 }
 
+// In the synchronous mode the next site's post goes out while the one before
+// is booked: every article's lines still come together, in site order, even
+// when the booking takes long (a quota reached, the site's slow sitemap).
+TEST_F(RunTest, SynchronousLinesKeepTheOrderOfTheSteps) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 0});
+  const int b = run_.AddSite({.files = 0});
+  for (auto [site, taken] : {std::pair{a, "ab"}, std::pair{b, "cd"}}) {
+    FakeArticle existing;
+    existing.alias = taken;
+    run_.Fake(site).AddArticle(existing);
+    run_.WriteArticle(site, std::string(taken) + ".txt", "an article body");
+    run_.Site(site).aliasMode = kAliasTitleInitials;
+  }
+  run_.Site(a).updateQuantity = 1;
+  run_.Fake(a).SetFault("sitemap-index-ajax-1", FakeFault::Slow(std::chrono::milliseconds(200)));
+  run_.Run();
+  const std::string la = run_.Label(a), lb = run_.Label(b);
+  std::vector<LoggedLine> loop;
+  bool inLoop = false;
+  for (const LoggedLine& l : run_.Lines()) {
+    if (l.message.rfind("已停止更新", 0) == 0 && l.site == lb) break;
+    if (inLoop) loop.push_back(l);
+    inLoop = inLoop || l.message == "更新前的准备工作已就绪";
+  }
+  const std::vector<LoggedLine> expected = {
+      {la, "站点上没有找到该文章：ab"},
+      {la, "别名已被其它内容使用，改用别名 ab_2 重新发布"},
+      {la, "已成功更新 1 篇文章[分类:1]"},
+      {la, "刷新XML地图.."},
+      {la, "已停止更新，本次成功更新 1 篇"},
+      {lb, "站点上没有找到该文章：cd"},
+      {lb, "别名已被其它内容使用，改用别名 cd_2 重新发布"},
+      {lb, "已成功更新 1 篇文章[分类:1]"},
+      {lb, "刷新XML地图.."},
+  };
+  EXPECT_EQ(loop, expected);
+}
+
+// Sites that share a folder and delete what they publish: a file one site
+// has posted is not posted by the next, though that one had already read it.
+TEST_F(RunTest, SitesSharingAFolderPostADeletedFileOnce) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 1});
+  const int b = run_.AddSite({.files = 0});
+  run_.Site(b).articleDirectory = run_.Site(a).articleDirectory;
+  for (int p : {a, b}) run_.Site(p).deletePublishedFiles = true;
+  run_.Run();
+  EXPECT_EQ(run_.Fake(a).Articles().size() + run_.Fake(b).Articles().size(), 1u);
+  const std::string file = GbToUtf8(run_.Site(a).articleDirectory) + "/article1.txt";
+  EXPECT_EQ(run_.Count(run_.Label(b), "文章不存在：" + file), 1);
+  EXPECT_FALSE(run_.dir().Exists(run_.Folder(a) + "/article1.txt"));
+}
+
 TEST_F(RunTest, StopDuringSynchronousPreparationSkipsTheLoop) {
   run_.Synchronous(true);
   const int a = run_.AddSite({.files = 2});
@@ -368,31 +422,38 @@ TEST_F(RunTest, StopDuringSynchronousPreparationSkipsTheLoop) {
 }
 
 TEST_F(RunTest, StopDuringPublishingEndsEverySiteAndTheRun) {
-  const int a = run_.AddSite({.files = 50});
-  const int b = run_.AddSite({.files = 50});
-  for (int p : {a, b}) run_.Fake(p).SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(20)));
-  QTimer::singleShot(400, [] {
-    auto* start = Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
-    start->click();
-    EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "正在停止中..");
-    start->click();  // a third press changes nothing
-    EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "正在停止中..");
-  });
-  run_.Run();
-  EXPECT_EQ(run_.Count(kGlobal, "已强制全部停止更新"), 1);
-  int total = 0;
-  for (int p : {a, b}) {
-    const int published = static_cast<int>(run_.Fake(p).Articles().size());
-    EXPECT_LT(published, 50);
-    total += published;
-    EXPECT_EQ(run_.Count(run_.Label(p), "已停止更新，本次成功更新 " + std::to_string(published) + " 篇"), 1);
-    EXPECT_EQ(
-        run_.Count(run_.Label(p), "实际更新 " + std::to_string(published) + " 篇（设置更新 50 篇，读取文章数 50 篇）"),
-        1);
+  // The synchronous mode's window waits for each post on another thread and
+  // keeps its events going, so the press lands mid-post in both modes.
+  for (bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "independent");
+    RunHarness run;
+    run.Synchronous(synchronous);
+    const int a = run.AddSite({.files = 50});
+    const int b = run.AddSite({.files = 50});
+    for (int p : {a, b}) run.Fake(p).SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(20)));
+    QTimer::singleShot(400, [] {
+      auto* start = Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
+      start->click();
+      EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "正在停止中..");
+      start->click();  // a third press changes nothing
+      EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "正在停止中..");
+    });
+    run.Run();
+    EXPECT_EQ(run.Count(kGlobal, "已强制全部停止更新"), synchronous ? 0 : 1);
+    int total = 0;
+    for (int p : {a, b}) {
+      const int published = static_cast<int>(run.Fake(p).Articles().size());
+      EXPECT_LT(published, 50);
+      total += published;
+      EXPECT_EQ(run.Count(run.Label(p), "已停止更新，本次成功更新 " + std::to_string(published) + " 篇"), 1);
+      EXPECT_EQ(
+          run.Count(run.Label(p), "实际更新 " + std::to_string(published) + " 篇（设置更新 50 篇，读取文章数 50 篇）"),
+          1);
+    }
+    EXPECT_EQ(Normalised(run.Lines()).back(),
+              (LoggedLine{kGlobal, "总更新了 " + std::to_string(total) + " 篇文章，更新耗费 <elapsed>"}));
+    EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "开始站群更新");
   }
-  EXPECT_EQ(Normalised(run_.Lines()).back(),
-            (LoggedLine{kGlobal, "总更新了 " + std::to_string(total) + " 篇文章，更新耗费 <elapsed>"}));
-  EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "开始站群更新");
 }
 
 TEST_F(RunTest, StopSelectedEndsOnlyThatSite) {

@@ -155,7 +155,7 @@ TEST_F(FileSystem, AppendsCreateThenAddAtTheEnd) {
   for (bool durable : {false, true}) {
     const Text path = At(durable ? "记录.txt" : "notes.txt");
     auto append = [&](std::string_view bytes) {
-      return durable ? fs::AppendFileDurably(path, bytes) : fs::AppendFile(path, bytes);
+      return durable ? fs::AppendFileThenFlush(path, bytes) : fs::AppendFile(path, bytes);
     };
     ASSERT_TRUE(append("one\r\n"));
     ASSERT_TRUE(append("two\r\n"));
@@ -163,10 +163,14 @@ TEST_F(FileSystem, AppendsCreateThenAddAtTheEnd) {
     ASSERT_TRUE(fs::ReadFile(path, read));
     EXPECT_EQ(read, "one\r\ntwo\r\n");
     ASSERT_TRUE(fs::MakeDirs(At("folder")));
-    EXPECT_FALSE(durable ? fs::AppendFileDurably(At("folder"), "x") : fs::AppendFile(At("folder"), "x"));
+    EXPECT_FALSE(durable ? fs::AppendFileThenFlush(At("folder"), "x") : fs::AppendFile(At("folder"), "x"));
   }
   EXPECT_FALSE(fs::AppendFile(At("missing/x.txt"), "x"));
-  EXPECT_FALSE(fs::AppendFileDurably(At("missing/x.txt"), "x"));
+  EXPECT_FALSE(fs::AppendFileThenFlush(At("missing/x.txt"), "x"));
+  // A file gone before its flush costs the flush only: nothing waits for ever.
+  ASSERT_TRUE(fs::AppendFileThenFlush(At("gone.txt"), "x"));
+  ASSERT_TRUE(fs::DeleteFile(At("gone.txt")));
+  fs::WaitForFlushes();
 }
 
 TEST_F(FileSystem, SpecialAndHugeFilesAreNotRead) {

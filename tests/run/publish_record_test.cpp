@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <set>
 
@@ -61,6 +62,20 @@ TEST_F(PublishRecordTest, LinesComeBackAsWrittenAcrossOpens) {
   ASSERT_TRUE(fs::ReadFile(RecordPath(), bytes));
   EXPECT_EQ(GbToUtf8(bytes).substr(0, 20), "2026-12-22 05:00:00\t");
   EXPECT_EQ(bytes.substr(bytes.size() - 5), "\t12\r\n");
+}
+
+// The folder is made once per record; one removed during a run comes back.
+TEST_F(PublishRecordTest, FolderRemovedBetweenAppendsIsMadeAgain) {
+  const PublishRecordLine first = Line("第一篇", "正文一"), second = Line("第二篇", "正文二");
+  PublishRecord record;
+  record.Open(dir_.Path(), Label());
+  ASSERT_TRUE(record.Append(first));
+  std::filesystem::remove_all(fs::NativePath(PublishRecordFolder(dir_.Path())));
+  record.MarkSending(second.hash, second.title);
+  ASSERT_TRUE(record.Append(second));
+  EXPECT_EQ(ReadPublishRecord(RecordPath()), (std::vector<PublishRecordLine>{second}));
+  std::string notes;
+  EXPECT_TRUE(fs::ReadFile(RecordPath() + ".pending", notes));
 }
 
 TEST_F(PublishRecordTest, TornLastLineIsIgnoredAndTheNextLineStartsAfreshAfterIt) {
