@@ -1,6 +1,7 @@
 // Whole publishing runs against in-process fake TWCMS sites (offscreen, with
 // the main window and the log window), the same posts sent by a plain libcurl
-// loop for comparison, and the run log under 100,000 lines.
+// loop for comparison (BM_RunSynchronous reports its time over theirs as
+// vs_plain), and the run log under 100,000 lines.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -125,6 +126,59 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The posts of BM_RunSynchronous as the site gets them, sent one after the
+// other through one curl handle; the logins first. Returns the wall time.
+double PlainPostsOnce() {
+  BenchSites sites;
+  for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
+  // The forms as the pipeline builds them.
+  std::vector<std::pair<std::string, std::string>> posts;  // url, body
+  for (int article = 0; article < 100; ++article) {
+    for (int site = 0; site < 10; ++site) {
+      ArticleDraft draft;
+      draft.categoryId = 1;
+      draft.title = Utf8ToGb(Title(article));
+      draft.content = Utf8ToGb(ChineseBody(5 * 1024, static_cast<unsigned>((site + 1) * 1000 + article)));
+      draft.seoKeywords = TopWords(draft.content + draft.title, 3);
+      draft.tags = TopWords(draft.content + draft.title, 3);
+      draft.alias = AliasFromTitle(draft.title);
+      draft.author = sites.sites.Config(site + 1).domain;
+      posts.emplace_back(sites.fakes[static_cast<std::size_t>(site)]->AdminUrl("article-add-ajax-1"),
+                         BuildArticlePost(draft, {}).fields.Encode(kSiteUtf8));
+    }
+  }
+  CURL* curl = curl_easy_init();
+  std::string sink;
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(p, size * n);
+        return size * n;
+      });
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& fake : sites.fakes) {
+    const std::string login = fake->AdminUrl("index-login");
+    curl_easy_setopt(curl, CURLOPT_URL, login.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_perform(curl);
+    const std::string form = "FORM_HASH=" + fake->options().formHash + "&username=admin&password=admin888";
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_perform(curl);
+  }
+  for (const auto& [url, body] : posts) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    sink.clear();
+    curl_easy_perform(curl);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  curl_easy_cleanup(curl);
+  if (sites.Articles() != posts.size()) return 0;
+  return seconds;
+}
+
 void BM_RunSynchronous(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -134,6 +188,12 @@ void BM_RunSynchronous(benchmark::State& state) {
     const double seconds = RunOnce(sites, /*synchronous=*/true, "5");
     state.SetIterationTime(seconds);
     state.counters["articles"] = static_cast<double>(sites.Articles());
+    // The same posts by a plain libcurl loop, right after: the run's time
+    // over theirs (the target is at most 1.5).
+    state.PauseTiming();
+    const double plain = PlainPostsOnce();
+    state.ResumeTiming();
+    if (plain > 0) state.counters["vs_plain"] = seconds / plain;
   }
 }
 BENCHMARK(BM_RunSynchronous)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -168,59 +228,11 @@ void BM_RunSynchronousWithRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_RunSynchronousWithRecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The posts of BM_RunSynchronous as the site gets them, sent one after the
-// other through one curl handle; the logins first.
 void BM_PlainArticlePosts(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
-    BenchSites sites;
-    for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
-    // The forms as the pipeline builds them.
-    std::vector<std::pair<std::string, std::string>> posts;  // url, body
-    for (int article = 0; article < 100; ++article) {
-      for (int site = 0; site < 10; ++site) {
-        ArticleDraft draft;
-        draft.categoryId = 1;
-        draft.title = Utf8ToGb(Title(article));
-        draft.content = Utf8ToGb(ChineseBody(5 * 1024, static_cast<unsigned>((site + 1) * 1000 + article)));
-        draft.seoKeywords = TopWords(draft.content + draft.title, 3);
-        draft.tags = TopWords(draft.content + draft.title, 3);
-        draft.alias = AliasFromTitle(draft.title);
-        draft.author = sites.sites.Config(site + 1).domain;
-        posts.emplace_back(sites.fakes[static_cast<std::size_t>(site)]->AdminUrl("article-add-ajax-1"),
-                           BuildArticlePost(draft, {}).fields.Encode(kSiteUtf8));
-      }
-    }
-    CURL* curl = curl_easy_init();
-    std::string sink;
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* out) {
-          static_cast<std::string*>(out)->append(p, size * n);
-          return size * n;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& fake : sites.fakes) {
-      const std::string login = fake->AdminUrl("index-login");
-      curl_easy_setopt(curl, CURLOPT_URL, login.c_str());
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-      curl_easy_perform(curl);
-      const std::string form = "FORM_HASH=" + fake->options().formHash + "&username=admin&password=admin888";
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
-      curl_easy_perform(curl);
-    }
-    for (const auto& [url, body] : posts) {
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-      sink.clear();
-      curl_easy_perform(curl);
-    }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    curl_easy_cleanup(curl);
-    state.counters["articles"] = static_cast<double>(sites.Articles());
+    const double seconds = PlainPostsOnce();
+    if (seconds == 0) state.SkipWithError("not every post was stored");
+    state.SetIterationTime(seconds);
   }
 }
 BENCHMARK(BM_PlainArticlePosts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
