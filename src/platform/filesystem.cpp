@@ -55,6 +55,30 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The folder part of a native path: "." for a bare name, "/" at the root.
+std::string FolderOf(const std::string& native) {
+  const std::size_t slash = native.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
+}
+
+// Makes the folder's entries (a new or renamed file) durable; a failure is
+// left alone, the file itself is complete.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Appends in one write to the file at `native`, created when missing.
+bool AppendNative(const std::string& native, std::string_view bytes) {
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
 // Flushes files to disk on a thread of its own, so the caller does not wait
 // for the disk. Appends that follow one another within kGather share one
 // flush per file: a flush slows the other file work of the moment, and a run
@@ -128,13 +152,7 @@ class Flusher {
     if (fd < 0) return;
     ::fdatasync(fd);
     ::close(fd);
-    if (!entry.newFile) return;
-    const std::size_t slash = entry.path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : entry.path.substr(0, slash));
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    ::fsync(dirFd);
-    ::close(dirFd);
+    if (entry.newFile) SyncFolder(FolderOf(entry.path));
   }
 
   std::mutex mutex_;
@@ -273,9 +291,8 @@ bool WriteFile(const Text& path, std::string_view bytes) {
 bool WriteFileAtomic(const Text& path, std::string_view bytes) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return false;
-  std::size_t slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
-  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+  const std::string folder = FolderOf(native);
+  std::string base = native.substr(native.rfind('/') + 1);
 
   struct stat old;
   bool hadFile = ::stat(native.c_str(), &old) == 0;
@@ -301,12 +318,8 @@ bool WriteFileAtomic(const Text& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     return false;
   }
-  // Make the rename itself durable; a failure here leaves a complete file.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  // Make the rename itself durable.
+  SyncFolder(folder);
   return true;
 }
 
@@ -316,12 +329,9 @@ bool AppendFileThenFlush(const Text& path, std::string_view bytes) {
   struct stat st;
   const bool existed = ::stat(native.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) return false;
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (::close(fd) != 0) ok = false;
-  if (ok) Flusher::Instance().Ask(std::move(native), !existed);
-  return ok;
+  if (!AppendNative(native, bytes)) return false;
+  Flusher::Instance().Ask(std::move(native), !existed);
+  return true;
 }
 
 void WaitForFlushes() { Flusher::Instance().WaitUntilIdle(); }
@@ -329,20 +339,13 @@ void WaitForFlushes() { Flusher::Instance().WaitUntilIdle(); }
 bool AppendFile(const Text& path, std::string_view bytes) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return false;
-  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  return AppendNative(native, bytes);
 }
 
 Text WriteTempBeside(const Text& path, std::string_view bytes) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return Text();
-  std::size_t slash = native.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
-  std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-  std::string temp = folder + "/." + base + ".tmpXXXXXX";
+  std::string temp = FolderOf(native) + "/." + native.substr(native.rfind('/') + 1) + ".tmpXXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Text();
   struct stat st {};
