@@ -247,27 +247,16 @@ TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
   }
 }
 
-// Every file under the folder with its content.
-std::map<std::string, std::string> FilesUnder(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().string()] =
-        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<dir>");
-  }
-  return files;
-}
-
 TEST_F(HeadlessRunTest, DryRunShowsEachArticleOnStandardOutputAndChangesNothing) {
   FakeTwcms site;
   site.AddCategory("新闻");
   site.Start();
   Prepare({{&site, 2}}, /*synchronous=*/false);
-  const auto before = FilesUnder(dir_.Path());
+  const auto before = dir_.Contents();
   const Outcome outcome = RunProgram({QStringLiteral("--dry-run")});
   EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
   EXPECT_TRUE(site.Requests().empty());
-  EXPECT_EQ(FilesUnder(dir_.Path()), before);
+  EXPECT_EQ(dir_.Contents(), before);
   int previews = 0;
   for (const std::string& line : Lines(outcome.out)) {
     const std::size_t at = line.find("\t预览：文件 " + dir_.OsFile("articles1/"));

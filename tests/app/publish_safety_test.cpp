@@ -185,17 +185,6 @@ TEST(PublishSafetyTest, SkippedFilesAreNotPostedAgainAndCountApart) {
   }
 }
 
-// Every file under the folder with its size and content.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().string()] =
-        entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<dir>");
-  }
-  return files;
-}
-
 TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDisk) {
   for (bool synchronous : {true, false}) {
     SCOPED_TRACE(synchronous);
@@ -221,14 +210,14 @@ TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDis
       earlier.Append(PublishRecordLine{{}, "/x.txt", 7, ContentHash("earlier"), "x", "", 1});
     }
     const SiteConfig before = site;
-    const auto disk = Snapshot(run.dir().Path());
+    const auto disk = run.dir().Contents();
 
     run.controller().SetListingMethod(ListingMethod::Pattern);
     run.controller().StartDryRun();
     QApplication::processEvents();
 
     for (int p : {a, b}) EXPECT_TRUE(run.Fake(p).Requests().empty()) << p;
-    EXPECT_EQ(Snapshot(run.dir().Path()), disk);
+    EXPECT_EQ(run.dir().Contents(), disk);
     EXPECT_EQ(run.Site(a), before);
     EXPECT_EQ(run.shutdownWindows(), 0);
     // The log window shows what would go out: 100 characters of the body.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,17 @@ class TempProgramDir {
   bool Exists(std::string_view utf8Name) const {
     struct stat st {};
     return ::stat(OsFile(utf8Name).c_str(), &st) == 0;
+  }
+  // Every file under the folder with its content, every folder as "<dir>":
+  // two snapshots compare equal when nothing on disk changed.
+  std::map<std::string, std::string> Contents() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().string()] =
+          entry.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<dir>");
+    }
+    return files;
   }
   void Remove(std::string_view utf8Name) const {
     std::error_code ignored;
