@@ -1,7 +1,7 @@
 #include "batch/site_import_line.h"
 
-#include "config/site_form.h"
 #include "platform/gbtext.h"
+#include "text/text_numbers.h"
 #include "twcms/admin_session.h"
 
 namespace pm {

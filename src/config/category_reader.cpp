@@ -4,6 +4,7 @@
 #include <set>
 
 #include "config/category_tree.h"
+#include "config/category_tree_data.h"
 #include "config/site_form.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"

@@ -10,8 +10,6 @@
 namespace pm {
 namespace {
 
-constexpr int kNoTickImage = 1;
-
 const Text& Main() {
   static const Text name = Gb(ui::names::kMainWindow);
   return name;
@@ -77,54 +75,6 @@ void OpenCategoryPage() {
   const ui::TreeItem item = ui.GetTreeItem(Main(), Tree(), selected);
   const Text domain = NormaliseUrlPart(ui.GetText(Main(), Gb("编辑框域名")));
   ui.Ask().OpenUrl("http://" + domain + "/index.php?cate--cid-" + std::to_string(item.value) + ".html");
-}
-
-std::vector<ui::TreeItem> CategoryTreeItems(const std::vector<CategoryEntry>& entries, const std::set<int>& ticked) {
-  // Children in page order under their parents; the tree order is the walk
-  // of that hierarchy (an entry can hang under a parent met long before).
-  std::vector<std::vector<int>> children(entries.size() + 1);  // the last: the top level
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const int parent = entries[i].parent;
-    const bool valid = parent >= 0 && static_cast<std::size_t>(parent) < i;
-    children[valid ? static_cast<std::size_t>(parent) : entries.size()].push_back(static_cast<int>(i));
-  }
-  std::vector<ui::TreeItem> items;
-  items.reserve(entries.size());
-  struct Frame {
-    std::size_t node;
-    std::size_t next;
-    int level;
-  };
-  std::vector<Frame> stack{{entries.size(), 0, -1}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == children[top.node].size()) {
-      stack.pop_back();
-      continue;
-    }
-    const int index = children[top.node][top.next++];
-    const int level = top.level + 1;
-    const CategoryEntry& e = entries[static_cast<std::size_t>(index)];
-    ui::TreeItem item;
-    item.caption = e.name + "[" + std::to_string(e.id) + "]";
-    item.value = e.id;
-    item.image = e.selectable ? 0 : kNoTickImage;
-    item.check = !e.selectable ? 2 : ticked.count(e.id) != 0 ? 1 : 0;
-    item.level = level;
-    items.push_back(std::move(item));
-    stack.push_back({static_cast<std::size_t>(index), 0, level});
-  }
-  return items;
-}
-
-Text ChosenCategoryIds(const std::vector<ui::TreeItem>& items) {
-  Text ids;
-  for (const ui::TreeItem& item : items) {
-    if (item.check != 1) continue;
-    if (!ids.empty()) ids += ',';
-    ids += std::to_string(item.value);
-  }
-  return ids;
 }
 
 void StoreCategoryTreeInto(SiteConfig& site) {

@@ -34,13 +34,6 @@ void OnCategoryCheckChanged(int index);
 // whatever the site's protocol. Nothing without a selected item.
 void OpenCategoryPage();
 
-// The tree items for categories read from a site, in tree order: ids in
-// `ticked` start ticked, channels never.
-std::vector<ui::TreeItem> CategoryTreeItems(const std::vector<CategoryEntry>& entries, const std::set<int>& ticked);
-
-// The item values of the ticked items ("12,7"), in tree order.
-Text ChosenCategoryIds(const std::vector<ui::TreeItem>& items);
-
 // The tree's part of storing the site form into a record: the tree data, the
 // chosen ids and the selected index (-1 for none).
 void StoreCategoryTreeInto(SiteConfig& site);

@@ -9,6 +9,7 @@
 #include "config/site_list_editing.h"
 #include "config/site_list_store.h"
 #include "platform/toolkit.h"
+#include "text/text_numbers.h"
 
 namespace pm {
 namespace {
@@ -96,57 +97,9 @@ CategoryFormHooks& Hooks() {
 
 Text Message(const char* utf8) { return Gb(utf8); }
 
-std::string_view SkipBlanksAndPlus(std::string_view s, bool& negative) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  return s;
-}
-
 Text Decimal(std::int32_t value) { return std::to_string(value); }
 
 }  // namespace
-
-std::int32_t FormTextToInt(const Text& text) {
-  bool negative = false;
-  std::string_view s = SkipBlanksAndPlus(text, negative);
-  std::int64_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<std::int32_t>::max() + std::int64_t{1}) break;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
-
-float FormTextToFloat(const Text& text) {
-  bool negative = false;
-  std::string_view s = SkipBlanksAndPlus(text, negative);
-  float value = 0;
-  const auto result = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (result.ec == std::errc::invalid_argument) return 0;
-  if (result.ec == std::errc::result_out_of_range) value = 0;
-  return negative ? -value : value;
-}
-
-Text FormatFloat6g(float value) {
-  char buffer[32];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
-  return Text(buffer, result.ptr);
-}
-
-Text AdminDirectoryFromEntry(const Text& entry) {
-  Text dir = NormaliseUrlPart(entry);
-  if (dir.empty()) dir = "admin";
-  return dir;
-}
 
 CategoryFormHooks SetCategoryFormHooks(CategoryFormHooks hooks) {
   std::swap(Hooks(), hooks);

@@ -50,16 +50,4 @@ void UpdateOptionEnabling();
 // `编辑框全局更新数量` is enabled exactly while `选择框全局更新数量` is checked.
 void UpdateGlobalQuotaEnabling();
 
-// The platform's text-to-number conversions of the form: leading blanks and a
-// sign, then digits; what follows is ignored, no digits give 0. Whole numbers
-// saturate at the int32 range. Independent of the process locale.
-std::int32_t FormTextToInt(const Text& text);
-float FormTextToFloat(const Text& text);
-// A float as C's "%.6g" shows it (locale-independent).
-Text FormatFloat6g(float value);
-
-// The admin directory an entry names: NormaliseUrlPart'ed, "admin" where
-// that leaves nothing (an empty one would give a "//" admin address).
-Text AdminDirectoryFromEntry(const Text& entry);
-
 }  // namespace pm

@@ -93,4 +93,10 @@ bool Login(AdminSession& session, const Text& programDir) {
   return false;
 }
 
+Text AdminDirectoryFromEntry(const Text& entry) {
+  Text dir = NormaliseUrlPart(entry);
+  if (dir.empty()) dir = "admin";
+  return dir;
+}
+
 }  // namespace pm

@@ -62,6 +62,11 @@ Text AdminUrl(const AdminSession& session, std::string_view route);
 // the end and then at the start, and trims.
 Text NormaliseUrlPart(std::string_view entry);
 
+// The admin directory an entry names: NormaliseUrlPart'ed, "admin" where
+// that leaves nothing (an empty one would give a "//" admin address).
+Text AdminDirectoryFromEntry(const Text& entry);
+
+
 // The percent-encoding of a form value in the session's site encoding.
 Text EncodeFormValue(const AdminSession& session, const Text& value);
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "config/category_tree.h"
 #include "platform/charset.h"
 
 namespace pm {
