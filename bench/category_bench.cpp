@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/category_tree_hooks.h"
-#include "config/category_reader.h"
+#include "gui/main_window/category_tree_hooks.h"
+#include "gui/main_window/category_reader.h"
 #include "platform/charset.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"

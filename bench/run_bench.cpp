@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_window.h"
-#include "app/main_window.h"
+#include "gui/log_window.h"
+#include "gui/main_window/main_window.h"
 #include "config/site_config.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
@@ -26,7 +26,7 @@
 #include "run/publish_record.h"
 #include "run/run_controller.h"
 #include "run/run_log.h"
-#include "run/word_segmenter.h"
+#include "text/word_segmenter.h"
 #include "support/fake_twcms.h"
 #include "support/temp_program_dir.h"
 #include "twcms/publish.h"

@@ -27,9 +27,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 #include <memory>
 
-#include "app/log_window.h"
-#include "app/main_window.h"
-#include "app/scheduler_window.h"
+#include "gui/log_window.h"
+#include "gui/main_window/main_window.h"
+#include "gui/scheduler/scheduler_window.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "platform/qt_event_pump.h"

@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window.h"
+#include "gui/main_window/main_window.h"
 #include "config/config_store.h"
 #include "config/password_seal.h"
 #include "config/site_config.h"
-#include "config/site_list_store.h"
+#include "gui/main_window/site_list_store.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
-#include "run/word_segmenter.h"
+#include "text/word_segmenter.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 

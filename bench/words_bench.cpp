@@ -4,7 +4,7 @@
 #include <random>
 
 #include "platform/text.h"
-#include "run/word_segmenter.h"
+#include "text/word_segmenter.h"
 #include "texttools/pinyin.h"
 
 namespace pm {

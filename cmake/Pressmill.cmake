@@ -1,14 +1,19 @@
-# pressmill_library(<folder> [NAME <name>] DEPS <targets...>)
+# pressmill_library(<folder> [NAME <name>] [RECURSE] DEPS <targets...>)
 # Builds src/<folder>/*.cpp (and its .ui forms) into the static library pm_<folder>
 # (pm_<name> when NAME is given, for a folder below another, e.g. platform/qt).
+# RECURSE takes the sources of the folders below it too (gui/ and its windows).
 # A folder without sources yet becomes an interface library, so dependants still link.
 function(pressmill_library folder)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "NAME" "DEPS" ${ARGN})
   set(name ${folder})
   if(ARG_NAME)
     set(name ${ARG_NAME})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS
+  set(glob GLOB)
+  if(ARG_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
+  file(${glob} sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
        ${PROJECT_SOURCE_DIR}/src/${folder}/*.h
        ${PROJECT_SOURCE_DIR}/src/${folder}/*.ui

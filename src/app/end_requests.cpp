@@ -7,9 +7,9 @@
 #include <QSessionManager>
 #endif
 
-#include "app/main_window.h"
-#include "config/site_list_editing.h"
-#include "config/site_list_store.h"
+#include "gui/main_window/main_window.h"
+#include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_store.h"
 #include "run/run_controller.h"
 
 namespace pm {

@@ -11,7 +11,7 @@
 #include "run/article_source.h"
 #include "run/article_steps.h"
 #include "run/site_worker.h"
-#include "run/word_segmenter.h"
+#include "text/word_segmenter.h"
 #include "twcms/article_search.h"
 #include "twcms/publish.h"
 

@@ -3,7 +3,7 @@
 #include "config/site_config.h"
 #include "platform/clock.h"
 #include "platform/gbtext.h"
-#include "run/word_segmenter.h"
+#include "text/word_segmenter.h"
 #include "text/html_tag_scanner.h"
 #include "text/text_numbers.h"
 #include "texttools/pinyin.h"

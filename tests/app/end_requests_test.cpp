@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/log_window.h"
-#include "app/main_window.h"
-#include "app/run_buttons.h"
+#include "gui/log_window.h"
+#include "gui/main_window/main_window.h"
+#include "gui/main_window/run_buttons.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
-#include "config/site_list_editing.h"
-#include "config/site_list_store.h"
+#include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"

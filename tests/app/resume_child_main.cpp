@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window.h"
+#include "gui/main_window/main_window.h"
 #include "config/site_config.h"
 #include "platform/charset.h"
 #include "platform/event_pump.h"

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/run_test_support.h"
-#include "run/word_segmenter.h"
+#include "text/word_segmenter.h"
 #include "support/test_clock.h"
 
 namespace pm::test {

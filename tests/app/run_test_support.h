@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/log_window.h"
-#include "app/main_window.h"
-#include "app/run_buttons.h"
+#include "gui/log_window.h"
+#include "gui/main_window/main_window.h"
+#include "gui/main_window/run_buttons.h"
 #include "config/site_config.h"
 #include "platform/charset.h"
 #include "platform/event_pump.h"

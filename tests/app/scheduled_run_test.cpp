@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/run_test_support.h"
-#include "app/scheduler_window.h"
+#include "gui/scheduler/scheduler_window.h"
 #include "config/config_store.h"
 #include "support/test_clock.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/main_window.h"
+#include "gui/main_window/main_window.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "support/scripted_interactions.h"

@@ -1,0 +1,94 @@
+#include "gui/batch/batch_tool_window.h"
+
+#include <QCloseEvent>
+
+#include "gui/tools/pinyin_converter_window.h"
+#include "gui/tools/random_text_window.h"
+#include "gui/window_placement.h"
+#include "gui/main_window/main_window_sites.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "ui_batch_tool_window.h"
+
+namespace pm {
+
+Text BatchToolSection() {
+  static const Text section = Gb("批处理工具");
+  return section;
+}
+
+BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory, ConfigStore& store)
+    : QWidget(owner, Qt::Window),
+      form_(std::make_unique<Ui::BatchToolForm>()),
+      store_(store),
+      tools_(sites, programDirectory) {
+  form_->setupUi(this);
+  // First shown over the middle of its owner (a window manager may place it elsewhere).
+  PlaceOverMiddleOf(*this, owner);
+  // Kept only for the stored window state.
+  form_->编辑框分类列表->hide();
+  form_->编辑框站点列表->hide();
+  ui::Ui().RegisterWindow(this);
+
+  connect(form_->按钮删除文章, &QPushButton::clicked, this, [this] { tools_.DeleteArticles(); });
+  connect(form_->按钮删除分类, &QPushButton::clicked, this, [this] { tools_.DeleteCategories(); });
+  connect(form_->按钮创建分类, &QPushButton::clicked, this, [this] { tools_.CreateCategoriesFromList(); });
+  form_->按钮创建分类->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(form_->按钮创建分类, &QWidget::customContextMenuRequested, this,
+          [this] { tools_.CreateCategoriesFromFiles(); });
+  connect(form_->按钮批量导入, &QPushButton::clicked, this, [this] { tools_.ImportSites(); });
+  connect(form_->按钮批量读取, &QPushButton::clicked, this, [this] { tools_.ReadCategoryLists(); });
+  connect(form_->组合框分类方式, &QComboBox::currentIndexChanged, this, [this] { tools_.ApplyCategoryModeRule(); });
+  connect(form_->按钮汉字拼音转换器, &QPushButton::clicked, this, [this] { OpenPinyinConverter(this, store_); });
+  connect(form_->按钮随机文本生成器, &QPushButton::clicked, this, [this] { OpenRandomTextGenerator(this, store_); });
+}
+
+BatchToolWindow::BatchToolWindow(QWidget* owner, std::unique_ptr<BatchSiteHost> sites, const Text& programDirectory,
+                                 ConfigStore& store)
+    : BatchToolWindow(owner, *sites, programDirectory, store) {
+  ownedSites_ = std::move(sites);
+}
+
+BatchToolWindow::~BatchToolWindow() = default;
+
+void BatchToolWindow::RestoreStates() {
+  store_.RestoreWindowControls(Gb(ui::names::kBatchWindow), BatchToolSection(), {}, false, false);
+  tools_.ApplyCategoryModeRule();
+}
+
+void BatchToolWindow::closeEvent(QCloseEvent* event) {
+  store_.SaveWindowControls(Gb(ui::names::kBatchWindow), BatchToolSection(), {}, false, false);
+  event->accept();
+}
+
+namespace {
+
+BatchToolWindow* Show(BatchToolWindow* window) {
+  if (window->isHidden()) {
+    window->RestoreStates();
+    window->show();
+  }
+  ui::Ui().BringToFront(Gb(ui::names::kBatchWindow));
+  return window;
+}
+
+BatchToolWindow* Existing() { return qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(Gb(ui::names::kBatchWindow))); }
+
+}  // namespace
+
+BatchToolWindow* OpenBatchTools(QWidget* owner, BatchSiteHost& sites, const Text& programDirectory,
+                                ConfigStore& store) {
+  BatchToolWindow* window = Existing();
+  return Show(window != nullptr ? window : new BatchToolWindow(owner, sites, programDirectory, store));
+}
+
+BatchToolWindow* OpenMainBatchTools(QWidget* mainWindow, const Text& programDirectory) {
+  BatchToolWindow* window = Existing();
+  if (window == nullptr)
+    window = new BatchToolWindow(mainWindow, std::make_unique<MainWindowSites>(programDirectory), programDirectory,
+                                 ConfigStore::Main());
+  return Show(window);
+}
+
+}  // namespace pm

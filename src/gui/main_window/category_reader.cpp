@@ -1,0 +1,79 @@
+#include "gui/main_window/category_reader.h"
+
+#include <atomic>
+#include <set>
+
+#include "gui/main_window/category_tree.h"
+#include "config/category_tree_data.h"
+#include "gui/main_window/site_form.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+#include "platform/window_names.h"
+#include "twcms/category_list.h"
+
+namespace pm {
+namespace {
+
+// Set by a press during a reading, cleared when one starts.
+std::atomic<bool> categoryReadStopFlag{false};
+
+const Text& Main() {
+  static const Text name = Gb(ui::names::kMainWindow);
+  return name;
+}
+
+}  // namespace
+
+void ReadCategoryListUsing(bool silent, const Text& programDir, const std::function<AdminSession()>& sessionFromForm) {
+  static const Text kButton = Gb("按钮读取分类列表");
+  static const Text kTree = Gb("树型框");
+  static const Text kIdle = Gb("读取分类列表");
+  auto& ui = ui::Ui();
+  if (ui.GetText(Main(), kButton) != kIdle) {
+    ui.SetText(Main(), kButton, Gb("正在停止.."));
+    categoryReadStopFlag = true;
+    return;
+  }
+  categoryReadStopFlag = false;
+  ui.SetText(Main(), kButton, Gb("正在读取分类列表.."));
+
+  AdminSession session = sessionFromForm();
+  const CategoryListResult read = ReadSiteCategories(session, programDir, [] {
+    ProcessPendingEvents();
+    return !categoryReadStopFlag;
+  });
+
+  if (!read.loggedIn) {
+    if (silent) {
+      ui.ClearTree(Main(), kTree);
+    } else {
+      ui.MessageBox(
+          Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
+             "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
+    }
+  } else if (read.pageRead) {
+    // Ticks and selection as they are now: the operator may have changed
+    // them while the page was on its way.
+    std::set<int> ticked;
+    for (const ui::TreeItem& item : ui.TreeItems(Main(), kTree))
+      if (item.check == 1) ticked.insert(item.value);
+    const int selected = ui.TreeSelectedItem(Main(), kTree);
+    ui.SetTreeItems(Main(), kTree, CategoryTreeItems(read.entries, ticked));
+    ui.SetTreeSelectedItem(Main(), kTree, selected);
+  }
+  // Stopped before the page arrived: nothing read, the tree stays.
+
+  if (!silent && read.loggedIn) {
+    ui.SetText(Main(), kButton, Gb("读取完成"));
+    SleepMs(1000, nullptr, /*processEvents=*/true);
+  }
+  ui.SetText(Main(), kButton, kIdle);
+}
+
+void ReadCategoryList(bool silent, const Text& programDir) {
+  ReadCategoryListUsing(silent, programDir, [] { return SessionFromSiteForm(); });
+}
+
+}  // namespace pm

@@ -1,0 +1,70 @@
+#include "gui/main_window/main_window_sites.h"
+
+#include "gui/main_window/category_reader.h"
+#include "gui/main_window/category_tree.h"
+#include "gui/main_window/site_form.h"
+#include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_store.h"
+#include "platform/gbtext.h"
+#include "platform/toolkit.h"
+
+namespace pm {
+
+namespace {
+
+const Text& W() { return MainWindowName(); }
+const Text& L() { return SiteListBoxName(); }
+void SetFormText(const char* box, const Text& text) { ui::Ui().SetText(W(), Gb(box), text); }
+
+}  // namespace
+
+int MainWindowSites::SiteCount() { return ui::Ui().RowCount(W(), L()); }
+bool MainWindowSites::SiteTicked(int row) { return ui::Ui().RowChecked(W(), L(), row); }
+int MainWindowSites::SelectedRow() { return ui::Ui().SelectedRow(W(), L()); }
+
+void MainWindowSites::ShowSite(int row) {
+  if (row < 0 || row >= SiteList::Main().Count()) return;
+  SelectSiteRow(row);
+  ShowSiteInForm(SiteList::Main().Config(row + 1));
+}
+
+void MainWindowSites::SetSiteGroupEnabled(bool enabled) {
+  static const Text group = Gb("分组框3");
+  ui::Ui().SetEnabled(W(), group, enabled);
+}
+
+void MainWindowSites::UpdateSiteListCaption() { pm::UpdateSiteListCaption(); }
+AdminSession MainWindowSites::SessionFromSiteForm() { return pm::SessionFromSiteForm(); }
+void MainWindowSites::SetFormDomain(const Text& domain) { SetFormText("编辑框域名", domain); }
+void MainWindowSites::SetFormUser(const Text& user) { SetFormText("编辑框用户", user); }
+void MainWindowSites::SetFormPassword(const Text& password) { SetFormText("编辑框密码", password); }
+void MainWindowSites::SetFormAdminDir(const Text& adminDir) { SetFormText("编辑框后台", adminDir); }
+
+void MainWindowSites::SetFormEncoding(int index) {
+  static const Text combo = Gb("组合框编码");
+  ui::Ui().SetCurrentIndex(W(), combo, index);
+}
+
+int MainWindowSites::AddSiteFromForm() {
+  const int row = pm::StoreFormIntoSite(/*modify=*/false, -1, false, /*quiet=*/true);
+  return row < 0 ? 0 : row + 1;
+}
+
+void MainWindowSites::StoreFormIntoSite(int position) {
+  pm::StoreFormIntoSite(/*modify=*/true, position - 1, /*rowGiven=*/true, /*quiet=*/true);
+}
+
+SiteConfig& MainWindowSites::Site(int position) { return SiteList::Main().Config(position); }
+
+void MainWindowSites::ReadCategoryList() {
+  ReadCategoryListUsing(/*silent=*/true, programDir_, [] { return pm::SessionFromSiteForm(); });
+}
+
+void MainWindowSites::SetAllCategoryChecks() { pm::SetAllCategoryChecks(CategoryCheckMode::All); }
+
+int MainWindowSites::CategoryTreeItemCount() {
+  static const Text tree = Gb("树型框");
+  return ui::Ui().TreeItemCount(W(), tree);
+}
+
+}  // namespace pm

@@ -1,0 +1,205 @@
+#include "gui/main_window/site_list_editing.h"
+
+#include <algorithm>
+
+#include "gui/main_window/site_form.h"
+#include "gui/main_window/site_list_store.h"
+#include "platform/clock.h"
+#include "platform/toolkit.h"
+
+namespace pm {
+namespace {
+
+int& InCodeDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+int& RangeAnchor() {
+  static int anchor = 0;
+  return anchor;
+}
+
+const Text& W() { return MainWindowName(); }
+const Text& L() { return SiteListBoxName(); }
+
+// A key counts as held when the second of two readings says so.
+bool Held(bool (ui::Interactions::*query)()) {
+  ui::Interactions& ask = ui::Ui().Ask();
+  (ask.*query)();
+  return (ask.*query)();
+}
+
+void SetRow(int row, const SiteConfig& site) {
+  ui::Ui().SetRowText(W(), L(), row, SiteLabel(site));
+  ui::Ui().SetRowChecked(W(), L(), row, site.enabled);
+}
+
+}  // namespace
+
+SiteRowsChangedInCode::SiteRowsChangedInCode() { ++InCodeDepth(); }
+SiteRowsChangedInCode::~SiteRowsChangedInCode() { --InCodeDepth(); }
+bool SiteRowsChangingInCode() { return InCodeDepth() > 0; }
+
+void ResetRangeAnchor() { RangeAnchor() = 0; }
+
+bool RunUnderWay() {
+  static const Text start = Gb("按钮开始更新"), idle = Gb("开始站群更新");
+  return ui::Ui().GetText(W(), start) != idle;
+}
+
+void SelectSiteRow(int row) {
+  SiteRowsChangedInCode inCode;
+  ui::Ui().SetSelectedRow(W(), L(), row);
+}
+
+int StoreFormIntoSite(bool modify, int row, bool rowGiven, bool quiet) {
+  auto& ui = ui::Ui();
+  SiteList& list = SiteList::Main();
+  if (!rowGiven) row = ui.SelectedRow(W(), L());
+  std::optional<SiteConfig> site = ReadSiteForm(SiteFormRequest{modify, row, quiet});
+  if (!site) return -1;
+
+  SiteRowsChangedInCode inCode;
+  if (!modify) {
+    site->enabled = true;
+    const int added = ui.AddRow(W(), L(), SiteLabel(*site));
+    ui.SetSelectedRow(W(), L(), added);
+    ui.SetRowChecked(W(), L(), added, true);
+    list.Append(*site);
+  } else {
+    if (row >= list.Count()) return -1;  // a row the list does not hold
+    site->enabled = ui.RowChecked(W(), L(), row);
+    ui.SetRowText(W(), L(), row, SiteLabel(*site));
+    list.Replace(row + 1, *site);
+    if (!quiet && !rowGiven) {
+      static const Text button = Gb("按钮修改"), changed = Gb("已改"), caption = Gb("修改");
+      ui.SetText(W(), button, changed);
+      SleepMs(1000, nullptr, true);
+      ui.SetText(W(), button, caption);
+    }
+  }
+  UpdateSiteListCaption();
+  return ui.SelectedRow(W(), L());
+}
+
+void DeleteSite() {
+  auto& ui = ui::Ui();
+  const int row = ui.SelectedRow(W(), L());
+  if (row < 0) {
+    ui.MessageBox(Gb("请先选定一个站点配置再删除！"));
+    return;
+  }
+  {
+    SiteRowsChangedInCode inCode;
+    ui.DeleteRow(W(), L(), row);
+    SiteList::Main().Remove(row + 1);
+    const int rows = ui.RowCount(W(), L());
+    ui.SetSelectedRow(W(), L(), rows == 0 ? -1 : std::min(row, rows - 1));
+  }
+  OnSiteSelected();
+  UpdateSiteListCaption();
+}
+
+void ClearSites() {
+  auto& ui = ui::Ui();
+  if (ui.MessageBox(Gb("确实要清空所有站点配置吗？"), Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
+  {
+    SiteRowsChangedInCode inCode;
+    ui.ClearRows(W(), L());
+    SiteList::Main().Clear();
+  }
+  ResetRangeAnchor();
+  UpdateSiteListCaption();
+}
+
+void MoveSite(MoveDirection direction) {
+  auto& ui = ui::Ui();
+  SiteList& list = SiteList::Main();
+  const int row = ui.SelectedRow(W(), L());
+  if (row < 0 || row >= list.Count()) {
+    ui.MessageBox(Gb(direction == MoveDirection::Up ? "请选中一个网站配置再向上移动" : "请选中一个网站配置再向下移动"));
+    return;
+  }
+  const int other = direction == MoveDirection::Up ? row - 1 : row + 1;
+  if (other < 0 || other >= list.Count()) return;
+  SiteRowsChangedInCode inCode;
+  list.Swap(row + 1, other + 1);
+  SetRow(row, list.Config(row + 1));
+  SetRow(other, list.Config(other + 1));
+  ui.SetSelectedRow(W(), L(), other);
+}
+
+void SetAllEnabled(EnableMode mode) {
+  auto& ui = ui::Ui();
+  const int rows = ui.RowCount(W(), L());
+  for (int row = 0; row < rows; ++row) {
+    bool checked = mode == EnableMode::All;
+    if (mode == EnableMode::Invert) checked = !ui.RowChecked(W(), L(), row);
+    {
+      SiteRowsChangedInCode inCode;
+      ui.SetRowChecked(W(), L(), row, checked);
+    }
+    PersistSiteEnabled(row);
+  }
+}
+
+void OnSiteCheckChanged(int row) {
+  SiteList& list = SiteList::Main();
+  if (row < 0 || row >= list.Count()) return;
+  if (!RunUnderWay()) {
+    PersistSiteEnabled(row);
+    return;
+  }
+  SiteRowsChangedInCode inCode;
+  ui::Ui().SetRowChecked(W(), L(), row, list.Config(row + 1).enabled);
+}
+
+void OnSiteSelected() {
+  auto& ui = ui::Ui();
+  SiteList& list = SiteList::Main();
+  const int row = ui.SelectedRow(W(), L());
+  if (row < 0 || row >= list.Count()) {
+    UpdateOptionEnabling();
+    return;
+  }
+  if (ui.RowChecked(W(), L(), row) && !ui.RowGreyed(W(), L(), row)) {
+    static const Text stop = Gb("按钮停止更新");
+    ui.SetEnabled(W(), stop, true);
+  }
+  ShowSiteInForm(list.Config(row + 1));
+  if (RunUnderWay()) return;
+
+  const bool shift = Held(&ui::Interactions::ShiftDown);
+  const bool ctrl = Held(&ui::Interactions::CtrlDown);
+  if (shift) {
+    const int rows = ui.RowCount(W(), L());
+    if (!ctrl) {
+      for (int r = 0; r < rows; ++r) {
+        if (!ui.RowChecked(W(), L(), r)) continue;
+        {
+          SiteRowsChangedInCode inCode;
+          ui.SetRowChecked(W(), L(), r, false);
+        }
+        PersistSiteEnabled(r);
+      }
+    }
+    const int from = std::min(RangeAnchor(), row), to = std::min(std::max(RangeAnchor(), row), rows - 1);
+    for (int r = std::max(from, 0); r <= to; ++r) {
+      {
+        SiteRowsChangedInCode inCode;
+        ui.SetRowChecked(W(), L(), r, true);
+      }
+      PersistSiteEnabled(r);
+    }
+  } else if (ctrl) {
+    {
+      SiteRowsChangedInCode inCode;
+      ui.SetRowChecked(W(), L(), row, true);
+    }
+    PersistSiteEnabled(row);
+  }
+  RangeAnchor() = row;
+}
+
+}  // namespace pm

@@ -1,0 +1,28 @@
+#pragma once
+// A tool window that closing destroys exists at most once: opening it again
+// while it is open brings the open one to the front.
+#include <QWidget>
+
+#include "gui/window_placement.h"
+#include "platform/toolkit.h"
+
+namespace pm {
+
+// The open window called `name`, brought to the front, or a new one from
+// `create()`, shown. A closed window waits hidden for its deletion; one hidden
+// only with its owner is still open.
+template <class Create>
+QWidget* OpenSingleToolWindow(const Text& name, Create create) {
+  QWidget* window = ui::Ui().FindWindow(name);
+  if (window != nullptr && !window->isHidden()) {
+    ui::Ui().BringToFront(name);
+    return window;
+  }
+  window = create();
+  // Over the middle of the window it was opened from, as that one opens over the main window.
+  PlaceOverMiddleOf(*window, window->parentWidget());
+  window->show();
+  return window;
+}
+
+}  // namespace pm

@@ -1,0 +1,623 @@
+// The site list of the main window: the form's checks, editing with rows and
+// records in step, ticking, persistence with sealed passwords, import and
+// export. Offscreen, with scripted dialogs and a real configuration file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+
+#include "gui/main_window/main_window.h"
+#include "config/category_tree_data.h"
+#include "config/config_store.h"
+#include "config/password_seal.h"
+#include "gui/main_window/site_form.h"
+#include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_store.h"
+#include "gui/main_window/site_transfer.h"
+#include "platform/charset.h"
+#include "platform/window_names.h"
+#include "support/fake_twcms.h"
+#include "support/program_fixture.h"
+#include "support/scripted_interactions.h"
+#include "support/temp_program_dir.h"
+#include "support/test_clock.h"
+#include "twcms/admin_session.h"
+
+namespace pm {
+namespace {
+
+using ui::Answer;
+using ui::Ui;
+
+Text W() { return Gb(ui::names::kMainWindow); }
+Text L() { return Gb("列表框"); }
+std::string U(const Text& gb) { return GbToUtf8(gb); }
+
+// A file as the program writes it: GB18030, CR LF, no line break at the end.
+std::string IniFile(std::initializer_list<const char*> lines) {
+  std::string out;
+  for (const char* line : lines) {
+    if (!out.empty()) out += "\r\n";
+    out += Gb(line);
+  }
+  return out;
+}
+
+class SiteListTest : public test::ProgramFixture {
+ protected:
+  SiteListTest() : ProgramFixture("pm-sites") {}
+
+  std::string ConfigFile() const { return "Tovrik·Pressmill.ini"; }
+  std::string ReadConfig() const { return dir_.Read(ConfigFile()); }
+
+  // Closes the program as the operator does and starts it again.
+  void Restart() {
+    ASSERT_TRUE(window_->CloseMainWindow());
+    Stop();
+    Start();
+  }
+
+  static void Fill(const char* domain, const char* user = "admin", const char* password = "pw") {
+    Ui().SetText(W(), Gb("编辑框域名"), Gb(domain));
+    Ui().SetText(W(), Gb("编辑框用户"), Gb(user));
+    Ui().SetText(W(), Gb("编辑框密码"), Gb(password));
+  }
+  static int Add(const char* domain, const char* user = "admin", const char* password = "pw") {
+    Fill(domain, user, password);
+    return StoreFormIntoSite(false);
+  }
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int r = 0; r < Ui().RowCount(W(), L()); ++r) rows.push_back(U(Ui().RowText(W(), L(), r)));
+    return rows;
+  }
+  static std::vector<bool> Checks() {
+    std::vector<bool> checks;
+    for (int r = 0; r < Ui().RowCount(W(), L()); ++r) checks.push_back(Ui().RowChecked(W(), L(), r));
+    return checks;
+  }
+  // Every row shows its record: label and check mark.
+  static void ExpectInStep() {
+    const SiteList& list = SiteList::Main();
+    ASSERT_EQ(Ui().RowCount(W(), L()), list.Count());
+    for (int n = 1; n <= list.Count(); ++n) {
+      EXPECT_EQ(Ui().RowText(W(), L(), n - 1), SiteLabel(list.Config(n))) << "row " << n - 1;
+      EXPECT_EQ(Ui().RowChecked(W(), L(), n - 1), list.Config(n).enabled) << "row " << n - 1;
+    }
+  }
+  // What the operator's click on a row's tick box does.
+  void ClickCheck(int row) {
+    QListWidgetItem* item = window_->findChild<QListWidget*>(QStringLiteral("列表框"))->item(row);
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+  void ClickRow(int row) { window_->findChild<QListWidget*>(QStringLiteral("列表框"))->setCurrentRow(row); }
+
+  // The raw value of a key in the file.
+  std::string Stored(const char* section, const char* key) {
+    ConfigStore reader;
+    reader.SetContents(ReadConfig());
+    return U(reader.ReadRaw(Gb(section), Gb(key), Gb("<absent>")));
+  }
+
+  test::TestClock clock_;
+};
+
+TEST_F(SiteListTest, FormChecksShowTheirMessagesOrStayQuiet) {
+  Start();
+  ASSERT_EQ(Add("a.com"), 0);
+  SelectSiteRow(-1);
+  struct Case {
+    const char* domain;
+    const char* user;
+    const char* password;
+    bool modify;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a.com", "admin", "pw", true, "请先选定一个站点配置再修改！"},
+      {" http:// / ", "admin", "pw", false, "域名不能为空！"},
+      {"b.com", "", "pw", false, "用户不能为空！"},
+      {"b.com", "admin", "", false, "密码不能为空！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (bool quiet : {false, true}) {
+      scripted_->ClearCalls();
+      Fill(c.domain, c.user, c.password);
+      EXPECT_EQ(StoreFormIntoSite(c.modify, -1, false, quiet), -1);
+      EXPECT_EQ(scripted_->Messages(), quiet ? TextList{} : TextList{Gb(c.message)});
+      EXPECT_EQ(Rows(), (std::vector<std::string>{"a.com(admin)"}));
+    }
+  }
+}
+
+TEST_F(SiteListTest, FormEntriesAreCleanedAndConverted) {
+  Start();
+  Fill("HTTPS://Www.Example.COM/", " ", "pw");
+  Ui().SetText(W(), Gb("编辑框后台"), "/");
+  Ui().SetText(W(), Gb("编辑框更新间隔1"), "1.5");
+  Ui().SetText(W(), Gb("编辑框更新间隔2"), Gb("一秒"));
+  Ui().SetText(W(), Gb("编辑框浏览数1"), "12abc");
+  Ui().SetText(W(), Gb("编辑框浏览数2"), "-7");
+  ASSERT_EQ(StoreFormIntoSite(false), 0);
+  const SiteConfig& site = SiteList::Main().Config(1);
+  EXPECT_EQ(site.domain, "Www.Example.COM");
+  EXPECT_EQ(site.adminDirectory, "admin");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Www.Example.COM( )"}));
+  EXPECT_FLOAT_EQ(site.intervalMin, 1.5f);
+  EXPECT_EQ(site.intervalMax, 0.0f);
+  EXPECT_EQ(site.viewCountMin, 12);
+  EXPECT_EQ(site.viewCountMax, -7);
+  EXPECT_TRUE(site.enabled);
+  // A new site from the untouched form segments its keywords and tags.
+  EXPECT_EQ(site.keywordMethod, kMethodSegmentation);
+  EXPECT_EQ(site.tagMethod, kMethodSegmentation);
+  EXPECT_EQ(U(SiteLabel(site)), "Www.Example.COM( )");
+}
+
+TEST_F(SiteListTest, DuplicateLabelIsRefusedAndOkFindsTheExistingRow) {
+  Start();
+  Add("a.com");
+  Add("b.com");
+  Ui().SetText(W(), Gb("编辑框来源"), "changed");
+
+  scripted_->QueueAnswer(Answer::Cancel);
+  EXPECT_EQ(Add("http://a.com", "admin", "another"), -1);
+  EXPECT_EQ(
+      U(scripted_->LastMessage()),
+      "网站列表中已存在相同的‘域名(用户名)’：a.com(admin)\r\n\r\n请更改域名或用户名，或者点击‘确定’按钮定位相同项目");
+  EXPECT_EQ(scripted_->CallsOf("MessageBox").back().buttons, ui::Buttons::OkCancel);
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 1);  // Cancel leaves the selection
+
+  scripted_->QueueAnswer(Answer::Ok);
+  EXPECT_EQ(Add("a.com", "admin", "another"), -1);
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 0);
+  EXPECT_EQ(Ui().GetText(W(), Gb("编辑框密码")), "pw");  // the existing site is shown
+  EXPECT_EQ(SiteList::Main().Count(), 2);
+
+  // Modifying a site without changing its label passes.
+  Ui().SetText(W(), Gb("编辑框密码"), "new");
+  EXPECT_EQ(StoreFormIntoSite(true), 0);
+  EXPECT_EQ(SiteList::Main().Config(1).password, "new");
+  ExpectInStep();
+}
+
+TEST_F(SiteListTest, EditingKeepsRowsAndRecordsInStep) {
+  Start();
+  for (const char* d : {"a.com", "b.com", "c.com", "d.com"}) Add(d);
+  ClickCheck(1);  // b unticked
+  ExpectInStep();
+
+  // Modify: position, label and tick stay; the form's values are taken.
+  ClickRow(1);
+  Ui().SetText(W(), Gb("编辑框密码"), "only the password");
+  EXPECT_EQ(StoreFormIntoSite(true), 1);
+  EXPECT_EQ(SiteList::Main().Config(2).password, "only the password");
+  EXPECT_FALSE(SiteList::Main().Config(2).enabled);
+  EXPECT_EQ(Ui().GetText(W(), Gb("按钮修改")), Gb("修改"));
+
+  MoveSite(MoveDirection::Down);  // b below c, still selected
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.com(admin)", "c.com(admin)", "b.com(admin)", "d.com(admin)"}));
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 2);
+  ExpectInStep();
+  SelectSiteRow(0);
+  MoveSite(MoveDirection::Up);  // the first row stays
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 0);
+
+  SelectSiteRow(3);
+  DeleteSite();  // the last row: the new last one is selected
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 2);
+  SelectSiteRow(0);
+  DeleteSite();  // the next site moves into the selection and the form
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 0);
+  EXPECT_EQ(Ui().GetText(W(), Gb("编辑框域名")), "c.com");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"c.com(admin)", "b.com(admin)"}));
+  ExpectInStep();
+  EXPECT_EQ(U(Ui().GetText(W(), Gb("分组框3"))),
+            "网站列表(2) - 每个站点独立配置，任何参数改动请点击[修改]按钮来保存当前配置到该站点");
+
+  scripted_->QueueAnswer(Answer::Cancel);
+  ClearSites();
+  EXPECT_EQ(SiteList::Main().Count(), 2);
+  ClearSites();  // OK
+  EXPECT_EQ(SiteList::Main().Count(), 0);
+  ExpectInStep();
+  EXPECT_EQ(U(scripted_->LastMessage()), "确实要清空所有站点配置吗？");
+}
+
+TEST_F(SiteListTest, OperationsWithoutASelectedRowSaySo) {
+  Start();
+  Add("only.com");
+  SelectSiteRow(-1);
+  DeleteSite();
+  MoveSite(MoveDirection::Up);
+  MoveSite(MoveDirection::Down);
+  EXPECT_EQ(scripted_->Messages(), (TextList{Gb("请先选定一个站点配置再删除！"), Gb("请选中一个网站配置再向上移动"),
+                                             Gb("请选中一个网站配置再向下移动")}));
+  SelectSiteRow(0);
+  DeleteSite();  // the only site: none selected, the form keeps it
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), -1);
+  EXPECT_EQ(Ui().GetText(W(), Gb("编辑框域名")), "only.com");
+}
+
+TEST_F(SiteListTest, ShiftAndCtrlTickRangesAndWriteThemAtOnce) {
+  struct Case {
+    const char* what;
+    bool shift, ctrl;
+    std::vector<bool> after;
+  };
+  const Case cases[] = {
+      {"shift: the range only", true, false, {false, false, true, true, true, true, false, false}},
+      {"shift+ctrl: the range added", true, true, {true, false, true, true, true, true, false, true}},
+      {"ctrl: the row added", false, true, {true, false, false, false, false, true, false, true}},
+      {"neither: nothing ticked", false, false, {true, false, false, false, false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    for (int i = 0; i < 8; ++i) Add(("s" + std::to_string(i) + ".com").c_str());
+    SetAllEnabled(EnableMode::None);
+    for (int row : {0, 7}) ClickCheck(row);
+    ClickRow(2);  // the anchor
+    scripted_->SetShiftDown(c.shift);
+    scripted_->SetCtrlDown(c.ctrl);
+    ClickRow(5);
+    scripted_->SetShiftDown(false);
+    scripted_->SetCtrlDown(false);
+    EXPECT_EQ(Checks(), c.after);
+    ExpectInStep();
+    ASSERT_EQ(SiteList::Main().Count(), 8);
+    // Written at once: a program killed now still has the marks.
+    for (int row = 0; row < 8; ++row) {
+      const std::string section = "站点序号_" + std::to_string(row + 1);
+      EXPECT_EQ(Stored(section.c_str(), "启用"), c.after[row] ? "真" : "假") << row;
+    }
+    Stop();
+    dir_.Remove(ConfigFile());
+  }
+  // Ctrl on a ticked row leaves it ticked.
+  Start();
+  Add("a.com");
+  Add("b.com");
+  scripted_->SetCtrlDown(true);
+  ClickRow(0);
+  EXPECT_EQ(Checks(), (std::vector<bool>{true, true}));
+}
+
+TEST_F(SiteListTest, TickMarksAreWrittenAtOnceAndHeldDuringARun) {
+  Start();
+  for (const char* d : {"a.com", "b.com", "c.com"}) Add(d);
+  window_->GlobalSave();
+  ClickCheck(1);
+  EXPECT_EQ(Stored("站点序号_2", "启用"), "假");
+  EXPECT_FALSE(SiteList::Main().Config(2).enabled);
+
+  SetAllEnabled(EnableMode::Invert);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(Stored("站点序号_1", "启用"), "假");
+  EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
+
+  // During a run a click is put back at once and nothing is written.
+  Ui().SetText(W(), Gb("按钮开始更新"), Gb("停止站群更新"));
+  ClickCheck(1);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
+  Ui().SetText(W(), Gb("按钮开始更新"), Gb("开始站群更新"));
+
+  // After a deletion the stored sections are numbered from the old order: a
+  // flag must not land in the section of another site.
+  SelectSiteRow(0);
+  DeleteSite();   // b.com is now row 0, c.com row 1
+  ClickCheck(1);  // c.com ticked
+  EXPECT_EQ(Stored("站点序号_2", "域名"), "c.com");
+  EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
+  EXPECT_EQ(Stored("站点序号_1", "域名"), "b.com");
+  EXPECT_EQ(Stored("站点配置", "站点数"), "2");
+}
+
+TEST_F(SiteListTest, SpaceTicksTheCurrentRow) {
+  Start();
+  Add("a.com");
+  Add("b.com");
+  window_->show();
+  auto* list = window_->findChild<QListWidget*>(QStringLiteral("列表框"));
+  list->setFocus();
+  ClickRow(0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(list, &press);
+  QApplication::sendEvent(list, &release);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(Stored("站点序号_1", "启用"), "假");
+}
+
+TEST_F(SiteListTest, EveryFieldSurvivesCloseAndReopen) {
+  Start();
+  SiteConfig site;
+  site.userName = Gb("编辑 甲");
+  site.password = Gb("密码 with spaces=and=signs");
+  site.domain = "www.example.com:8080";
+  site.siteEncoding = 1;
+  site.adminDirectory = "backend";
+  site.keywordGroup = Gb("关键词一\r\n关键词二");
+  site.keywordCountMin = 3;
+  site.keywordCountMax = 9;
+  site.keywordMethod = kMethodRandomPhrases;
+  site.tagGroup = Gb("标签一\r\n标签二");
+  site.tagCountMin = 1;
+  site.tagCountMax = 4;
+  site.tagMethod = kMethodEmpty;
+  site.authorGroup = Gb("作者甲\r\n作者乙");
+  site.source = "https://source.example/";
+  site.viewCountMin = 10;
+  site.viewCountMax = 20;
+  site.localiseRemoteImages = true;
+  site.autoThumbnail = true;
+  site.recommend = true;
+  site.hot = true;
+  site.headline = true;
+  site.featured = true;
+  site.slide = true;
+  site.randomAttributes = false;
+  site.aliasMode = kAliasRandomLetters;
+  site.aliasLettersMin = 4;
+  site.aliasLettersMax = 6;
+  // The tree the form shows: 3 and 5 ticked, the channel 4 without a tick box.
+  site.categoryTreeData = SerialiseTreeItems({{Gb("新闻[3]"), 3, 0, 1, 0},
+                                              {Gb("频道[4]"), 4, 1, 2, 0},
+                                              {Gb("国内[5]"), 5, 0, 1, 1},
+                                              {Gb("体育[6]"), 6, 0, 0, 1}});
+  site.chosenCategoryIds = "3,5";
+  site.categorySelection = 2;
+  site.articleDirectory = Gb("/srv/文章");
+  site.fileFilter = "*.txt";
+  site.intervalMin = 0.1f;
+  site.intervalMax = 2.5f;
+  site.updateQuantity = 7;
+  site.deletePublishedFiles = true;
+  site.fileEncoding = kFileUtf16Be;
+  site.firstLineAsTitle = true;
+  site.paragraphTags = true;
+  site.useHttps = true;
+  ShowSiteInForm(site);
+  ASSERT_EQ(StoreFormIntoSite(false), 0);
+  site.enabled = true;
+  EXPECT_EQ(SiteList::Main().Config(1), site);
+  Ui().SetChecked(W(), Gb("单选框同步循环"), true);
+  // The run mode and the alias mode are separate choices.
+  EXPECT_FALSE(Ui().GetChecked(W(), Gb("单选框先后独立")));
+  EXPECT_TRUE(Ui().GetChecked(W(), Gb("单选框随机字母")));
+  Ui().SetText(W(), Gb("编辑框同时站点数"), "9");
+  Ui().SetCurrentIndex(W(), Gb("组合框访问方式"), 1);
+  Ui().SetChecked(W(), Gb("选择框失败时重复尝试"), true);
+
+  Restart();
+  ASSERT_EQ(SiteList::Main().Count(), 1);
+  EXPECT_EQ(SiteList::Main().Config(1), site);
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 0);
+  EXPECT_EQ(Ui().GetText(W(), Gb("编辑框域名")), "www.example.com:8080");
+  EXPECT_EQ(Ui().GetText(W(), Gb("编辑框更新间隔1")), "0.1");
+  EXPECT_TRUE(Ui().GetChecked(W(), Gb("单选框同步循环")));
+  EXPECT_FALSE(Ui().GetChecked(W(), Gb("单选框先后独立")));
+  EXPECT_EQ(Ui().GetText(W(), Gb("编辑框同时站点数")), "9");
+  EXPECT_EQ(Ui().GetCurrentIndex(W(), Gb("组合框访问方式")), 1);
+  EXPECT_TRUE(Ui().GetChecked(W(), Gb("选择框失败时重复尝试")));
+  EXPECT_FALSE(Ui().GetEnabled(W(), Gb("编辑框全局更新数量")));
+}
+
+TEST_F(SiteListTest, SkipPublishedBoxIsKeptAndShownPerSite) {
+  Start();
+  EXPECT_FALSE(Ui().GetChecked(W(), Gb("选择框跳过已发布文章")));  // off by default
+  Ui().SetChecked(W(), Gb("选择框跳过已发布文章"), true);
+  Add("on.com");
+  Ui().SetChecked(W(), Gb("选择框跳过已发布文章"), false);
+  Add("off.com");
+  EXPECT_TRUE(SiteList::Main().Config(1).skipPublished);
+  EXPECT_FALSE(SiteList::Main().Config(2).skipPublished);
+  Restart();
+  EXPECT_EQ(Stored("站点序号_1", "跳过已发布文章"), "真");
+  EXPECT_EQ(Stored("站点序号_2", "跳过已发布文章"), "假");
+  for (int row : {0, 1, 0}) {
+    ClickRow(row);
+    EXPECT_EQ(Ui().GetChecked(W(), Gb("选择框跳过已发布文章")), row == 0) << row;
+  }
+  // A file written before the box existed reads it as off.
+  EXPECT_FALSE(SiteConfig{}.skipPublished);
+}
+
+TEST_F(SiteListTest, MissingKeysTakeThePreviousSectionsValues) {
+  // Three sites announced, two written; the second lacks most keys.
+  dir_.Write(ConfigFile(),
+             IniFile({
+                 "[站点配置]",   "站点数=3",     "现行项=-1", "[站点序号_1]", "启用=假",   "用户=editor",
+                 "密码=one",     "域名=one.com", "编码=1",    "后台=",        "HTTPS=真",  "关键词数据=k1┊*┊k2",
+                 "关键词方式=0", "作者数据=au",  "来源=src",  "浏览数1=5",    "浏览数2=8", "远程图片本地化=真",
+                 "文件名=2",     "字母数1=4",    "字母数2=6", "分类ID=1,2",   "推荐=真",   "[站点序号_2]",
+                 "域名=two.com", "标签方式=3",
+             }));
+  Start();
+  ASSERT_EQ(SiteList::Main().Count(), 3);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"one.com(editor)", "two.com(editor)", "two.com(editor)"}));
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), -1);
+  const SiteConfig& third = SiteList::Main().Config(3);
+  EXPECT_FALSE(third.enabled);
+  EXPECT_EQ(third.password, "one");
+  EXPECT_EQ(third.siteEncoding, 1);
+  EXPECT_EQ(third.adminDirectory, "admin");  // empty stored value
+  EXPECT_TRUE(third.useHttps);
+  EXPECT_EQ(third.authorGroup, "au");
+  EXPECT_EQ(third.source, "src");
+  EXPECT_EQ(third.viewCountMin, 5);
+  EXPECT_EQ(third.viewCountMax, 8);
+  EXPECT_TRUE(third.localiseRemoteImages);
+  EXPECT_EQ(third.aliasMode, 2);
+  EXPECT_EQ(third.aliasLettersMax, 6);
+  // Keys with fixed defaults do not carry over.
+  EXPECT_TRUE(third.keywordGroup.empty());
+  EXPECT_EQ(third.keywordMethod, kMethodTitle);
+  EXPECT_EQ(third.tagMethod, kMethodSegmentation);
+  EXPECT_TRUE(third.chosenCategoryIds.empty());
+  EXPECT_FALSE(third.recommend);
+  EXPECT_EQ(SiteList::Main().Config(2).tagMethod, kMethodEmpty);
+}
+
+TEST_F(SiteListTest, PlainPasswordsAreSealedAtTheNextSaveAndStillLogIn) {
+  test::FakeTwcms fake;
+  fake.Start();
+  const std::string domain = fake.Domain();
+  dir_.Write(ConfigFile(), IniFile({"[站点配置]", "站点数=1", "现行项=0", "[站点序号_1]", "启用=真", "用户=admin",
+                                    "密码=admin888", ("域名=" + domain).c_str()}));
+  Start();
+  ASSERT_EQ(SiteList::Main().Count(), 1);
+  EXPECT_EQ(SiteList::Main().Config(1).password, "admin888");
+
+  window_->GlobalSave();
+  EXPECT_EQ(U(scripted_->LastMessage()), "已保存所有数据！");
+  const std::string stored = Stored("站点序号_1", "密码");
+  EXPECT_TRUE(stored.starts_with("pmseal1:")) << stored;
+  EXPECT_EQ(ReadConfig().find("admin888"), std::string::npos);
+  struct stat key {};
+  ASSERT_EQ(::stat(PasswordSeal::UserKeyFile().c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 0777, 0600u);
+
+  // An unchanged list saves the same text again.
+  window_->GlobalSave();
+  EXPECT_EQ(Stored("站点序号_1", "密码"), stored);
+
+  Restart();
+  EXPECT_EQ(SiteList::Main().Config(1).password, "admin888");
+  AdminSession session = SessionOf(SiteList::Main().At(1));
+  EXPECT_TRUE(Login(session, dir_.Path()));
+
+  // The form's session logs in the same way.
+  AdminSession fromForm = SessionFromSiteForm();
+  EXPECT_EQ(fromForm.domain, domain);
+  EXPECT_EQ(fromForm.password, "admin888");
+  EXPECT_TRUE(Login(fromForm, dir_.Path()));
+}
+
+TEST_F(SiteListTest, ExportThenImportDoublesTheListWithPlainPasswords) {
+  Start();
+  Add("a.com", "admin", "pa");
+  Add("b.com", "admin", "pb");
+  ClickCheck(1);
+  const Text exportPath = dir_.GbFile("sites.ini");
+  scripted_->QueueSaveFile(exportPath);
+  ExportSites();
+  EXPECT_EQ(scripted_->LastMessage(), Gb("导出站点配置成功：") + exportPath + Gb("\r\n\r\n下次你可以重新导入进来！"));
+  const auto save = scripted_->CallsOf("SaveFile");
+  ASSERT_EQ(save.size(), 1u);
+  EXPECT_EQ(save[0].args, (TextList{Gb("将站点配置文件导出"), Gb("配置文件|*.ini|全部文件|*.*"), "ini", Text()}));
+  const std::string exported = dir_.Read("sites.ini");
+  EXPECT_NE(exported.find(Gb("密码=pb")), std::string::npos);
+  EXPECT_EQ(exported.find(Gb("[基本配置]")), std::string::npos);
+
+  scripted_->QueueOpenFile(exportPath);
+  SelectSiteRow(0);
+  ImportSites();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.com(admin)", "b.com(admin)", "a.com(admin)", "b.com(admin)"}));
+  EXPECT_EQ(Checks(), (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(SiteList::Main().Config(4).password, "pb");
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 0);  // the selection stays
+  ExpectInStep();
+
+  // Each dialog opens on its last file, also after a restart.
+  Restart();
+  scripted_->ClearCalls();
+  ImportSites();  // cancelled
+  ExportSites();  // cancelled
+  EXPECT_EQ(scripted_->CallsOf("OpenFile")[0].args[2], exportPath);
+  EXPECT_EQ(scripted_->CallsOf("SaveFile")[0].args[3], exportPath);
+  EXPECT_EQ(scripted_->CountOf("MessageBox"), 0);
+}
+
+TEST_F(SiteListTest, AnEmptyListExportsNothingToImport) {
+  Start();
+  scripted_->QueueSaveFile(dir_.GbFile("empty.ini"));
+  ExportSites();
+  EXPECT_EQ(dir_.Read("empty.ini"), IniFile({"[站点配置]", "现行项=-1", "站点数=0"}));
+  scripted_->QueueOpenFile(dir_.GbFile("empty.ini"));
+  ImportSites();
+  EXPECT_EQ(SiteList::Main().Count(), 0);
+
+  // A file that cannot be written is not reported as exported.
+  scripted_->QueueSaveFile(dir_.GbFile("missing-folder/sites.ini"));
+  ExportSites();
+  EXPECT_TRUE(U(scripted_->LastMessage()).starts_with("导出站点配置失败")) << U(scripted_->LastMessage());
+}
+
+TEST_F(SiteListTest, SurplusSectionsStayUntilTheProgramCloses) {
+  Start();
+  for (const char* d : {"a.com", "b.com", "c.com"}) Add(d);
+  window_->GlobalSave();
+  SelectSiteRow(2);
+  DeleteSite();
+  window_->GlobalSave();
+  EXPECT_EQ(Stored("站点配置", "站点数"), "2");
+  EXPECT_EQ(Stored("站点序号_3", "域名"), "c.com");
+
+  SelectSiteRow(0);
+  MoveSite(MoveDirection::Down);
+  Restart();
+  EXPECT_EQ(Stored("站点序号_3", "域名"), "<absent>");
+  EXPECT_EQ(Stored("站点序号_2", "域名"), "a.com");  // moved down: the next section number
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"b.com(admin)", "a.com(admin)"}));
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 1);
+}
+
+TEST_F(SiteListTest, ListButtonsEditTheirListsInTheDialog) {
+  Start();
+  struct Case {
+    const char* button;
+    const char* title;
+    bool inTag;
+    const char* holder;
+  };
+  const Case cases[] = {
+      {"按钮输入关键词组", "输入关键词列表（keywords）：", true, "按钮输入关键词组"},
+      {"按钮输入标签组", "输入标签列表（Tags）：", true, "按钮输入标签组"},
+      {"按钮输入作者组", "输入作者列表（Users）：", false, "编辑框作者组"},
+  };
+  Ui().SetCurrentIndex(W(), Gb("组合框关键词方式"), 0);
+  Ui().SetCurrentIndex(W(), Gb("组合框标签方式"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    auto value = [&] { return c.inTag ? Ui().GetTag(W(), Gb(c.holder)) : Ui().GetText(W(), Gb(c.holder)); };
+    const Text before = value();
+    scripted_->ClearCalls();
+    scripted_->QueueTextListCancel();
+    window_->findChild<QPushButton*>(QString::fromUtf8(c.button))->click();
+    EXPECT_EQ(value(), before);
+    scripted_->QueueTextList(Gb("一\r\n二"));
+    window_->findChild<QPushButton*>(QString::fromUtf8(c.button))->click();
+    EXPECT_EQ(value(), Gb("一\r\n二"));
+    const auto calls = scripted_->CallsOf("TextList");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[0], before);
+    EXPECT_EQ(calls[0].args[2], Gb(c.title));
+    EXPECT_EQ(calls[0].args[3], W());
+    EXPECT_EQ(calls[0].args[4], "input");
+  }
+}
+
+TEST_F(SiteListTest, HelpIsShownAsInformation) {
+  Start();
+  window_->ShowHelp();
+  const auto calls = scripted_->CallsOf("TextList");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args[1], "<none>");
+  EXPECT_EQ(calls[0].args[2], Gb("疑点说明"));
+  EXPECT_EQ(calls[0].args[4], "information");
+  const std::string help = U(calls[0].args[0]);
+  EXPECT_NE(help.find("---------------------------------------\r\n【后台选项】"), std::string::npos);
+  EXPECT_NE(help.find("对应目录名。\r\n编码：twcms的网站编码。\r\n\r\n\r\n同步循环更新"), std::string::npos);
+  EXPECT_NE(help.find("\r\n\r\n--------------------------------------\r\n在使用本软件"), std::string::npos);
+  EXPECT_TRUE(help.ends_with("将使用分类列表里打勾的分类ID来更新）"));
+}
+
+}  // namespace
+}  // namespace pm
