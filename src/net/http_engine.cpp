@@ -1,9 +1,14 @@
 #include "net/http_engine.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -37,6 +42,16 @@ using SteadyClock = std::chrono::steady_clock;  // transfer deadlines: real time
 
 constexpr long kMethod1DefaultLimitMs = 120000;
 constexpr long kFetchBytesRetryLimitMs = 60000;
+constexpr long kMaxLimitMs = 24L * 3600 * 1000;
+
+std::atomic<double> g_timeScale{1.0};
+
+// A time limit as it is applied: the test seam's scale, at least 1 ms.
+long Scaled(long ms) {
+  const double factor = g_timeScale.load(std::memory_order_relaxed);
+  if (factor == 1.0) return ms;
+  return std::max(1L, static_cast<long>(static_cast<double>(ms) * factor));
+}
 constexpr long kIdleHandlesKept = 32;
 
 const char kFormContentType[] = "application/x-www-form-urlencoded";
@@ -124,11 +139,11 @@ void InitCurlOnce() {
   (void)initialised;
 }
 
-// Method 1's process-wide state: one cookie store (and the TLS session cache)
-// shared by every method-1 transfer, and a pool of idle easy handles. (A
-// shared DNS cache costs more in locking than it saves.)
-// Each handle keeps its own connection cache, so a caller that sends request
-// after request gets the same handle back and with it the open connection.
+// Method 1's process-wide state: a pool of idle easy handles. (A shared DNS
+// cache costs more in locking than it saves.) Each handle keeps its own
+// connection cache, so a caller that sends request after request gets the
+// same handle back and with it the open connection. The cookies are the site
+// entry's (HttpEngine::CookieJar), attached for the transfer only.
 // Never destroyed: workers may still run while statics are torn down.
 class Method1Shared {
  public:
@@ -136,8 +151,6 @@ class Method1Shared {
     static Method1Shared* shared = new Method1Shared();
     return *shared;
   }
-
-  CURLSH* share() const { return share_; }
 
   CURL* Take() {
     {
@@ -198,30 +211,8 @@ class Method1Shared {
  private:
   static constexpr long kConnectionsKept = 5;
 
-  Method1Shared() {
-    InitCurlOnce();
-    share_ = curl_share_init();
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Method1Shared::Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Method1Shared::Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  }
+  Method1Shared() { InitCurlOnce(); }
 
-  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<Method1Shared*>(self)->locks_[Slot(data)].lock();
-  }
-  static void Unlock(CURL*, curl_lock_data data, void* self) {
-    static_cast<Method1Shared*>(self)->locks_[Slot(data)].unlock();
-  }
-  static std::size_t Slot(curl_lock_data data) {
-    auto i = static_cast<std::size_t>(data);
-    return i < kSlots ? i : 0;
-  }
-
-  static constexpr std::size_t kSlots = CURL_LOCK_DATA_LAST;
-  CURLSH* share_ = nullptr;
-  std::mutex locks_[kSlots];
   std::mutex poolMutex_;
   std::vector<CURL*> idle_;
   std::vector<CURLM*> idleMulti_;
@@ -247,37 +238,131 @@ struct Transfer {
   std::string url;
   bool post = false;
   const std::string* payload = nullptr;  // the bytes of a POST
+  std::size_t maxBody = kMaxAnswerBytes;
+  const std::atomic<bool>* stop = nullptr;
+  bool refuseLinkLocal = false;
   long overallMs = 0;                    // from the start of the transfer
   long connectMs = 0;                    // 0: only the overall limit
   long sendIdleMs = 0;                   // 0: no inactivity limits
   long receiveIdleMs = 0;
   bool useProxyFromEnvironment = false;
-  CURLSH* cookieShare = nullptr;  // the cookie jar: method 1's, or the session's
+  CURLSH* cookieShare = nullptr;  // the cookie jar: the site entry's, or the session's
+  CURL* handle = nullptr;
 
   std::string body;
   std::string headers;  // the final answer's status line and header lines
+  int status = 0;       // of the answer whose headers are being read
+  std::string location;
+
+  // Why the transfer was cut short by this side.
+  RequestFailure cut = RequestFailure::None;
 
   SteadyClock::time_point lastActivity;
   curl_off_t lastUp = 0, lastDown = 0;
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (n > t->maxBody - std::min(t->maxBody, t->body.size())) {
+    t->cut = RequestFailure::TooLarge;
+    return 0;  // fails the transfer
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+// scheme, host and port of an absolute URL, the port filled in from the scheme.
+bool Origin(CURLU* u, std::string& out) {
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  bool ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  if (ok) {
+    out = std::string(scheme) + "://" + host + ":" + port;
+    for (char& c : out) c = LowerAscii(c);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  return ok;
+}
+
+// True when following `location` from `current` keeps scheme, host and port.
+bool SameOrigin(const char* current, const std::string& location) {
+  CURLU* u = curl_url();
+  if (u == nullptr) return false;
+  std::string from, to;
+  bool same = curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK && Origin(u, from) &&
+              curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK && Origin(u, to) && from == to;
+  curl_url_cleanup(u);
+  return same;
 }
 
 // Keeps the header block of the last answer only: a redirect's or an interim
-// answer's headers are dropped when the next status line arrives.
+// answer's headers are dropped when the next status line arrives. A redirect
+// that keeps the method (307, 308) would send the body again: only to the
+// same scheme, host and port. (Other redirects turn a POST into a bodiless GET.)
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
-  if (line.size() >= 5 && line.compare(0, 5, "HTTP/") == 0) t->headers.clear();
+  if (line.size() >= 5 && line.compare(0, 5, "HTTP/") == 0) {
+    t->headers.clear();
+    t->location.clear();
+    const std::size_t space = line.find(' ');
+    t->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+  } else if (t->post && (t->status == 307 || t->status == 308)) {
+    if (FindAsciiNoCase(line, "location:") == 0) {
+      t->location = Trim(line.substr(9));
+    } else if ((line == "\r\n" || line == "\n") && !t->location.empty()) {
+      char* current = nullptr;
+      curl_easy_getinfo(t->handle, CURLINFO_EFFECTIVE_URL, &current);
+      if (current == nullptr || !SameOrigin(current, t->location)) {
+        t->cut = RequestFailure::RedirectRefused;
+        return 0;
+      }
+    }
+  }
   t->headers.append(line);
   return size * count;
 }
 
+// Link-local networks (169.254.0.0/16, fe80::/10): cloud metadata services
+// and the like, never a thumbnail's home.
+bool LinkLocal(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+    const uint32_t ip = ntohl(in->sin_addr.s_addr);
+    return (ip >> 16) == 0xA9FEu;
+  }
+  if (address->sa_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+    const unsigned char* b = in6->sin6_addr.s6_addr;
+    if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return true;
+    // An IPv4 address mapped into IPv6.
+    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    return std::memcmp(b, kMapped, 12) == 0 && b[12] == 169 && b[13] == 254;
+  }
+  return false;
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->refuseLinkLocal && LinkLocal(&address->addr)) {
+    t->cut = RequestFailure::AddressRefused;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+bool StopSet(const Transfer& t) { return t.stop != nullptr && t.stop->load(std::memory_order_relaxed); }
+
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
+  if (StopSet(*t)) {
+    t->cut = RequestFailure::Stopped;
+    return 1;
+  }
   if (t->sendIdleMs == 0 && t->receiveIdleMs == 0) return 0;
   SteadyClock::time_point now = SteadyClock::now();
   if (dlnow != t->lastDown || ulnow != t->lastUp) {
@@ -331,6 +416,11 @@ void Prepare(CURL* h, Transfer& t, const HeaderList& headers) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  if (t.refuseLinkLocal) {
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
+  }
+  t.handle = h;
   t.lastActivity = SteadyClock::now();
 }
 
@@ -341,15 +431,50 @@ void Unhook(CURL* h) {
   // Frees the cookie file list. The cookies stay: they are in the share,
   // which the next transfer attaches the handle to again.
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
+  // A pooled handle holds no site's jar: the jar goes with its site entry.
+  curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
 }
 
-// Runs one transfer on the calling thread. True when the whole answer arrived.
-bool Perform(CURL* h, Transfer& t, const HeaderList& headers) {
-  if (h == nullptr) return false;
+RequestFailure FailureOf(CURLcode rc, const Transfer& t) {
+  if (rc == CURLE_OK) return RequestFailure::None;
+  if (t.cut != RequestFailure::None) return t.cut;
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return RequestFailure::TimedOut;
+    case CURLE_COULDNT_CONNECT: return RequestFailure::ConnectionRefused;
+    case CURLE_COULDNT_RESOLVE_HOST: return RequestFailure::HostNotFound;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR: return RequestFailure::CertificateRefused;
+    case CURLE_FILESIZE_EXCEEDED: return RequestFailure::TooLarge;
+    default: return RequestFailure::NoAnswer;
+  }
+}
+
+// What one transfer came to.
+struct Result {
+  RequestFailure failure = RequestFailure::NoAnswer;
+  int status = 0;
+  bool ok() const { return failure == RequestFailure::None; }
+};
+
+Result ResultOf(CURL* h, CURLcode rc, const Transfer& t) {
+  Result r;
+  r.failure = FailureOf(rc, t);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  r.status = static_cast<int>(status);
+  return r;
+}
+
+// Runs one transfer on the calling thread.
+Result Perform(CURL* h, Transfer& t, const HeaderList& headers) {
+  if (h == nullptr) return {};
   Prepare(h, t, headers);
   CURLcode rc = curl_easy_perform(h);
+  Result r = ResultOf(h, rc, t);
   Unhook(h);
-  return rc == CURLE_OK;
+  return r;
 }
 
 // --- access method 1 ---------------------------------------------------------
@@ -359,16 +484,17 @@ bool Perform(CURL* h, Transfer& t, const HeaderList& headers) {
 // start requests of their own. The thread sleeps in the socket wait itself,
 // so an answer wakes it at once: handing the transfer to a helper thread
 // would cost two thread wake-ups per request, more than a nearby server's
-// answer. True when the whole answer arrived before `limitMs`.
-bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& headers, long limitMs) {
+// answer. A stop set by a handler ends the transfer at once.
+Result PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& headers, long limitMs) {
   using std::chrono::milliseconds;
   thread_local SteadyClock::time_point lastProcessed;
   Method1Shared& shared = Method1Shared::Instance();
   CURLM* multi = shared.TakeMulti();
-  if (multi == nullptr) return false;
+  if (multi == nullptr) return {};
   Prepare(h, t, headers);
   const SteadyClock::time_point start = SteadyClock::now();
-  bool ok = false;
+  Result result;
+  result.failure = RequestFailure::TimedOut;
   if (curl_multi_add_handle(multi, h) == CURLM_OK) {
     for (;;) {
       int running = 0;
@@ -377,13 +503,14 @@ bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& header
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
-          ok = message->data.result == CURLE_OK;
+          result = ResultOf(h, message->data.result, t);
           ended = true;
         }
       }
+      if (!ended && StopSet(t)) result.failure = RequestFailure::Stopped;
       // libcurl keeps the same deadline; this only covers a transfer that
       // does not notice it in time.
-      if (ended || running == 0 || SteadyClock::now() - start >= milliseconds(limitMs)) break;
+      if (ended || running == 0 || StopSet(t) || SteadyClock::now() - start >= milliseconds(limitMs)) break;
       // Events wait for the request's first 2 ms: a nearby server answers
       // within them, and the request goes out before any handler runs.
       const SteadyClock::time_point now = SteadyClock::now();
@@ -400,14 +527,22 @@ bool PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& header
   }
   Unhook(h);
   shared.GiveMulti(multi);
-  return ok;
+  return result;
 }
 
 // What came back from one request: the body and the last answer's headers.
 struct Answer {
-  bool ok = false;
+  Result result;
   std::string body;
   std::string headers;
+  bool ok() const { return result.ok(); }
+};
+
+// The options of one request that do not shape its headers.
+struct Limits {
+  std::size_t maxBody = kMaxAnswerBytes;
+  const std::atomic<bool>* stop = nullptr;
+  bool refuseLinkLocal = false;
 };
 
 // The text after "User-Agent:" to the end of its line, trimmed, when the block
@@ -425,14 +560,17 @@ std::string UserAgentFromLines(const std::string& block) {
 // Accept-Language, and for a POST Content-Type and Content-Length, each only
 // when the block does not name it yet. Accept and Content-Type left out are
 // removed from libcurl's own defaults too, so the set is exactly this.
-Answer FetchWithDeadline(const std::string& url, const std::string* payload, const Text& referer,
-                         const Text& contentType, long limitMs) {
+Answer FetchWithDeadline(CURLSH* jar, const std::string& url, const std::string* payload, const Text& referer,
+                         const Text& contentType, long limitMs, const Limits& limits) {
   Answer answer;
   Transfer t;
   t.url = url;
   t.post = payload != nullptr && !payload->empty();
   t.payload = payload;
   t.overallMs = limitMs;
+  t.maxBody = limits.maxBody;
+  t.stop = limits.stop;
+  t.refuseLinkLocal = limits.refuseLinkLocal;
 
   std::vector<std::string> lines;
   if (!contentType.empty()) lines.push_back("Content-Type: " + contentType);
@@ -465,26 +603,54 @@ Answer FetchWithDeadline(const std::string& url, const std::string* payload, con
   headers.Add("Expect:");
 
   Method1Shared& shared = Method1Shared::Instance();
+  if (jar == nullptr) return answer;
   CURL* handle = shared.Take();
   if (handle == nullptr) return answer;
-  t.cookieShare = shared.share();
+  t.cookieShare = jar;
 
-  bool ok = false;
   if (!PumpServesThisThread()) {
     // Nothing to keep responsive: the calling thread runs the transfer itself.
-    ok = Perform(handle, t, headers);
+    answer.result = Perform(handle, t, headers);
   } else {
-    ok = PerformWhileProcessingEvents(handle, t, headers, limitMs);
+    answer.result = PerformWhileProcessingEvents(handle, t, headers, limitMs);
   }
-  shared.Give(handle, ok);
-  if (!ok) return answer;
-  answer.ok = true;
+  shared.Give(handle, answer.ok());
+  if (!answer.ok()) return answer;
   answer.body = std::move(t.body);
   answer.headers = std::move(t.headers);
   return answer;
 }
 
 }  // namespace
+
+// --- method 1's cookies: one jar per site entry ------------------------------
+
+// The share of a site entry's method-1 transfers: its cookies and TLS
+// sessions. Its copies and the engines made WithNewSession use it too, maybe
+// from other threads, so it locks.
+struct HttpEngine::CookieJar {
+  CookieJar() {
+    InitCurlOnce();
+    share = curl_share_init();
+    if (share == nullptr) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CookieJar::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CookieJar::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~CookieJar() {
+    if (share != nullptr) curl_share_cleanup(share);
+  }
+  CookieJar(const CookieJar&) = delete;
+  CookieJar& operator=(const CookieJar&) = delete;
+
+  static void Lock(CURL*, curl_lock_data, curl_lock_access, void* self) { static_cast<CookieJar*>(self)->mutex.lock(); }
+  static void Unlock(CURL*, curl_lock_data, void* self) { static_cast<CookieJar*>(self)->mutex.unlock(); }
+
+  CURLSH* share = nullptr;
+  std::mutex mutex;
+};
 
 // --- access method 2: the engine's session -----------------------------------
 
@@ -505,11 +671,11 @@ struct HttpEngine::Session {
 
   // Runs one transfer on the session's own handle: its cookie jar and its
   // open connections carry over from one request to the next.
-  bool Run(Transfer& t, const HeaderList& headers) {
+  Result Run(Transfer& t, const HeaderList& headers) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (cookies == nullptr) return false;
+    if (cookies == nullptr) return {};
     if (handle == nullptr) handle = curl_easy_init();
-    if (handle == nullptr) return false;
+    if (handle == nullptr) return {};
     t.cookieShare = cookies;
     return Perform(handle, t, headers);
   }
@@ -527,23 +693,27 @@ struct Method2Limits {
 
 Method2Limits LimitsFor(int timeLimitSeconds) {
   if (timeLimitSeconds >= 1) {
-    long ms = static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000;
+    long ms = Scaled(std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs));
     return {ms, ms, ms, ms, ms};
   }
-  return {10000, 10000, 60000, 120000, 120000};
+  return {Scaled(10000), Scaled(10000), Scaled(60000), Scaled(120000), Scaled(120000)};
 }
 
 Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, const std::string* payload,
-                          const Text& referer, const Text& contentType, const Method2Limits& limits) {
+                          const Text& referer, const Text& contentType, const Method2Limits& times,
+                          const Limits& limits) {
   Transfer t;
   t.url = url;
   t.post = payload != nullptr && !payload->empty();
   t.payload = payload;
-  t.overallMs = limits.waitMs;
-  t.connectMs = limits.resolveMs + limits.connectMs;
-  t.sendIdleMs = limits.sendMs;
-  t.receiveIdleMs = limits.receiveMs;
+  t.overallMs = times.waitMs;
+  t.connectMs = times.resolveMs + times.connectMs;
+  t.sendIdleMs = times.sendMs;
+  t.receiveIdleMs = times.receiveMs;
   t.useProxyFromEnvironment = true;
+  t.maxBody = limits.maxBody;
+  t.stop = limits.stop;
+  t.refuseLinkLocal = limits.refuseLinkLocal;
 
   std::string refererValue = referer.empty() ? url : Trim(referer);
   if (!HasScheme(refererValue)) refererValue.insert(0, "http://");
@@ -554,8 +724,8 @@ Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, 
   headers.Add("Expect:");
 
   Answer answer;
-  if (!session.Run(t, headers)) return answer;
-  answer.ok = true;
+  answer.result = session.Run(t, headers);
+  if (!answer.ok()) return answer;
   answer.body = std::move(t.body);
   answer.headers = std::move(t.headers);
   return answer;
@@ -563,7 +733,7 @@ Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, 
 
 }  // namespace
 
-HttpEngine::HttpEngine() : session_(std::make_shared<Session>()) {}
+HttpEngine::HttpEngine() : session_(std::make_shared<Session>()), jar_(std::make_shared<CookieJar>()) {}
 HttpEngine::~HttpEngine() = default;
 HttpEngine::HttpEngine(const HttpEngine&) = default;
 HttpEngine& HttpEngine::operator=(const HttpEngine&) = default;
@@ -572,56 +742,124 @@ HttpEngine& HttpEngine::operator=(HttpEngine&&) noexcept = default;
 
 void HttpEngine::ResetSession() { session_ = std::make_shared<Session>(); }
 
+HttpEngine HttpEngine::WithNewSession() const {
+  HttpEngine fresh;
+  fresh.jar_ = jar_;
+  fresh.stop_ = stop_;
+  fresh.failureLog_ = failureLog_;
+  return fresh;
+}
+
+Text DescribeFailure(RequestFailure failure) {
+  switch (failure) {
+    case RequestFailure::None: return Text();
+    case RequestFailure::Stopped: return Gb("已停止");
+    case RequestFailure::TimedOut: return Gb("等待回应超时");
+    case RequestFailure::TooLarge: return Gb("回应的内容过大，已放弃");
+    case RequestFailure::RedirectRefused: return Gb("网站要求把提交的内容转到另一个地址，已拒绝");
+    case RequestFailure::AddressRefused: return Gb("地址属于本机链路网络，不访问");
+    case RequestFailure::ConnectionRefused: return Gb("连接被拒绝");
+    case RequestFailure::HostNotFound: return Gb("找不到该域名");
+    case RequestFailure::CertificateRefused: return Gb("网站的证书未通过验证");
+    case RequestFailure::NoAnswer: return Gb("没有得到完整的回应");
+  }
+  return Text();
+}
+
+void HttpEngine::Finish(RequestFailure failure, int status, const std::string& url, long limitMs, std::size_t cap) {
+  outcome_.failure = failure;
+  outcome_.status = status;
+  if (failure == RequestFailure::None || failure == RequestFailure::Stopped || !failureLog_) return;
+  Text line = Gb("请求失败：") + DescribeFailure(failure);
+  if (failure == RequestFailure::TooLarge) line += Gb("（超过 ") + std::to_string(cap >> 20) + " MB" + Gb("）");
+  if (failure == RequestFailure::TimedOut) line += Gb("（") + std::to_string(limitMs / 1000) + Gb(" 秒）");
+  // The address without its query: enough to tell the request, nothing more.
+  line += " " + url.substr(0, url.find('?') == std::string::npos ? url.size() : url.find('?'));
+  failureLog_(line);
+}
+
 Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode, int timeLimitSeconds,
                          const std::string& body, const Text& referer, const Text& contentType) {
-  if (Trim(url).empty()) return Text();
+  outcome_ = RequestOutcome{};
+  if (Trim(url).empty()) {
+    outcome_.failure = RequestFailure::NoAnswer;
+    return Text();
+  }
   const std::string address = NormaliseUrl(url);
+  if (stop_ != nullptr && stop_->load()) {
+    Finish(RequestFailure::Stopped, 0, address, 0, 0);
+    return Text();
+  }
   const std::string* payload = !body.empty() ? &body : (!form.empty() ? &form : nullptr);
+  const Limits limits{kMaxAnswerBytes, stop_, false};
 
-  std::string bytes, headers;
+  long limitMs = 0;
+  Answer a;
   if (method == AccessMethod::Method1) {
-    long limitMs =
-        timeLimitSeconds > 0 ? static_cast<long>(std::min(timeLimitSeconds, 24 * 3600)) * 1000 : kMethod1DefaultLimitMs;
-    Answer a = FetchWithDeadline(address, payload, referer, contentType, limitMs);
-    if (!a.ok) return Text();
-    bytes = std::move(a.body);
-    headers = std::move(a.headers);
+    limitMs = timeLimitSeconds > 0 ? std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs)
+                                   : kMethod1DefaultLimitMs;
+    limitMs = Scaled(limitMs);
+    a = FetchWithDeadline(jar_ ? jar_->share : nullptr, address, payload, referer, contentType, limitMs, limits);
   } else {
     if (!session_) session_ = std::make_shared<Session>();
-    Answer a = SendThroughSession(*session_, address, payload, referer, contentType, LimitsFor(timeLimitSeconds));
-    if (!a.ok) return Text();
-    bytes = std::move(a.body);
-    headers = std::move(a.headers);
+    const Method2Limits times = LimitsFor(timeLimitSeconds);
+    limitMs = times.waitMs;
+    a = SendThroughSession(*session_, address, payload, referer, contentType, times, limits);
   }
+  Finish(a.result.failure, a.result.status, address, limitMs, kMaxAnswerBytes);
+  if (!a.ok()) return Text();
   int mode = charsetMode;
-  if (mode == kCharsetDetect && HeadersDeclareUtf8(headers)) mode = kCharsetUtf8;
-  Text text = DecodeBytesToText(bytes, mode);
+  if (mode == kCharsetDetect && HeadersDeclareUtf8(a.headers)) mode = kCharsetUtf8;
+  Text text = DecodeBytesToText(a.body, mode);
   charsetMode = mode;
   return text;
 }
 
 std::string HttpEngine::FetchBytes(const Text& url) {
-  if (Trim(url).empty()) return std::string();
+  outcome_ = RequestOutcome{};
+  if (Trim(url).empty()) {
+    outcome_.failure = RequestFailure::NoAnswer;
+    return std::string();
+  }
   const std::string address = NormaliseUrl(url);
+  if (stop_ != nullptr && stop_->load()) {
+    Finish(RequestFailure::Stopped, 0, address, 0, 0);
+    return std::string();
+  }
   if (!session_) session_ = std::make_shared<Session>();
-  Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), LimitsFor(0));
+  const Limits limits{kMaxImageBytes, stop_, true};
+  Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), LimitsFor(0), limits);
   std::string bytes;
-  if (a.ok) {
+  if (a.ok()) {
     bytes = std::move(a.body);
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
         static_cast<unsigned char>(bytes[1]) == 0x8B) {
       bool overLimit = false;
-      std::string inflated = InflateGzip(bytes, kMaxInflatedBytes, &overLimit);
+      std::string inflated = InflateGzip(bytes, kMaxImageBytes, &overLimit);
       if (overLimit) {
-        bytes.clear();  // a failed read, not the first 64 MiB of a picture
+        bytes.clear();  // a failed read, not the first bytes of a picture
+        a.result.failure = RequestFailure::TooLarge;
       } else if (!inflated.empty()) {
         bytes = std::move(inflated);
       }
     }
   }
-  if (!bytes.empty()) return bytes;
-  Answer retry = FetchWithDeadline(address, nullptr, Text(), Text(), kFetchBytesRetryLimitMs);
-  return retry.ok ? std::move(retry.body) : std::string();
+  if (!bytes.empty()) {
+    Finish(RequestFailure::None, a.result.status, address, 0, 0);
+    return bytes;
+  }
+  // A refusal of this side's own (too large, a link-local address, a stop)
+  // is not asked again.
+  const RequestFailure first = a.result.failure;
+  if (first == RequestFailure::TooLarge || first == RequestFailure::AddressRefused ||
+      first == RequestFailure::Stopped) {
+    Finish(first, a.result.status, address, 0, kMaxImageBytes);
+    return std::string();
+  }
+  Answer retry = FetchWithDeadline(jar_ ? jar_->share : nullptr, address, nullptr, Text(), Text(),
+                                   Scaled(kFetchBytesRetryLimitMs), limits);
+  Finish(retry.result.failure, retry.result.status, address, Scaled(kFetchBytesRetryLimitMs), kMaxImageBytes);
+  return retry.ok() ? std::move(retry.body) : std::string();
 }
 
 namespace testing {
@@ -630,6 +868,8 @@ void SetExtraTrustedCertificates(const std::string& caFile) {
   std::lock_guard<std::mutex> lock(g_trustMutex);
   g_extraCaFile = caFile;
 }
+
+void ScaleTimeLimits(double factor) { g_timeScale.store(factor > 0 ? factor : 1.0); }
 
 }  // namespace testing
 

@@ -2,8 +2,10 @@
 // The HTTP request engine: every byte exchanged with a site goes through here.
 //
 // Two interchangeable stacks, chosen by the operator for every request:
-//  - Method1: one cookie store for the whole process (keyed by host, as a
-//    browser keys it, safe under many threads), no proxy, an overall deadline
+//  - Method1: a cookie store per site entry (the engine, its copies and the
+//    engines made WithNewSession; kept by ResetSession; keyed by host within
+//    it, as a browser keys it; safe under many threads), so site entries on
+//    one host never log in with each other's cookies; no proxy, an overall deadline
 //    from the start of the transfer. Called on the window's thread, the
 //    transfer runs on a short-lived worker while the caller keeps processing
 //    window events (timers keep firing, handlers may re-enter and start
@@ -15,7 +17,15 @@
 // and never send "Expect: 100-continue". Status codes are not looked at: an
 // error page comes back as text like any answer. Every failure (bad URL,
 // connect, TLS, time-out, cut-off answer) gives an empty result. No request is
-// retried here and nothing is logged.
+// retried here; what went wrong is kept for the caller (LastOutcome) and
+// handed to the failure log the caller may set.
+//
+// Every site is untrusted: an answer body longer than the cap fails the
+// request; a request body is never re-sent to another scheme, host or port by
+// a redirect; a set stop flag ends a transfer under way within a second and
+// lets no new one start.
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,9 +53,37 @@ inline AccessMethodProvider FixedAccessMethod(AccessMethod method) {
 // The browser identification sent unless a caller names another.
 extern const char* const kDefaultUserAgent;
 
+// Answer bodies longer than these fail the request: pages of a TWCMS admin
+// are far smaller, a thumbnail image may be larger.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxImageBytes = std::size_t{10} << 20;
+
+// Why a request gave an empty result.
+enum class RequestFailure {
+  None,
+  Stopped,            // the stop flag was set (before or during the transfer)
+  TimedOut,           // no whole answer within the time limit
+  TooLarge,           // the body grew past its cap
+  RedirectRefused,    // a redirect would have re-sent the body elsewhere
+  AddressRefused,     // a thumbnail address on a link-local network
+  ConnectionRefused,  // nothing listens at the site's address
+  HostNotFound,       // the site's name does not resolve
+  CertificateRefused, // the site's TLS certificate did not verify
+  NoAnswer,           // any other failure: connection cut, bad answer
+};
+
+struct RequestOutcome {
+  RequestFailure failure = RequestFailure::None;
+  int status = 0;  // HTTP status of the final answer; 0 when none came
+};
+
+// The cause of a failure in the operator's words ("连接被拒绝"); empty for None.
+Text DescribeFailure(RequestFailure failure);
+
 // One site record's engine. Copyable: copies share one method-2 session (its
-// cookie jar and connections). One engine (or its copies) is used by one
-// request at a time; different engines may run requests concurrently.
+// cookie jar and connections) and one method-1 cookie jar. One engine (or its
+// copies) is used by one request at a time; different engines may run
+// requests concurrently.
 class HttpEngine {
  public:
   HttpEngine();
@@ -81,13 +119,33 @@ class HttpEngine {
 
   // Replaces this engine's method-2 session with a new one, so later method-2
   // requests start with an empty cookie jar. Copies made before keep the old
-  // session. The process-wide method-1 cookies stay.
+  // session. The method-1 cookies stay.
   void ResetSession();
 
+  // A new engine for the same site entry: its own method-2 session (an empty
+  // cookie jar), this engine's method-1 cookies.
+  HttpEngine WithNewSession() const;
+
+  // Requests check `stop` (may be null; must outlive them): once it is set no
+  // request starts and one under way ends within a second, failing Stopped.
+  void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+  // Receives a line for the operator about every failed request (too large,
+  // redirect refused, time-out, ...), except a stop. On the requesting thread.
+  void SetFailureLog(std::function<void(const Text& line)> log) { failureLog_ = std::move(log); }
+  // What the last request of this engine object came to.
+  const RequestOutcome& LastOutcome() const { return outcome_; }
+
   struct Session;  // implementation detail
+  struct CookieJar;
 
  private:
+  void Finish(RequestFailure failure, int status, const std::string& url, long limitMs, std::size_t cap);
+
   std::shared_ptr<Session> session_;
+  std::shared_ptr<CookieJar> jar_;  // method 1's cookies, kept by this site entry
+  const std::atomic<bool>* stop_ = nullptr;
+  std::function<void(const Text&)> failureLog_;
+  RequestOutcome outcome_;
 };
 
 }  // namespace pm

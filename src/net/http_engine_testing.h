@@ -11,3 +11,11 @@ namespace pm::testing {
 void SetExtraTrustedCertificates(const std::string& caFile);
 
 }  // namespace pm::testing
+
+namespace pm::testing {
+
+// Multiplies every time limit of both access methods by `factor` (1 gives the
+// real ones back), so a test sees a site that never answers time out soon.
+void ScaleTimeLimits(double factor);
+
+}  // namespace pm::testing

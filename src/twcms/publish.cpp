@@ -94,8 +94,9 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
   }
 
   // The site's editor saves the form as soon as a picture arrives; imitate it.
-  // A new engine: under access method 2 it carries none of the login's cookies.
-  HttpEngine autoSave;
+  // A new engine: under access method 2 it carries none of the login's
+  // cookies; under method 1 the site entry's cookies apply.
+  HttpEngine autoSave = engine.WithNewSession();
   const Text form = "id=&color=&seo_title=&cid=9&title=&content=&alias=&tags=&intro=&pic=" +
                     TextCodec::PercentEncode(address, false) + "&author=" + TextCodec::PercentEncode(author, false) +
                     "&source=&views=0&seo_keywords=&seo_description=";

@@ -399,14 +399,22 @@ class CookieTest : public ::testing::Test {
   RecordingServer server_;
 };
 
-TEST_F(CookieTest, MethodOneSharesCookiesByHostAcrossEnginesAndResets) {
+// Three site entries on one host with three users must each keep their own
+// login: method 1's cookies belong to the site entry (the engine, its copies
+// and the engines made for it), not to the host.
+TEST_F(CookieTest, MethodOneKeepsCookiesPerSiteEntryAcrossResets) {
   HttpEngine a, b;
-  Set(a, AccessMethod::Method1, "shared1=one");
-  EXPECT_THAT(Echo(b, AccessMethod::Method1), HasSubstr("shared1=one"));
+  Set(a, AccessMethod::Method1, "entry1=one");
+  EXPECT_THAT(Echo(b, AccessMethod::Method1), Not(HasSubstr("entry1=one")));
+  HttpEngine copy = a;
   a.ResetSession();
-  b.ResetSession();
-  EXPECT_THAT(Echo(b, AccessMethod::Method1), HasSubstr("shared1=one"));
-  EXPECT_THAT(Echo(a, AccessMethod::Method2), Not(HasSubstr("shared1=one")));
+  EXPECT_THAT(Echo(a, AccessMethod::Method1), HasSubstr("entry1=one"));
+  EXPECT_THAT(Echo(copy, AccessMethod::Method1), HasSubstr("entry1=one"));
+  HttpEngine helper = a.WithNewSession();
+  EXPECT_THAT(Echo(helper, AccessMethod::Method1), HasSubstr("entry1=one"));
+  EXPECT_THAT(Echo(a, AccessMethod::Method2), Not(HasSubstr("entry1=one")));
+  Set(a, AccessMethod::Method2, "entry2=two");
+  EXPECT_THAT(Echo(helper, AccessMethod::Method2), Not(HasSubstr("entry2=two")));
 }
 
 TEST_F(CookieTest, MethodTwoKeepsCookiesPerEngineAndItsCopies) {
@@ -434,23 +442,27 @@ TEST_F(CookieTest, FetchBytesCarriesTheEnginesMethodTwoCookies) {
   EXPECT_THAT(other.FetchBytes(server_.Url("/echo")), Not(HasSubstr("fetch2=img")));
 }
 
-TEST_F(CookieTest, MethodOneStoreIsSafeUnderManyThreads) {
+TEST_F(CookieTest, MethodOneJarsAreSafeUnderManyThreads) {
   constexpr int kThreads = 8;
+  HttpEngine shared;  // its copies on every thread: one jar used at once
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      HttpEngine engine;
+    threads.emplace_back([&, i, copy = shared] {
+      HttpEngine own, jarCopy = copy;
       const std::string cookie = "conc" + std::to_string(i) + "=v" + std::to_string(i);
-      if (Get(engine, AccessMethod::Method1, server_.Url("/set?" + cookie)) != "set") ++failures;
-      for (int k = 0; k < 10; ++k)
-        if (Echo(engine, AccessMethod::Method1).find(cookie) == Text::npos) ++failures;
+      if (Get(own, AccessMethod::Method1, server_.Url("/set?" + cookie)) != "set") ++failures;
+      if (Get(jarCopy, AccessMethod::Method1, server_.Url("/set?" + cookie)) != "set") ++failures;
+      for (int k = 0; k < 10; ++k) {
+        const Text echo = Echo(own, AccessMethod::Method1);
+        if (echo.find(cookie) == Text::npos || echo.find(';') != Text::npos) ++failures;  // its cookie alone
+        if (Echo(jarCopy, AccessMethod::Method1).find(cookie) == Text::npos) ++failures;
+      }
     });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  HttpEngine engine;
-  Text all = Echo(engine, AccessMethod::Method1);
+  Text all = Echo(shared, AccessMethod::Method1);
   for (int i = 0; i < kThreads; ++i) EXPECT_THAT(all, HasSubstr("conc" + std::to_string(i) + "=v" + std::to_string(i)));
 }
 
@@ -551,6 +563,191 @@ TEST(HttpEngineTest, OnlyMethodTwoGoesThroughTheEnvironmentsProxy) {
   EXPECT_EQ(Get(engine, AccessMethod::Method1, target.Url("/p")), "direct");
   EXPECT_EQ(Get(engine, AccessMethod::Method2, target.Url("/p")), "via proxy");
   EXPECT_EQ(proxy.Last().RequestLine(), "GET " + target.Url("/p") + " HTTP/1.1");
+}
+
+// --- sites that misbehave ------------------------------------------------------
+
+// Sends a chunked answer that never ends, until the client goes away.
+void EndlessChunks(RawConnection& c) {
+  RawRequest r;
+  if (!c.ReadRequest(r)) return;
+  if (!c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+  const std::string block(64 * 1024, 'x');
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", block.size());
+  while (!c.stopping() && c.Send(size + block + "\r\n")) {
+  }
+}
+
+struct FailureLines {
+  std::vector<Text> lines;
+  void Attach(HttpEngine& e) {
+    e.SetFailureLog([this](const Text& line) { lines.push_back(line); });
+  }
+};
+
+TEST(UntrustedSiteTest, AnswerPastTheCapFailsThatRequestWithALine) {
+  RawTestServer endless(EndlessChunks);
+  const std::string overCap(kMaxAnswerBytes + 1, 'y'), atCap(kMaxAnswerBytes, 'z');
+  RecordingServer sized([&](const RawRequest& r) { return HttpAnswer(200, Path(r) == "/over" ? overCap : atCap); });
+  struct Case {
+    const char* what;
+    std::string url;
+    bool fails;
+  };
+  const Case cases[] = {{"an endless chunked stream", endless.BaseUrl() + "/", true},
+                        {"one byte past the cap", sized.Url("/over"), true},
+                        {"exactly the cap", sized.Url("/at"), false}};
+  for (AccessMethod m : kBothMethods) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(m)) + ": " + c.what);
+      HttpEngine engine;
+      FailureLines log;
+      log.Attach(engine);
+      const Text answer = Get(engine, m, c.url, 1);
+      if (c.fails) {
+        EXPECT_EQ(answer, "");
+        EXPECT_EQ(engine.LastOutcome().failure, RequestFailure::TooLarge);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_THAT(GbToUtf8(log.lines[0]), HasSubstr("过大"));
+      } else {
+        EXPECT_EQ(answer.size(), kMaxAnswerBytes);
+        EXPECT_TRUE(log.lines.empty());
+      }
+    }
+  }
+  // An image may be larger than a page, up to its own cap; past it nothing
+  // is asked a second time.
+  const std::string bigImage(kMaxAnswerBytes + 100, 'i');
+  RecordingServer images([&](const RawRequest& r) {
+    return HttpAnswer(200, Path(r) == "/big" ? bigImage : std::string(kMaxImageBytes + 1, 'j'));
+  });
+  HttpEngine engine;
+  EXPECT_EQ(engine.FetchBytes(images.Url("/big")).size(), bigImage.size());
+  EXPECT_EQ(engine.FetchBytes(images.Url("/huge")), "");
+  EXPECT_EQ(engine.LastOutcome().failure, RequestFailure::TooLarge);
+  EXPECT_EQ(images.Requests().size(), 2u);
+}
+
+// A stop set while a request hangs ends it within a second, on every kind of
+// caller, and no request starts after it.
+TEST(UntrustedSiteTest, StopEndsAHangingRequestAndLetsNoneStart) {
+  RawTestServer silent([](RawConnection& c) {
+    RawRequest r;
+    while (c.ReadRequest(r, 60000)) c.Hold();
+  });
+  struct Case {
+    const char* what;
+    AccessMethod method;
+    bool onWorker;
+  };
+  const Case cases[] = {{"method 1 on the window's thread", AccessMethod::Method1, false},
+                        {"method 1 on a worker", AccessMethod::Method1, true},
+                        {"method 2 on the window's thread", AccessMethod::Method2, false},
+                        {"method 2 on a worker", AccessMethod::Method2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> stop{false};
+    HttpEngine engine;
+    engine.SetStopFlag(&stop);
+    FailureLines log;
+    log.Attach(engine);
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stop.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Text answer = "unset";
+    RequestFailure failure = RequestFailure::None;
+    auto send = [&] {
+      int mode = 0;
+      answer = engine.Request(c.method, silent.BaseUrl() + "/login", "a=1", mode);
+      failure = engine.LastOutcome().failure;
+    };
+    if (c.onWorker) {
+      std::thread(send).join();
+    } else {
+      send();
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(failure, RequestFailure::Stopped);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1700));  // the default limit is 120 s
+    const int connections = silent.ConnectionCount();
+    EXPECT_EQ(Get(engine, c.method, silent.BaseUrl() + "/next"), "");
+    EXPECT_EQ(engine.FetchBytes(silent.BaseUrl() + "/img.jpg"), "");
+    EXPECT_EQ(silent.ConnectionCount(), connections);
+    EXPECT_TRUE(log.lines.empty());  // a stop is no failure to report
+  }
+}
+
+TEST(UntrustedSiteTest, ABodyIsNeverSentAgainToAnotherOrigin) {
+  RecordingServer other([](const RawRequest&) { return HttpAnswer(200, "other"); });
+  RecordingServer site([&](const RawRequest& r) {
+    const std::string path = Path(r);
+    if (path == "/307-elsewhere") return HttpAnswer(307, "", "Location: " + other.Url("/steal") + "\r\n");
+    if (path == "/308-elsewhere") return HttpAnswer(308, "", "Location: " + other.Url("/steal") + "\r\n");
+    if (path == "/307-https") return HttpAnswer(307, "", "Location: https://" + other.HostPort() + "/steal\r\n");
+    if (path == "/307-here") return HttpAnswer(307, "", "Location: /landed\r\n");
+    if (path == "/302-elsewhere") return HttpAnswer(302, "", "Location: " + other.Url("/as-get") + "\r\n");
+    return HttpAnswer(200, "landed " + r.body);
+  });
+  struct Case {
+    const char* path;
+    Text answer;
+    bool otherReached;
+  };
+  const Case cases[] = {{"/307-elsewhere", "", false},
+                        {"/308-elsewhere", "", false},
+                        {"/307-https", "", false},
+                        {"/307-here", "landed username=admin&password=secret", false},
+                        {"/302-elsewhere", "other", true}};  // becomes a GET without the body
+  for (AccessMethod m : kBothMethods) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(m)) + " " + c.path);
+      const std::size_t before = other.Requests().size();
+      HttpEngine engine;
+      FailureLines log;
+      log.Attach(engine);
+      int mode = 1;
+      EXPECT_EQ(engine.Request(m, site.Url(c.path), "username=admin&password=secret", mode), c.answer);
+      const std::vector<RawRequest> seen = other.Requests();
+      ASSERT_EQ(seen.size() - before, c.otherReached ? 1u : 0u);
+      if (c.otherReached) {
+        EXPECT_EQ(seen.back().body, "");
+      }
+      if (c.answer.empty()) {
+        EXPECT_EQ(engine.LastOutcome().failure, RequestFailure::RedirectRefused);
+        EXPECT_EQ(log.lines.size(), 1u);
+      }
+    }
+  }
+}
+
+TEST(UntrustedSiteTest, FailuresSayWhatWentWrong) {
+  // A port that was just free: nothing listens there.
+  int freePort = 0;
+  {
+    RawTestServer probe([](RawConnection&) {});
+    freePort = probe.port();
+  }
+  RecordingServer error([](const RawRequest&) { return HttpAnswer(502, "bad gateway"); });
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    HttpEngine engine;
+    EXPECT_EQ(Get(engine, m, "http://127.0.0.1:" + std::to_string(freePort) + "/"), "");
+    EXPECT_EQ(engine.LastOutcome().failure, RequestFailure::ConnectionRefused);
+    EXPECT_EQ(Get(engine, m, error.Url("/")), "bad gateway");
+    EXPECT_EQ(engine.LastOutcome().failure, RequestFailure::None);
+    EXPECT_EQ(engine.LastOutcome().status, 502);
+  }
+  // A thumbnail address on a link-local network is never fetched.
+  HttpEngine engine;
+  for (const char* url : {"http://169.254.169.254/latest/meta-data", "http://[fe80::1]:80/x.jpg"}) {
+    EXPECT_EQ(engine.FetchBytes(url), "") << url;
+    EXPECT_EQ(engine.LastOutcome().failure, RequestFailure::AddressRefused) << url;
+  }
 }
 
 // --- TLS -----------------------------------------------------------------------

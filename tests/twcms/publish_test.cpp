@@ -226,7 +226,7 @@ TEST_P(PublishTest, ThumbnailCases) {
     EXPECT_EQ(autoSave.body, "id=&color=&seo_title=&cid=9&title=&content=&alias=&tags=&intro=&pic=" + escaped +
                                  "&author=%D7%F7%D5%DF&source=&views=0&seo_keywords=&seo_description=");
     // A fresh engine: method 2 sends none of the login's cookies, method 1
-    // the process-wide ones.
+    // the site entry's.
     EXPECT_EQ(autoSave.cookies.count("twcms_admauth"), GetParam() == 0 ? 1u : 0u);
   }
 }
