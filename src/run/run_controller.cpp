@@ -24,10 +24,6 @@ const Text& W() {
   static const Text name = Gb(ui::names::kMainWindow);
   return name;
 }
-const Text& StartButton() {
-  static const Text name = Gb("按钮开始更新");
-  return name;
-}
 const Text& StopButton() {
   static const Text name = Gb("按钮停止更新");
   return name;
@@ -35,10 +31,6 @@ const Text& StopButton() {
 const Text& SiteListBox() {
   static const Text name = Gb("列表框");
   return name;
-}
-const Text& IdleCaption() {
-  static const Text caption = Gb("开始站群更新");
-  return caption;
 }
 
 constexpr int kStepMs = 100;
@@ -71,24 +63,35 @@ RunController::~RunController() {
 
 void RunController::SetListingMethod(ListingMethod method) { listing_ = method; }
 
+void RunController::AddPhaseListener(std::function<void(RunPhase)> listener) {
+  phaseListeners_.push_back(std::move(listener));
+}
+
+void RunController::SetPhase(RunPhase phase) {
+  if (phase == phase_) return;
+  phase_ = phase;
+  for (const auto& listener : phaseListeners_) listener(phase);
+}
+
 void RunController::StartOrStopRun(bool scheduled) {
-  static const Text kStopping = Gb("正在停止中..");
-  auto& ui = ui::Ui();
-  const Text caption = ui.GetText(W(), StartButton());
-  const bool busyCaption = ui.WindowExists(W()) && caption != IdleCaption();
-  if ((underWay_ && !ending_) || busyCaption) {
-    if (ui.WindowExists(W()) && caption != kStopping) ui.SetText(W(), StartButton(), kStopping);
-    context_.state.stop.store(true);
-    return;
+  switch (phase_) {
+    case RunPhase::Running:
+    case RunPhase::Stopping:
+      SetPhase(RunPhase::Stopping);
+      context_.state.stop.store(true);
+      return;
+    case RunPhase::Completing:
+      // The completion action of a run that has just ended lets events
+      // through: a click then starts nothing.
+      return;
+    case RunPhase::Idle:
+      Run(scheduled);
+      return;
   }
-  // The completion action of a run that has just ended (its message box, the
-  // shutdown window) lets events through: a click then starts nothing.
-  if (underWay_) return;
-  Run(scheduled);
 }
 
 void RunController::StopWithoutCompletion() {
-  if (!underWay_) return;
+  if (phase_ == RunPhase::Idle) return;
   skipCompletion_ = true;
   StartOrStopRun();
 }
@@ -99,31 +102,18 @@ int RunController::SitesAtOnce() const {
   return std::max(1, IntegerOf(Trim(ui::Ui().GetText(W(), kEdit))));
 }
 
-void RunController::LockControls(bool locked) {
-  static const char* const kLocked[] = {"单选框先后独立", "单选框同步循环", "按钮导入", "按钮导出",        "按钮上移",
-                                        "按钮下移",       "按钮启用",       "按钮不启", "按钮反启",        "按钮添加",
-                                        "按钮修改",       "按钮删除",       "按钮清空", "按钮读取分类列表"};
-  auto& ui = ui::Ui();
-  for (const char* name : kLocked) ui.SetEnabled(W(), Gb(name), !locked);
-}
-
 void RunController::StartDryRun() {
-  auto& ui = ui::Ui();
-  if (underWay_ || (ui.WindowExists(W()) && ui.GetText(W(), StartButton()) != IdleCaption())) return;
+  if (phase_ != RunPhase::Idle) return;
   Run(/*scheduled=*/false, /*dryRun=*/true);
 }
 
 void RunController::Run(bool scheduled, bool dryRun) {
-  static const Text kRunning = Gb("停止站群更新");
   auto& ui = ui::Ui();
-  underWay_ = true;
   skipCompletion_ = false;
   RunState& state = context_.state;
   state.dryRun = dryRun;
-  ui.SetText(W(), StartButton(), kRunning);
   state.stop.store(false);
-  ui.SetVisible(W(), StopButton(), true);
-  LockControls(true);
+  SetPhase(RunPhase::Running);
 
   state.publishedTotal.store(0);
   state.failedTotal.store(0);
@@ -138,13 +128,9 @@ void RunController::Run(bool scheduled, bool dryRun) {
   fs::WaitForFlushes();
 
   Summary();
-  ending_ = true;
-  LockControls(false);
-  ui.SetVisible(W(), StopButton(), false);
-  ui.SetText(W(), StartButton(), IdleCaption());
+  SetPhase(RunPhase::Completing);
   if (!skipCompletion_) Complete(scheduled);
-  ending_ = false;
-  underWay_ = false;
+  SetPhase(RunPhase::Idle);
 }
 
 void RunController::StartSites(bool synchronous) {
@@ -322,7 +308,7 @@ void RunController::StopSelectedSite() {
 }
 
 bool RunController::SiteRunning(int position) const {
-  if (!underWay_ || position < 1 || position > static_cast<int>(context_.runs.size())) return false;
+  if (phase_ == RunPhase::Idle || position < 1 || position > static_cast<int>(context_.runs.size())) return false;
   const SiteRun& site = *context_.runs[static_cast<std::size_t>(position) - 1];
   return site.active && !site.finished.load();
 }

@@ -23,6 +23,12 @@
 
 namespace pm {
 
+// Where a run is: none (Idle); sites publishing (Running); asked to stop,
+// sites finishing their article (Stopping); summary written, the completion
+// action under way (Completing: its message box or shutdown window lets
+// events through, a click then starts nothing).
+enum class RunPhase { Idle, Running, Stopping, Completing };
+
 // What the end of a run hands to the rest of the program.
 struct RunHooks {
   // Saves the global settings (before the shutdown window opens).
@@ -53,7 +59,11 @@ class RunController {
   // run is under way; the start button stops it like a run.
   void StartDryRun();
   // True from the start of a run until its completion action is done.
-  bool RunUnderWay() const { return underWay_; }
+  bool RunUnderWay() const { return phase_ != RunPhase::Idle; }
+  RunPhase phase() const { return phase_; }
+  // `listener` hears every change of the phase, on the window's thread, in
+  // the order they were added. The main window's captions follow it.
+  void AddPhaseListener(std::function<void(RunPhase)> listener);
   // On the way out of the program: a run under way is asked to stop as the
   // stop button does, and its end then skips the completion action (no
   // message box, no shutdown countdown), as nobody is left to answer it.
@@ -71,7 +81,7 @@ class RunController {
 
  private:
   void Run(bool scheduled, bool dryRun = false);
-  void LockControls(bool locked);
+  void SetPhase(RunPhase phase);
   void StartSites(bool synchronous);
   void WaitForFreeSlot();
   void SynchronousLoop();
@@ -84,8 +94,8 @@ class RunController {
   RunLog log_;
   RunContext context_;
   ListingMethod listing_ = ListingMethod::FindFile;
-  bool underWay_ = false;
-  bool ending_ = false;  // summary written, completion action under way
+  RunPhase phase_ = RunPhase::Idle;
+  std::vector<std::function<void(RunPhase)>> phaseListeners_;
   bool skipCompletion_ = false;
   std::vector<std::thread> workers_;
   std::atomic<int> threadsRunning_{0};

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <filesystem>
+#include <vector>
 
 #include "platform/charset.h"
 #include "platform/filesystem.h"
@@ -38,14 +39,18 @@ TEST(HeadlessRunTest, RunsWithoutWindowsAndASecondCallStopsIt) {
 
   int hooks = 0;
   RunController run(sites, dir.Path(), RunHooks{[&] { ++hooks; }, [&] { ++hooks; }});
+  std::vector<RunPhase> phases;
+  run.AddPhaseListener([&](RunPhase phase) { phases.push_back(phase); });
   bool underWayDuring = false;
   QTimer::singleShot(300, [&] {
     underWayDuring = run.RunUnderWay();
     run.StartOrStopRun(false);
+    run.StartOrStopRun(false);  // a second stop while stopping changes nothing
   });
   run.StartOrStopRun(false);
   EXPECT_TRUE(underWayDuring);
   EXPECT_FALSE(run.RunUnderWay());
+  EXPECT_EQ(phases, (std::vector<RunPhase>{RunPhase::Running, RunPhase::Stopping, RunPhase::Completing, RunPhase::Idle}));
   EXPECT_TRUE(run.state().stop.load());
   const std::size_t published = fake.Articles().size();
   EXPECT_GT(published, 0u);

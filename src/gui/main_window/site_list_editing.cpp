@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "gui/main_window/run_buttons.h"
 #include "gui/main_window/site_form.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/clock.h"
 #include "platform/toolkit.h"
+#include "run/run_controller.h"
 
 namespace pm {
 namespace {
@@ -44,8 +46,8 @@ bool SiteRowsChangingInCode() { return InCodeDepth() > 0; }
 void ResetRangeAnchor() { RangeAnchor() = 0; }
 
 bool RunUnderWay() {
-  static const Text start = Gb("按钮开始更新"), idle = Gb("开始站群更新");
-  return ui::Ui().GetText(W(), start) != idle;
+  const RunPhase phase = ShownRunPhase();
+  return phase == RunPhase::Running || phase == RunPhase::Stopping;
 }
 
 void SelectSiteRow(int row) {

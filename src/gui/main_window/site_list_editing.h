@@ -31,7 +31,8 @@ void OnSiteCheckChanged(int row);
 // the form and applies the Shift and Ctrl ticking rules.
 void OnSiteSelected();
 
-// True while a run is under way (the start button's caption is not the idle one).
+// True while the main window shows a run whose sites publish or stop (its
+// completion action does not count).
 bool RunUnderWay();
 
 // Selects `row` of `列表框` (-1: none) without the window's selection

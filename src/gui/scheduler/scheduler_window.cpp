@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "gui/main_window/run_buttons.h"
 #include "gui/window_placement.h"
 #include "config/config_store.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "run/run_controller.h"
 #include "ui_scheduler_window.h"
 
 namespace pm {
@@ -56,9 +58,7 @@ MainWindowRunStarter::MainWindowRunStarter(Entry entry, std::function<bool()> un
     : entry_(std::move(entry)), underWay_(std::move(underWay)) {}
 
 bool MainWindowRunStarter::RunGoing() const {
-  static const Text kIdle = Gb("开始站群更新");
-  return pending_ || (underWay_ && underWay_()) ||
-         ui::Ui().GetText(Gb(ui::names::kMainWindow), Gb("按钮开始更新")) != kIdle;
+  return pending_ || (underWay_ && underWay_()) || ShownRunPhase() != RunPhase::Idle;
 }
 
 void MainWindowRunStarter::StartScheduledRun() {

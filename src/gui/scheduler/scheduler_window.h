@@ -50,7 +50,7 @@ class SchedulerWindow final : public QWidget {
 };
 
 // The main window's run entry point (StartOrStopRun) for the scheduler. A run
-// goes while the main start button does not read "开始站群更新", and while
+// goes while the main window shows a run (ShownRunPhase is not Idle), and while
 // `underWay` says so (a run whose completion action is still showing). A
 // start is posted to the event loop rather than run inside the scheduler's
 // tick, so the scheduler keeps ticking (clock shown, stop completed) during

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <memory>
 
+#include "gui/main_window/run_buttons.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/window_names.h"
+#include "run/run_controller.h"
 #include "support/scripted_interactions.h"
 
 namespace pm {
@@ -26,7 +28,10 @@ class MainWindowTest : public ::testing::Test {
     window_->SetExitAction([this](int code, bool runUnderWay) { exits_.push_back({code, runUnderWay}); });
     window_->SetBeforeExit([this] { ++beforeExitCalls_; });
   }
-  void TearDown() override { window_.reset(); }
+  void TearDown() override {
+    ShowRunPhase(RunPhase::Idle);
+    window_.reset();
+  }
 
   static Text W() { return Gb(ui::names::kMainWindow); }
   static bool Enabled(const char* control) { return Ui().GetEnabled(W(), Gb(control)); }
@@ -283,7 +288,7 @@ TEST_F(MainWindowTest, ClosingAsksOnlyDuringARun) {
   // During a run, No keeps everything as it was.
   window_->show();
   scripted_->ShowTrayIcon(Gb("Tovrik·Pressmill"), [this](ui::TrayEvent e) { window_->OnTrayEvent(e); });
-  Ui().SetText(W(), Gb("按钮开始更新"), Gb("停止站群更新"));
+  ShowRunPhase(RunPhase::Running);
   scripted_->QueueAnswer(Answer::No);
   EXPECT_FALSE(window_->CloseMainWindow());
   EXPECT_EQ(scripted_->LastMessage(), Gb("当前正在更新中，请问是否还继续退出？"));
@@ -318,7 +323,7 @@ TEST_F(MainWindowTest, TrayIconEvents) {
   EXPECT_TRUE(exits_.empty());
 
   // Exit from the tray during a run: OK, then No, keeps the program and its icon.
-  Ui().SetText(W(), Gb("按钮开始更新"), Gb("停止站群更新"));
+  ShowRunPhase(RunPhase::Running);
   scripted_->QueueAnswer(Answer::Ok);
   scripted_->QueueAnswer(Answer::No);
   scripted_->FireTray(ui::TrayEvent::RightButtonUp);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "gui/main_window/main_window.h"
+#include "gui/main_window/run_buttons.h"
 #include "config/category_tree_data.h"
 #include "config/config_store.h"
 #include "config/password_seal.h"
@@ -20,6 +21,7 @@
 #include "gui/main_window/site_transfer.h"
 #include "platform/charset.h"
 #include "platform/window_names.h"
+#include "run/run_controller.h"
 #include "support/fake_twcms.h"
 #include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
@@ -302,11 +304,11 @@ TEST_F(SiteListTest, TickMarksAreWrittenAtOnceAndHeldDuringARun) {
   EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
 
   // During a run a click is put back at once and nothing is written.
-  Ui().SetText(W(), Gb("按钮开始更新"), Gb("停止站群更新"));
+  ShowRunPhase(RunPhase::Running);
   ClickCheck(1);
   EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(Stored("站点序号_2", "启用"), "真");
-  Ui().SetText(W(), Gb("按钮开始更新"), Gb("开始站群更新"));
+  ShowRunPhase(RunPhase::Idle);
 
   // After a deletion the stored sections are numbered from the old order: a
   // flag must not land in the section of another site.

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "gui/main_window/main_window.h"
+#include "gui/main_window/run_buttons.h"
 #include "config/config_store.h"
 #include "platform/charset.h"
 #include "platform/window_names.h"
+#include "run/run_controller.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 #include "support/test_clock.h"
@@ -424,14 +426,16 @@ TEST(MainWindowRunStarterTest, StartsThroughTheRunEntryOutsideTheTickOnlyWhenIdl
   EXPECT_EQ(calls, std::vector<bool>{true});
   EXPECT_FALSE(starter.RunGoing());
 
-  Ui().SetText(mainWindow, button, Gb("停止站群更新"));
+  ShowRunPhase(RunPhase::Running);
   EXPECT_TRUE(starter.RunGoing());
+  EXPECT_EQ(Ui().GetText(mainWindow, button), Gb("停止站群更新"));
   // A run begun between the ask and the posted start is not stopped by it.
-  Ui().SetText(mainWindow, button, Gb("开始站群更新"));
+  ShowRunPhase(RunPhase::Idle);
   starter.StartScheduledRun();
-  Ui().SetText(mainWindow, button, Gb("停止站群更新"));
+  ShowRunPhase(RunPhase::Running);
   QApplication::processEvents();
   EXPECT_EQ(calls.size(), 1u);
+  ShowRunPhase(RunPhase::Idle);
 }
 
 }  // namespace
