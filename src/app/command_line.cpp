@@ -20,13 +20,15 @@ CommandLine Refused(std::string why) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  bool run = false, scheduled = false, help = false, version = false, dirGiven = false;
+  bool run = false, scheduled = false, check = false, help = false, version = false, dirGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--run") {
       run = true;
     } else if (arg == "--dry-run") {
       line.dryRun = true;
+    } else if (arg == "--check") {
+      check = true;
     } else if (arg == "--scheduled") {
       scheduled = true;
     } else if (arg == "--find-files") {
@@ -56,7 +58,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.dryRun && scheduled) return Refused("--dry-run and --scheduled exclude each other");
   run = run || line.dryRun;
   if (run && scheduled) return Refused("--run and --scheduled exclude each other");
-  if (line.findFiles && !run) return Refused("--find-files only goes with --run");
+  if (check && (run || scheduled)) return Refused("--check excludes --run, --dry-run and --scheduled");
+  if (check && line.allowPoweroff) return Refused("--allow-poweroff does not go with --check");
+  if (line.findFiles && !run && !check) return Refused("--find-files only goes with --run or --check");
   if (line.allowPoweroff && !run && !scheduled) {
     return Refused("--allow-poweroff only goes with --run or --scheduled");
   }
@@ -64,6 +68,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.mode = LaunchMode::Help;
   } else if (version) {
     line.mode = LaunchMode::Version;
+  } else if (check) {
+    line.mode = LaunchMode::Check;
   } else if (run) {
     line.mode = LaunchMode::Run;
   } else if (scheduled) {
@@ -74,8 +80,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& programName) {
   return "Usage: " + programName +
-         " [--dir PATH] [--run [--find-files] | --dry-run [--find-files] | --scheduled]\n"
-         "       [--allow-poweroff]\n"
+         " [--dir PATH] [--run [--find-files] | --dry-run [--find-files] | --scheduled |\n"
+         "       --check [--find-files]] [--allow-poweroff]\n"
          "\n"
          "Without --run or --scheduled the main window opens.\n"
          "\n"
@@ -90,6 +96,12 @@ std::string UsageText(const std::string& programName) {
          "                    right click does\n"
          "  --scheduled       keep the scheduler going without a window: a run starts\n"
          "                    at every ticked time point until SIGINT or SIGTERM\n"
+         "  --check           check the ticked sites without posting: admin reachable\n"
+         "                    (time to first byte), HTTPS certificate, login, chosen\n"
+         "                    categories, article folder; one tab-separated line per\n"
+         "                    site on standard output: position, site, state (正常,\n"
+         "                    需注意, 失败), first byte ms, certificate days left, login,\n"
+         "                    article files, reasons (- where nothing was measured)\n"
          "  --allow-poweroff  carry out \"更新完成自动关机\" after a headless run\n"
          "                    (ignored without this option)\n"
          "  --dir PATH        the program directory (settings, logs, time points);\n"
@@ -98,7 +110,9 @@ std::string UsageText(const std::string& programName) {
          "  --version         show the version\n"
          "\n"
          "Exit status of --run: 0 every article went out, 1 some failed, 2 no site\n"
-         "could be prepared, 3 bad arguments or unusable settings.\n";
+         "could be prepared, 3 bad arguments or unusable settings.\n"
+         "Exit status of --check: 0 every site is fine, 1 some are not, 2 no site is\n"
+         "ticked, 3 bad arguments or unusable settings.\n";
 }
 
 std::string VersionText() { return std::string("Tovrik·Pressmill ") + PRESSMILL_VERSION; }

@@ -10,7 +10,7 @@
 
 namespace pm {
 
-enum class LaunchMode { Window, Run, Scheduled, Help, Version };
+enum class LaunchMode { Window, Run, Scheduled, Check, Help, Version };
 
 struct CommandLine {
   LaunchMode mode = LaunchMode::Window;
@@ -28,8 +28,9 @@ struct CommandLine {
 };
 
 // Exit codes of the program. A headless run ends with Published, SomeFailed
-// or NothingPrepared; BadStart covers refused arguments and a program
-// directory or settings file that cannot be used.
+// or NothingPrepared; a check with 0 when every site is fine, 1 when some
+// are not, 2 when no site is ticked; BadStart covers refused arguments and a
+// program directory or settings file that cannot be used.
 enum ExitCode : int {
   kExitPublished = 0,
   kExitSomeFailed = 1,

@@ -1,6 +1,10 @@
 #include "app/headless.h"
 
 #include <QCoreApplication>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -15,15 +19,20 @@
 #include "gui/scheduler/scheduler_window.h"
 #include "gui/shutdown_window.h"
 #include "app/stop_signals.h"
+#include "check/site_check.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
+#include "platform/clock.h"
+#include "platform/gbtext.h"
 #include "platform/qt/qt_interactions.h"
 #include "platform/toolkit.h"
+#include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
 #include "scheduler/time_points.h"
+#include "text/text_numbers.h"
 
 namespace pm {
 
@@ -125,6 +134,64 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
   return kExitPublished;
 }
 
+// The sites a check looks at: the ticked ones, as a run takes them.
+std::vector<SiteCheckJob> CheckJobs(const SiteList& sites) {
+  std::vector<SiteCheckJob> jobs;
+  for (int p = 1; p <= sites.Count(); ++p)
+    if (sites.Config(p).enabled) jobs.push_back({p, sites.Config(p)});
+  return jobs;
+}
+
+int RunCheck(const CommandLine& line, const Text& programDir) {
+  static const Text kWindow = Gb(ui::names::kMainWindow), kAtOnce = Gb("编辑框同时站点数");
+  const std::vector<SiteCheckJob> jobs = CheckJobs(SiteList::Main());
+  if (jobs.empty()) {
+    Notice("no site is ticked: nothing to check");
+    return kExitNothingPrepared;
+  }
+  SiteCheckLimits limits;
+  limits.method = CurrentAccessMethod();
+  limits.listing = line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern;
+  const int atOnce = std::max(1, IntegerOf(Trim(ui::Ui().GetText(kWindow, kAtOnce))));
+
+  // Lines come out in the list's order as soon as every site before them is done.
+  std::mutex mutex;
+  std::map<int, SiteCheckResult> waiting;
+  std::size_t printed = 0;
+  bool allFine = true;
+  auto onResult = [&](SiteCheckResult result) {
+    std::lock_guard lock(mutex);
+    allFine = allFine && result.verdict == CheckVerdict::Ok;
+    waiting.emplace(result.position, std::move(result));
+    while (printed < jobs.size()) {
+      auto it = waiting.find(jobs[printed].position);
+      if (it == waiting.end()) break;
+      EchoToStdout(CheckLine(it->second));
+      waiting.erase(it);
+      ++printed;
+    }
+  };
+  std::atomic<bool> stop{false}, done{false};
+  StopSignals stops([&](int) { stop.store(true); }, kStopSignals);
+  std::thread checking([&] {
+    CheckSites(jobs, atOnce, limits, programDir, &stop, onResult);
+    done.store(true);
+  });
+  // The signals arrive through this thread's events.
+  while (!done.load()) {
+    QCoreApplication::processEvents();
+    SleepMs(10);
+  }
+  checking.join();
+  std::lock_guard lock(mutex);
+  for (auto& [position, result] : waiting) EchoToStdout(CheckLine(result));  // after a stop: what is done
+  if (stop.load()) {
+    Notice("check stopped: " + std::to_string(jobs.size() - printed - waiting.size()) + " site(s) not checked");
+    return kExitSomeFailed;
+  }
+  return allFine ? kExitPublished : kExitSomeFailed;
+}
+
 }  // namespace
 
 RunTally TallyOfLastRun(const SiteList& sites, int articlesFailed) {
@@ -171,8 +238,13 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     MainWindow window(programDir);
     LogWindow logWindow([&controller] { controller.log().LocateLogFile(); });
     ConnectRunButtons(window, controller);
-    code =
-        line.mode == LaunchMode::Scheduled ? RunScheduled(programDir, window, controller) : RunOnce(line, controller);
+    if (line.mode == LaunchMode::Check) {
+      code = RunCheck(line, programDir);
+    } else if (line.mode == LaunchMode::Scheduled) {
+      code = RunScheduled(programDir, window, controller);
+    } else {
+      code = RunOnce(line, controller);
+    }
   }
   ConfigStore::Main().Close();
   return code;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/http_engine_testing.h"
+#include "net/trusted_certificates.h"
 #include "platform/byte_decoder.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
@@ -861,6 +862,8 @@ std::string HttpEngine::FetchBytes(const Text& url) {
   Finish(retry.result.failure, retry.result.status, address, Scaled(kFetchBytesRetryLimitMs), kMaxImageBytes);
   return retry.ok() ? std::move(retry.body) : std::string();
 }
+
+std::string ExtraTrustedCertificatesFile() { return ExtraCaFile(); }
 
 namespace testing {
 

@@ -70,7 +70,7 @@ Text LoginFailurePath(const Text& programDir) {
   return path + kName;
 }
 
-bool Login(AdminSession& session, const Text& programDir) {
+bool Login(AdminSession& session, const Text& programDir, Text* answerOut) {
   static const Text kMarkers = Gb("登录成功！|<script>top.location=");
   HttpEngine& engine = session.engine;
   const Text url = AdminUrl(session, route::kLogin);
@@ -87,6 +87,7 @@ bool Login(AdminSession& session, const Text& programDir) {
                     "&password=" + EncodeFormValue(session, session.password);
   mode = session.Utf8Site() ? kCharsetUtf8 : kCharsetGbk;
   const Text answer = engine.Request(session.Method(), url, form, mode);
+  if (answerOut != nullptr) *answerOut = answer;
 
   if (TextCodec::ContainsKeywords(answer, kMarkers, TextCodec::KeywordMode::Any)) return true;
   WriteLoginFailure(programDir, answer);

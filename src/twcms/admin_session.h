@@ -80,6 +80,8 @@ Text LoginFailurePath(const Text& programDir);
 // offered (empty when none). A failure writes the answer, with its charset
 // declaration turned to GBK, to LoginFailurePath(programDir), replacing the
 // file of any earlier failure; concurrent failures never mix in one file.
-bool Login(AdminSession& session, const Text& programDir);
+// `answer` (when given) receives the answer to the login post, decoded, so
+// a caller can show the site's own words for a refusal.
+bool Login(AdminSession& session, const Text& programDir, Text* answer = nullptr);
 
 }  // namespace pm

@@ -247,6 +247,60 @@ TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
   }
 }
 
+TEST_F(HeadlessRunTest, CheckPrintsALinePerTickedSiteAndTellsByItsExitStatus) {
+  FakeTwcms good(Named("good_")), other(Named("other_")), unticked(Named("unticked_"));
+  for (FakeTwcms* site : {&good, &other, &unticked}) {
+    site->AddCategory("新闻");
+    site->Start();
+  }
+  auto loginPosts = [](const FakeTwcms& site) {
+    int n = 0;
+    for (const test::FakeRequest& r : site.RequestsTo("index-login")) n += r.method == "POST" ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::vector<SiteSpec> sites;
+    int exitCode;
+    std::vector<std::string> states;  // per printed line
+  };
+  const Case cases[] = {
+      {"every site fine", {{&good, 2}, {&other, 1}}, 0, {"正常", "正常"}},
+      {"a refused login, an unticked site left out",
+       {{&good, 1, "1", "wrong"}, {&unticked, 1, "1", "admin888", false}, {&other, 1}},
+       1,
+       {"失败", "正常"}},
+      {"a deleted category and an empty folder", {{&good, 1, "1,99"}, {&other, 0}}, 1, {"需注意", "需注意"}},
+      {"no ticked site", {{&good, 1, "1", "admin888", false}}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    good.ClearRequests();
+    other.ClearRequests();
+    RemovePrepared();
+    Prepare(c.sites, /*synchronous=*/false);
+    const std::size_t articles = good.Articles().size() + other.Articles().size();
+    const Outcome outcome = RunProgram({QStringLiteral("--check")});
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
+    const std::vector<std::string> lines = Lines(outcome.out);
+    ASSERT_EQ(lines.size(), c.states.size()) << outcome.out;
+    std::size_t printed = 0;
+    for (std::size_t i = 0; i < c.sites.size(); ++i) {
+      if (!c.sites[i].ticked) continue;
+      const std::string& line = lines[printed];
+      SCOPED_TRACE(line);
+      const std::string site = c.sites[i].fake->Domain() + "(admin)";
+      EXPECT_EQ(line.rfind(std::to_string(i + 1) + "\t" + site + "\t" + c.states[printed] + "\t", 0), 0u);
+      EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7);
+      ++printed;
+    }
+    EXPECT_LE(loginPosts(good), 1);
+    EXPECT_LE(loginPosts(other), 1);
+    EXPECT_EQ(loginPosts(unticked), 0);
+    EXPECT_EQ(good.Articles().size() + other.Articles().size(), articles);  // nothing posted
+  }
+}
+
 TEST_F(HeadlessRunTest, DryRunShowsEachArticleOnStandardOutputAndChangesNothing) {
   FakeTwcms site;
   site.AddCategory("新闻");

@@ -259,7 +259,8 @@ FakeFault FakeFault::StoreThenDrop() {
 
 // --- FakeTwcms ---------------------------------------------------------------
 
-FakeTwcms::FakeTwcms(FakeTwcmsOptions options) : options_(std::move(options)) {
+FakeTwcms::FakeTwcms(FakeTwcmsOptions options)
+    : options_(std::move(options)), server_(options_.certFile, options_.keyFile) {
   cookieSeed_ = std::random_device{}();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(&req, &res); };
   // Bodies are decoded here, not by httplib: it would parse a multipart body
@@ -421,6 +422,11 @@ std::vector<FakeUpload> FakeTwcms::Uploads() const {
 int FakeTwcms::LoginCount() const {
   std::lock_guard lock(mutex_);
   return logins_;
+}
+
+int FakeTwcms::FailedLoginCount() const {
+  std::lock_guard lock(mutex_);
+  return failedLogins_;
 }
 
 int FakeTwcms::RebuildCount() const {
@@ -610,10 +616,18 @@ FakeTwcms::Answer FakeTwcms::Login(const FakeRequest& request) {
     return Answer{200, page};
   }
   if (LoggedIn(request)) return Answer{200, kAlreadyLoggedIn};
-  if (request.Field("FORM_HASH") != options_.formHash)
+  if (options_.lockAfterFailures > 0 && failedLogins_ >= options_.lockAfterFailures) {
+    ++failedLogins_;
+    return Answer{200, LoginJson("password", "啊哦，密码错误次数太多，请15分钟后再试！")};
+  }
+  if (request.Field("FORM_HASH") != options_.formHash) {
+    ++failedLogins_;
     return Answer{200, LoginJson("username", "啊哦，表单失效！请刷新后再试！")};
-  if (request.Field("username") != options_.user || request.Field("password") != options_.password)
+  }
+  if (request.Field("username") != options_.user || request.Field("password") != options_.password) {
+    ++failedLogins_;
     return Answer{200, LoginJson("password", "啊哦，帐号或密码不正确！")};
+  }
 
   char value[33];
   std::mt19937_64 rng(cookieSeed_ + static_cast<unsigned long long>(logins_) * 7919u);

@@ -8,7 +8,8 @@
 // - the login page offers a FORM_HASH hidden field; a login post with the
 //   right hash and credentials sets "<prefix>admauth" and answers
 //   {"name":"", "message":"登录成功！"}; only the login checks the hash,
-//   every other route checks the cookie;
+//   every other route checks the cookie; after 8 refused logins every login
+//   is refused with a message that asks to wait 15 minutes;
 // - controller answers are {"err":0, "msg":"...", "name":""} with raw text;
 // - an article delete checks the id first ("内容不存在！"), then strips the
 //   article's comments, attachments and tag links, and only then reads the
@@ -67,6 +68,13 @@ struct FakeTwcmsOptions {
   std::string password = "admin888";
   std::string cookiePrefix = "twcms_";
   std::string formHash = "ea48c8c5e580740b";
+  // HTTPS with this PEM certificate and key (MakeSelfSignedCertificate);
+  // plain HTTP when empty.
+  std::string certFile, keyFile;
+  // Like TWCMS, the site refuses every login for a while after this many
+  // refused ones (from any address: the fake's clients are all 127.0.0.1);
+  // 0 never locks.
+  int lockAfterFailures = 8;
 };
 
 // One field of an url-encoded form, in the order the client sent it.
@@ -211,6 +219,7 @@ class FakeTwcms {
   std::vector<FakeArticle> Articles() const;
   std::vector<FakeUpload> Uploads() const;
   int LoginCount() const;       // successful logins
+  int FailedLoginCount() const; // refused login posts (a locked site's answers included)
   int RebuildCount() const;     // answered rebuild requests
   int CacheClearCount() const;  // cache requests that really cleared the caches
 
@@ -269,6 +278,7 @@ class FakeTwcms {
   int nextArticle_ = 1;
   int nextUpload_ = 1;
   int logins_ = 0;
+  int failedLogins_ = 0;
   int rebuilds_ = 0;
   int cacheClears_ = 0;
   unsigned long long cookieSeed_ = 0;

@@ -7,7 +7,10 @@ namespace pm::test {
 TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) {}
 
 TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& keyFile)
-    : server_(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), tls_(true) {}
+    : server_(certFile.empty() ? std::make_unique<httplib::Server>()
+                               : std::unique_ptr<httplib::Server>(
+                                     std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str()))),
+      tls_(!certFile.empty()) {}
 
 TestHttpServer::~TestHttpServer() { Stop(); }
 

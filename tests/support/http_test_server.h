@@ -15,7 +15,8 @@ class TestHttpServer {
   // Plain HTTP.
   TestHttpServer();
   // HTTPS with the given PEM certificate and key files (for example a
-  // self-signed pair made by MakeSelfSignedCertificate).
+  // self-signed pair made by MakeSelfSignedCertificate); plain HTTP when
+  // `certFile` is empty.
   TestHttpServer(const std::string& certFile, const std::string& keyFile);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;

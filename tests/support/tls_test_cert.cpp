@@ -37,16 +37,18 @@ bool RunQuietly(const std::vector<std::string>& args) {
 
 }  // namespace
 
-bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile) {
+bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile, int days) {
   certFile = dir + "/cert.pem";
   keyFile = dir + "/key.pem";
   // An EC key: made in milliseconds, unlike RSA.
   return RunQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                     "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                     "-days", std::to_string(days), "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
                      "-keyout", keyFile, "-out", certFile}) &&
          std::filesystem::exists(certFile) && std::filesystem::exists(keyFile);
 }
 
-TestCertificate::TestCertificate() { ok_ = dir_.Ok() && MakeSelfSignedCertificate(dir_.Path(), certFile_, keyFile_); }
+TestCertificate::TestCertificate(int days) {
+  ok_ = dir_.Ok() && MakeSelfSignedCertificate(dir_.Path(), certFile_, keyFile_, days);
+}
 
 }  // namespace pm::test

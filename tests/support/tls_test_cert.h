@@ -8,12 +8,13 @@
 
 namespace pm::test {
 
-// Writes cert.pem and key.pem into `dir`; false when openssl failed.
-bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile);
+// Writes cert.pem and key.pem into `dir`, valid for `days` from now; false
+// when openssl failed.
+bool MakeSelfSignedCertificate(const std::string& dir, std::string& certFile, std::string& keyFile, int days = 2);
 
 class TestCertificate {
  public:
-  TestCertificate();
+  explicit TestCertificate(int days = 2);
   TestCertificate(const TestCertificate&) = delete;
   TestCertificate& operator=(const TestCertificate&) = delete;
 

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     return pm::kExitBadStart;
   }
 
-  const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled;
+  const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled ||
+                        line.mode == pm::LaunchMode::Check;
   if (headless) {
     // Nothing is shown: the offscreen platform needs no display, no D-Bus
     // session and no tray. A platform named in the environment still wins.
