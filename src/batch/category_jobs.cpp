@@ -90,4 +90,13 @@ int JobDealer::Next(int k, int quota) {
   return position_ - 1;
 }
 
+Text CategoryListPrompt() {
+  static const Text prompt = Gb(
+      "请输入分类名列表，一行一个，将创建在父分类ID之下，父分类ID为0则创建的分类均为顶级分类。点击确定后开始创建：\r\n"
+      "（如果 每个站点创建不同分类 ，则这里的分类列表循环创建于不同站点）\r\n\r\n"
+      "数据格式：分类名称|分类别名|分类描述|SEO标题|SEO关键字|SEO描述|列表或频道模板|内容模板\r\n\r\n"
+      "留空的项目使用默认值。");
+  return prompt;
+}
+
 }  // namespace pm

@@ -25,6 +25,8 @@ TextList ListLines(const Text& text);
 
 // Jobs from the typed list, each under `parentIdText` read as a number.
 std::vector<CategoryJob> JobsFromList(const Text& list, const Text& parentIdText);
+// The instructions the category list is entered under.
+Text CategoryListPrompt();
 // Jobs from files: the parent id is the number of the file name without
 // folder and extension (12.txt gives 12, a name that is no number 0); the
 // bytes are taken as GBK text. Files that cannot be read give no jobs.

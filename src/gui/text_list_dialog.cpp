@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/window_names.h"
@@ -28,6 +30,31 @@ const Text& MessageTitle() {
 
 }  // namespace
 
+namespace {
+
+// The height `text` takes in `width` pixels, wrapped as a plain-text edit box
+// wraps it: at word boundaries, anywhere inside a word too long for a line.
+int WrappedTextHeight(const QString& text, const QFont& font, int width) {
+  qreal height = 0;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      line.setLeadingIncluded(true);
+      height += line.height();
+    }
+    layout.endLayout();
+  }
+  // The edit box rounds each line up; a pixel a line keeps the last one whole.
+  return static_cast<int>(std::ceil(height)) + 2;
+}
+
+}  // namespace
+
 int PromptLineCount(const Text& prompt, int width, int charWidth) {
   const int perLine = charWidth > 0 ? std::max(1, width / charWidth) : 1;
   int lines = 0;
@@ -46,7 +73,9 @@ TextListLayout LayOutTextList(const TextListLayoutInput& in) {
   TextListLayout out;
   const int m = in.margin;
   const int width = in.clientWidth - 2 * m;
-  out.prompt = RectOf(m, m, width, in.lineHeight * PromptLineCount(in.prompt, width, in.charWidth));
+  const int height =
+      in.promptHeight > 0 ? in.promptHeight : in.lineHeight * PromptLineCount(in.prompt, width, in.charWidth);
+  out.prompt = RectOf(m, m, width, height);
   const int areaTop = out.prompt.top + out.prompt.height + m;
   out.area = RectOf(m, areaTop, width, in.clientHeight - (out.prompt.top + out.prompt.height + m) - in.barHeight);
   out.bar = RectOf(m, out.area.top + out.area.height, 0, in.barHeight);
@@ -69,7 +98,7 @@ TextListDialog::TextListDialog(const ui::TextListRequest& request, QWidget* owne
   form_->编辑框提示->setPlainText(ui::ToQString(prompt));
   form_->编辑框提示->document()->setDocumentMargin(0);
   form_->编辑框提示->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-  setWindowTitle(ui::ToQString(request.title.empty() ? Gb(input ? "输入：" : "信息：") : request.title));
+  setWindowTitle(ui::WindowTitleText(request.title.empty() ? Gb(input ? "输入：" : "信息：") : request.title));
   form_->编辑框正文->setPlainText(ui::ToQString(request.content));
   form_->编辑框正文->setReadOnly(!input);
   if (!input) {
@@ -98,9 +127,9 @@ TextListDialog::TextListDialog(const ui::TextListRequest& request, QWidget* owne
   QSize client = size();
   if (request.areaWidth > 0) client.setWidth(request.areaWidth + 2 * m);
   if (request.areaHeight > 0) {
-    const int promptHeight = LayOutTextList({client.width(), client.height(), prompt, form_->外形框->height(), 0, 0, 0,
-                                             0, m, 6, form_->编辑框提示->fontMetrics().lineSpacing()})
-                                 .prompt.height;
+    const int promptHeight =
+        WrappedTextHeight(ui::ToQString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                          form_->编辑框提示->font(), client.width() - 2 * m);
     client.setHeight(promptHeight + 2 * m + request.areaHeight + 3 * m + okHeight);
   }
   resize(client);
@@ -131,6 +160,8 @@ void TextListDialog::ApplyLayout() {
   // One byte of GBK text is half a Chinese character: half its width.
   in.charWidth = std::max(1, metrics.horizontalAdvance(QChar(0x5B57)) / 2);
   in.lineHeight = metrics.lineSpacing();
+  in.promptHeight =
+      WrappedTextHeight(form_->编辑框提示->toPlainText(), form_->编辑框提示->font(), width() - 2 * in.margin);
   const TextListLayout layout = LayOutTextList(in);
   Place(form_->编辑框提示, layout.prompt);
   form_->编辑框提示->setVisible(layout.prompt.height > 0 && !form_->编辑框提示->toPlainText().isEmpty());

@@ -29,6 +29,9 @@ struct TextListLayoutInput {
   int margin = 5;
   int charWidth = 6;    // pixels of one byte of prompt text
   int lineHeight = 12;  // pixels of one prompt line
+  // When > 0: the prompt's height as the widget wraps it (words kept whole),
+  // in place of the estimate from PromptLineCount.
+  int promptHeight = 0;
 };
 // Lines the prompt takes in an area `width` pixels wide: each "\r\n" part
 // counts its bytes divided by the characters per line (width / charWidth),

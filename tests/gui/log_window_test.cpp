@@ -91,7 +91,7 @@ TEST_F(RunLogTest, WindowFormHasItsColumnsAndCaption) {
   EXPECT_EQ(Ui().GetGeometry(L(), Text()).width, 900);
   EXPECT_EQ(Ui().GetGeometry(L(), Text()).height, 480);
   EXPECT_EQ(Ui().Kind(L(), List()), ui::ControlKind::ListView);
-  EXPECT_EQ(U(Ui().GetText(L(), Gb("按钮定位日志"))), "开始采集之后才有日志");
+  EXPECT_EQ(U(Ui().GetText(L(), Gb("按钮定位日志"))), "开始发布之后才有日志");
   auto* view = window_->findChild<QTableView*>(QStringLiteral("列表框"));
   ASSERT_NE(view, nullptr);
   const QStringList titles = {QStringLiteral("时间"), QStringLiteral("站点"), QStringLiteral("消息")};

@@ -69,10 +69,11 @@ TEST_F(TextListDialogTest, ModesDecideButtonsTitlesAndPrompts) {
     const char* shownPrompt;
   };
   const Case cases[] = {
-      {true, Text(), "输入：", "请输入数据："},
-      {false, Text(), "信息：", "以下为信息详情："},
-      {true, std::nullopt, "输入：", ""},
-      {false, Gb("说明"), "信息：", "说明"},
+      // The title bar drops the captions' trailing colon.
+      {true, Text(), "输入", "请输入数据："},
+      {false, Text(), "信息", "以下为信息详情："},
+      {true, std::nullopt, "输入", ""},
+      {false, Gb("说明"), "信息", "说明"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/end_requests.h"
 #include "app/headless.h"
+#include "gui/chinese_translations.h"
 #include "gui/log_window.h"
 #include "gui/main_window/main_window.h"
 #include "app/program_dir.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv) {
     pm::SetEventPump(nullptr);
     return code;
   }
+  if (!pm::InstallChineseTranslations(app))
+    std::fprintf(stderr, "pressmill: Qt's Chinese translations (qt6-translations-l10n) are not installed; "
+                         "stock buttons stay English\n");
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
   pm::InstallTextListDialog();
   // The one place that knows the program directory; everything below gets it

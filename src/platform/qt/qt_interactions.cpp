@@ -68,9 +68,9 @@ QtInteractions::~QtInteractions() {
 
 Answer QtInteractions::MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) {
   return OnWindowThread([&] {
-    static const QString kDefaultTitle = QString::fromUtf8("信息：");
+    static const Text kDefaultTitle = Gb("信息：");
     QMessageBox box(DialogParent());
-    box.setWindowTitle(title.empty() ? kDefaultTitle : ToQString(title));
+    box.setWindowTitle(WindowTitleText(title.empty() ? kDefaultTitle : title));
     box.setText(ToQString(text));
     box.setTextFormat(Qt::PlainText);
     box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);

@@ -229,6 +229,12 @@ bool IsUnder(const QObject* object, const QWidget* window) {
 QString ToQString(const Text& text) { return ToQ(text); }
 Text FromQString(const QString& text) { return FromQ(text); }
 
+QString WindowTitleText(const Text& caption) {
+  QString title = ToQ(caption).trimmed();
+  while (title.endsWith(QChar(0xFF1A)) || title.endsWith(QLatin1Char(':'))) title.chop(1);
+  return title.trimmed();
+}
+
 struct QtToolkit::Impl {
   struct Entry {
     QPointer<QObject> object;
@@ -481,7 +487,7 @@ void QtToolkit::SetText(const Text& window, const Text& control, const Text& tex
     QObject* object = impl_->Find(window, control);
     if (object == nullptr) return;
     if (control.empty()) {
-      static_cast<QWidget*>(object)->setWindowTitle(ToQ(text));
+      static_cast<QWidget*>(object)->setWindowTitle(WindowTitleText(text));
     } else if (auto* line = qobject_cast<QLineEdit*>(object)) {
       line->setText(ToQ(text));
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(object)) {
