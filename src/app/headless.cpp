@@ -235,6 +235,7 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     // controls; none is shown.
     RunController controller(SiteList::Main(), programDir, HooksFor(line));
     controller.log().SetEcho(EchoToStdout);
+    controller.SetHeadless(true);
     MainWindow window(programDir);
     LogWindow logWindow([&controller] { controller.log().LocateLogFile(); });
     ConnectRunButtons(window, controller);

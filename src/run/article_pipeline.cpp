@@ -315,7 +315,9 @@ bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool p
     if (quota >= 1 && site.successCount >= quota) FinishSite(run, position);
   } else {
     run.state.failedTotal.fetch_add(1);
-    run.log.LogLine(position, kFailed + article.title + kFailed2 + std::to_string(categoryId) + "]");
+    const Text line = kFailed + article.title + kFailed2 + std::to_string(categoryId) + "]";
+    run.log.LogLine(position, line);
+    NoteSiteFailure(site, line, /*post=*/true);
     if (++site.consecutiveFailures >= kFailuresPerPass) {
       site.consecutiveFailures = 0;
       return false;

@@ -13,6 +13,7 @@
 #include "platform/window_names.h"
 #include "run/article_steps.h"
 #include "run/elapsed_text.h"
+#include "run/run_summary.h"
 #include "run/site_worker.h"
 #include "run/synchronous_round.h"
 #include "text/text_numbers.h"
@@ -53,7 +54,10 @@ RunController::RunController(SiteList& sites, Text programDir, RunHooks hooks)
     : programDir_(std::move(programDir)),
       hooks_(std::move(hooks)),
       log_(programDir_),
-      context_(sites, log_, programDir_) {}
+      context_(sites, log_, programDir_) {
+  // A summary left "running" by a program that died says so from now on.
+  MarkCrashedRunSummaries(programDir_);
+}
 
 RunController::~RunController() {
   context_.state.stop.store(true);
@@ -110,6 +114,7 @@ void RunController::StartDryRun() {
 void RunController::Run(bool scheduled, bool dryRun) {
   auto& ui = ui::Ui();
   skipCompletion_ = false;
+  summaryOrigin_.scheduled = scheduled;
   RunState& state = context_.state;
   state.dryRun = dryRun;
   state.stop.store(false);
@@ -128,6 +133,7 @@ void RunController::Run(bool scheduled, bool dryRun) {
   fs::WaitForFlushes();
 
   Summary();
+  if (!dryRun) WriteRunSummary(context_, log_.LogFilePath(), summaryOrigin_, summaryStart_, true, state.stop.load());
   SetPhase(RunPhase::Completing);
   if (!skipCompletion_) Complete(scheduled);
   SetPhase(RunPhase::Idle);
@@ -158,7 +164,13 @@ void RunController::StartSites(bool synchronous) {
   if (state.dryRun) {
     log_.OpenWithoutFile();
   } else {
-    log_.OpenRunLog();
+    const LocalTime now = LocalNow();
+    log_.OpenRunLog(now);
+    // A monitor sees the run as running from its first line on.
+    summaryStart_ = FormatTimestamp(0, {}, now);
+    summaryOrigin_.synchronous = synchronous;
+    MarkCrashedRunSummaries(programDir_);
+    WriteRunSummary(context_, log_.LogFilePath(), summaryOrigin_, summaryStart_, /*ended=*/false, false);
   }
   ShowLogWindow();
   ui.SetText(W(), kViewLog, kCloseLog);

@@ -20,6 +20,7 @@
 #include "run/article_source.h"
 #include "run/run_log.h"
 #include "run/run_state.h"
+#include "run/run_summary.h"
 
 namespace pm {
 
@@ -77,6 +78,8 @@ class RunController {
   bool SiteRunning(int position) const;
 
   RunLog& log() { return log_; }
+  // The program without a window says so in its run summaries.
+  void SetHeadless(bool headless) { summaryOrigin_.headless = headless; }
   const RunState& state() const { return context_.state; }
 
  private:
@@ -90,6 +93,9 @@ class RunController {
   int SitesAtOnce() const;
 
   Text programDir_;
+  // The run summary beside the log file: how the run came about, when it began.
+  RunSummaryOrigin summaryOrigin_;
+  Text summaryStart_;
   RunHooks hooks_;
   RunLog log_;
   RunContext context_;

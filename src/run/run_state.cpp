@@ -74,4 +74,12 @@ AdminSession FreshSession(const SiteConfig& site) {
   return session;
 }
 
+void NoteSiteFailure(SiteRun& site, const Text& reason, bool post) {
+  if (post) ++site.failedCount;
+  constexpr std::size_t kMaxReasons = 50;
+  if (site.failures.size() >= kMaxReasons) return;
+  if (std::find(site.failures.begin(), site.failures.end(), reason) == site.failures.end())
+    site.failures.push_back(reason);
+}
+
 }  // namespace pm

@@ -75,7 +75,16 @@ struct SiteRun {
   PublishRecord record;
   // Files not posted because the record holds them (跳过已发布文章).
   int skippedCount = 0;
+
+  // Posts that did not go out, and why the site fell short (a post, the
+  // login, the article folder), for the run summary.
+  int failedCount = 0;
+  TextList failures;
 };
+
+// Notes why `site` fell short: the reason once (the first 50 different
+// ones), and with `post` one more failed post.
+void NoteSiteFailure(SiteRun& site, const Text& reason, bool post = false);
 
 // The switches of the main window that a run reads while it goes.
 struct RunSwitches {

@@ -54,6 +54,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   site.session.accessMethod = run.AccessMethodSource();
   if (config.domain.empty() || config.userName.empty() || config.password.empty()) {
     run.log.LogLine(position, kIncomplete);
+    NoteSiteFailure(site, kIncomplete);
     FinishSite(run, position);
     return false;
   }
@@ -80,6 +81,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   }
   if (!loggedIn) {
     run.log.LogLine(position, kGaveUp);
+    NoteSiteFailure(site, kGaveUp);
     FinishSite(run, position);
     return false;
   }
@@ -103,7 +105,9 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     run.log.LogLine(position, kListed + std::to_string(site.fileCount) + kListed2 +
                                   (quota > 0 ? " " + std::to_string(quota) + kPieces : kAll));
   } else {
-    run.log.LogLine(position, kNoFiles + config.fileFilter + kNoFiles2 + config.articleDirectory + kNoFiles3);
+    const Text line = kNoFiles + config.fileFilter + kNoFiles2 + config.articleDirectory + kNoFiles3;
+    run.log.LogLine(position, line);
+    NoteSiteFailure(site, line);
   }
   return true;
 }

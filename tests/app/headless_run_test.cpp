@@ -7,9 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
@@ -189,15 +192,21 @@ class HeadlessRunTest : public test::ProgramFixture {
     return outcome;
   }
 
-  // The log files of the program directory, oldest name first.
-  std::vector<std::string> LogFiles() const {
+  // The log files (or with ".json" the run summaries) of the program
+  // directory, oldest name first.
+  std::vector<std::string> LogFiles(const std::string& ending = ".txt") const {
     std::vector<std::string> files;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.OsFile("日志"), ignored)) {
-      files.push_back(entry.path().string());
+      if (entry.path().extension() == ending) files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
+  }
+  static QJsonObject ReadJson(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
   }
   static std::string ReadUtf8(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -524,6 +533,35 @@ TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
         << outcome.out;
     EXPECT_NE(outcome.out.find("实际更新 " + std::to_string(published) + " 篇"), std::string::npos) << outcome.out;
   }
+}
+
+TEST_F(HeadlessRunTest, AKilledRunsSummarySaysCrashedAtTheNextStart) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(200)));
+  site.Start();
+  dir_.Remove("日志");
+  RemovePrepared();
+  Prepare({{&site, 10}}, /*synchronous=*/false);
+  const Outcome killed = RunProgram(
+      {QStringLiteral("--run")}, [&] { return site.Articles().size() == 1; }, [](QProcess& program) { program.kill(); });
+  EXPECT_EQ(killed.exitCode, -1);
+  std::vector<std::string> summaries = LogFiles(".json");
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(ReadJson(summaries[0]).value("state").toString(), "running");
+  EXPECT_TRUE(ReadJson(summaries[0]).value("headless").toBool());
+
+  site.ClearFaults();
+  const std::size_t before = site.Articles().size();
+  QThread::sleep(1);  // the next run's files get the next second's name
+  const Outcome next = RunProgram({QStringLiteral("--run")});
+  EXPECT_EQ(next.exitCode, kExitPublished) << next.err;
+  summaries = LogFiles(".json");
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(ReadJson(summaries[0]).value("state").toString(), "crashed");
+  const QJsonObject last = ReadJson(summaries[1]);
+  EXPECT_EQ(last.value("state").toString(), "finished");
+  EXPECT_EQ(last.value("published").toInt(), static_cast<int>(site.Articles().size() - before));
 }
 
 TEST_F(HeadlessRunTest, PostThatNeverGetsAnAnswerEndsAtTheRequestLimit) {
