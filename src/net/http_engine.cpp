@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +55,6 @@ long Scaled(long ms) {
   if (factor == 1.0) return ms;
   return std::max(1L, static_cast<long>(static_cast<double>(ms) * factor));
 }
-constexpr long kIdleHandlesKept = 32;
 
 const char kFormContentType[] = "application/x-www-form-urlencoded";
 const char kMethod1Accept[] =
@@ -139,85 +140,6 @@ void InitCurlOnce() {
   static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)initialised;
 }
-
-// Method 1's process-wide state: a pool of idle easy handles. (A shared DNS
-// cache costs more in locking than it saves.) Each handle keeps its own
-// connection cache, so a caller that sends request after request gets the
-// same handle back and with it the open connection. The cookies are the site
-// entry's (HttpEngine::CookieJar), attached for the transfer only.
-// Never destroyed: workers may still run while statics are torn down.
-class Method1Shared {
- public:
-  static Method1Shared& Instance() {
-    static Method1Shared* shared = new Method1Shared();
-    return *shared;
-  }
-
-  CURL* Take() {
-    {
-      std::lock_guard<std::mutex> lock(poolMutex_);
-      if (!idle_.empty()) {
-        CURL* handle = idle_.back();
-        idle_.pop_back();
-        return handle;
-      }
-    }
-    return curl_easy_init();
-  }
-
-  // `reusable` is false after a failed transfer: such a handle starts afresh.
-  void Give(CURL* handle, bool reusable) {
-    if (handle == nullptr) return;
-    if (reusable) {
-      std::lock_guard<std::mutex> lock(poolMutex_);
-      if (static_cast<long>(idle_.size()) < kIdleHandlesKept) {
-        idle_.push_back(handle);
-        return;
-      }
-    }
-    curl_easy_cleanup(handle);
-  }
-
-  // Multi handles for transfers run on the window's thread, pooled like the
-  // easy handles: the connections a multi handle keeps open serve the next
-  // transfer that takes it. A handler that starts a request while one waits
-  // takes another.
-  CURLM* TakeMulti() {
-    {
-      std::lock_guard<std::mutex> lock(poolMutex_);
-      if (!idleMulti_.empty()) {
-        CURLM* multi = idleMulti_.back();
-        idleMulti_.pop_back();
-        return multi;
-      }
-    }
-    CURLM* multi = curl_multi_init();
-    // The connection cache an easy handle has on its own.
-    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsKept);
-    return multi;
-  }
-
-  void GiveMulti(CURLM* multi) {
-    if (multi == nullptr) return;
-    {
-      std::lock_guard<std::mutex> lock(poolMutex_);
-      if (static_cast<long>(idleMulti_.size()) < kIdleHandlesKept) {
-        idleMulti_.push_back(multi);
-        return;
-      }
-    }
-    curl_multi_cleanup(multi);
-  }
-
- private:
-  static constexpr long kConnectionsKept = 5;
-
-  Method1Shared() { InitCurlOnce(); }
-
-  std::mutex poolMutex_;
-  std::vector<CURL*> idle_;
-  std::vector<CURLM*> idleMulti_;
-};
 
 class HeaderList {
  public:
@@ -468,41 +390,117 @@ Result ResultOf(CURL* h, CURLcode rc, const Transfer& t) {
   return r;
 }
 
-// Runs one transfer on the calling thread.
-Result Perform(CURL* h, Transfer& t, const HeaderList& headers) {
-  if (h == nullptr) return {};
-  Prepare(h, t, headers);
-  CURLcode rc = curl_easy_perform(h);
-  Result r = ResultOf(h, rc, t);
-  Unhook(h);
-  return r;
+// A session between its requests keeps three descriptors: its open
+// connection and the wake-up pair of its multi handle. Sessions keep them
+// while the process has room for them; beyond that a session gives them back
+// after every request (its next request opens a new connection), so a long
+// list of sites never runs the process out of descriptors.
+constexpr long long kDescriptorsPerSession = 3;
+constexpr long long kDescriptorsSpared = 160;  // log files, the window system, article files, listings
+constexpr long kConnectionsPerSession = 4;     // its site, and the hosts of an article's pictures
+
+std::atomic<int> g_keptSessions{0};
+
+int SessionsAllowedToKeep() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  const long long room = static_cast<long long>(limit.rlim_cur) - kDescriptorsSpared;
+  return static_cast<int>(std::clamp<long long>(room / kDescriptorsPerSession, 0, 1 << 20));
 }
 
-// --- access method 1 ---------------------------------------------------------
+}  // namespace
 
-// Runs one transfer on the calling (window) thread, which keeps dispatching
-// its events while it waits, at least every 10 ms; handlers may re-enter and
-// start requests of their own. The thread sleeps in the socket wait itself,
-// so an answer wakes it at once: handing the transfer to a helper thread
-// would cost two thread wake-ups per request, more than a nearby server's
-// answer. A stop set by a handler ends the transfer at once.
-Result PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& headers, long limitMs) {
+// One engine's transfer state: its easy handle and its own multi handle,
+// whose connection cache holds the engine's connections, so a site's requests
+// go over its own connection whichever method or thread sends them and
+// whatever other sites do meanwhile. Made at the first request, freed by
+// Close (the connections close with the multi handle). Method 2's cookie jar
+// is a share of its own, used only under `mutex`, so it needs no locks.
+struct HttpEngine::Session {
+  Session() = default;
+  ~Session() {
+    Close();
+    if (cookies != nullptr) curl_share_cleanup(cookies);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  CURLSH* Cookies() {
+    std::call_once(cookiesMade, [this] {
+      InitCurlOnce();
+      cookies = curl_share_init();
+      if (cookies != nullptr) curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    });
+    return cookies;
+  }
+
+  // Under `mutex`. False when libcurl has no handle to give.
+  bool Open() {
+    InitCurlOnce();
+    if (multi == nullptr) {
+      multi = curl_multi_init();
+      if (multi == nullptr) return false;
+      curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kConnectionsPerSession);
+      kept = g_keptSessions.fetch_add(1) < SessionsAllowedToKeep();
+      if (!kept) g_keptSessions.fetch_sub(1);
+    }
+    if (easy == nullptr) easy = curl_easy_init();
+    return easy != nullptr;
+  }
+
+  // Under `mutex`, after a transfer. A handle whose transfer failed starts
+  // afresh; a session without room gives its descriptors back.
+  void Settle(bool ok) {
+    if (!ok && easy != nullptr) {
+      curl_easy_cleanup(easy);
+      easy = nullptr;
+    }
+    if (!kept) Close();
+  }
+
+  // Under `mutex` (or when no one else can reach the session).
+  void Close() {
+    if (multi != nullptr) curl_multi_cleanup(multi);
+    multi = nullptr;
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    easy = nullptr;
+    if (kept) g_keptSessions.fetch_sub(1);
+    kept = false;
+  }
+
+  std::mutex mutex;  // one transfer at a time
+  std::once_flag cookiesMade;
+  CURLSH* cookies = nullptr;
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  bool kept = false;  // counted in g_keptSessions
+};
+
+namespace {
+
+// Runs one transfer on the session's handles, on the calling thread. With
+// `processEvents` (the window's thread) the thread keeps dispatching its
+// events while it waits, at least every 10 ms, and handlers may re-enter and
+// start requests of their own; a stop set by a handler ends the transfer at
+// once. Either way the thread sleeps in the socket wait itself, so an answer
+// wakes it at once: handing the transfer to a helper thread would cost two
+// thread wake-ups per request, more than a nearby server's answer.
+Result Drive(HttpEngine::Session& s, Transfer& t, const HeaderList& headers, bool processEvents, long limitMs) {
   using std::chrono::milliseconds;
   thread_local SteadyClock::time_point lastProcessed;
-  Method1Shared& shared = Method1Shared::Instance();
-  CURLM* multi = shared.TakeMulti();
-  if (multi == nullptr) return {};
+  if (!s.Open()) return {};
+  CURL* h = s.easy;
   Prepare(h, t, headers);
   const SteadyClock::time_point start = SteadyClock::now();
   Result result;
   result.failure = RequestFailure::TimedOut;
-  if (curl_multi_add_handle(multi, h) == CURLM_OK) {
+  if (curl_multi_add_handle(s.multi, h) == CURLM_OK) {
     for (;;) {
       int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+      if (curl_multi_perform(s.multi, &running) != CURLM_OK) break;
       bool ended = false;
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* message = curl_multi_info_read(s.multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
           result = ResultOf(h, message->data.result, t);
           ended = true;
@@ -512,6 +510,12 @@ Result PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& head
       // libcurl keeps the same deadline; this only covers a transfer that
       // does not notice it in time.
       if (ended || running == 0 || StopSet(t) || SteadyClock::now() - start >= milliseconds(limitMs)) break;
+      if (!processEvents) {
+        // libcurl shortens the wait to its own next time-out; the progress
+        // callback sees a stop within the second.
+        curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
+        continue;
+      }
       // Events wait for the request's first 2 ms: a nearby server answers
       // within them, and the request goes out before any handler runs.
       const SteadyClock::time_point now = SteadyClock::now();
@@ -522,13 +526,29 @@ Result PerformWhileProcessingEvents(CURL* h, Transfer& t, const HeaderList& head
         continue;
       }
       const auto wait = std::chrono::duration_cast<milliseconds>(due - now).count() + 1;
-      curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(wait, 10)), nullptr);
+      curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::min<long long>(wait, 10)), nullptr);
     }
-    curl_multi_remove_handle(multi, h);
+    curl_multi_remove_handle(s.multi, h);
   }
   Unhook(h);
-  shared.GiveMulti(multi);
+  s.Settle(result.ok());
   return result;
+}
+
+// One transfer through the engine's session; only the window's thread may
+// process events meanwhile. There a handler may start a request on the same
+// engine while its request waits: that one goes through handles of its own,
+// which close after it.
+Result RunOnSession(HttpEngine::Session& s, Transfer& t, const HeaderList& headers, bool processEvents,
+                    long limitMs) {
+  std::unique_lock lock(s.mutex, std::defer_lock);
+  if (!PumpServesThisThread()) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    HttpEngine::Session spare;
+    return Drive(spare, t, headers, processEvents, limitMs);
+  }
+  return Drive(s, t, headers, processEvents, limitMs);
 }
 
 // What came back from one request: the body and the last answer's headers.
@@ -561,7 +581,7 @@ std::string UserAgentFromLines(const std::string& block) {
 // Accept-Language, and for a POST Content-Type and Content-Length, each only
 // when the block does not name it yet. Accept and Content-Type left out are
 // removed from libcurl's own defaults too, so the set is exactly this.
-Answer FetchWithDeadline(CURLSH* jar, const std::string& url, const std::string* payload, const Text& referer,
+Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::string& url, const std::string* payload, const Text& referer,
                          const Text& contentType, long limitMs, const Limits& limits) {
   Answer answer;
   Transfer t;
@@ -603,19 +623,10 @@ Answer FetchWithDeadline(CURLSH* jar, const std::string& url, const std::string*
   if (t.post && !hasContentType) headers.Add("Content-Type:");
   headers.Add("Expect:");
 
-  Method1Shared& shared = Method1Shared::Instance();
   if (jar == nullptr) return answer;
-  CURL* handle = shared.Take();
-  if (handle == nullptr) return answer;
   t.cookieShare = jar;
-
-  if (!PumpServesThisThread()) {
-    // Nothing to keep responsive: the calling thread runs the transfer itself.
-    answer.result = Perform(handle, t, headers);
-  } else {
-    answer.result = PerformWhileProcessingEvents(handle, t, headers, limitMs);
-  }
-  shared.Give(handle, answer.ok());
+  // Nothing to keep responsive off the window's thread.
+  answer.result = RunOnSession(session, t, headers, PumpServesThisThread(), limitMs);
   if (!answer.ok()) return answer;
   answer.body = std::move(t.body);
   answer.headers = std::move(t.headers);
@@ -653,38 +664,7 @@ struct HttpEngine::CookieJar {
   std::mutex mutex;
 };
 
-// --- access method 2: the engine's session -----------------------------------
-
-struct HttpEngine::Session {
-  // The session's cookie jar lives in a share of its own: only this
-  // session's handle uses it, always under `mutex`, so it needs no locks.
-  Session() {
-    InitCurlOnce();
-    cookies = curl_share_init();
-    if (cookies != nullptr) curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-  }
-  ~Session() {
-    if (handle != nullptr) curl_easy_cleanup(handle);
-    if (cookies != nullptr) curl_share_cleanup(cookies);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  // Runs one transfer on the session's own handle: its cookie jar and its
-  // open connections carry over from one request to the next.
-  Result Run(Transfer& t, const HeaderList& headers) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (cookies == nullptr) return {};
-    if (handle == nullptr) handle = curl_easy_init();
-    if (handle == nullptr) return {};
-    t.cookieShare = cookies;
-    return Perform(handle, t, headers);
-  }
-
-  std::mutex mutex;
-  CURLSH* cookies = nullptr;
-  CURL* handle = nullptr;
-};
+// --- access method 2 ---------------------------------------------------------
 
 namespace {
 
@@ -725,7 +705,10 @@ Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, 
   headers.Add("Expect:");
 
   Answer answer;
-  answer.result = session.Run(t, headers);
+  t.cookieShare = session.Cookies();
+  if (t.cookieShare == nullptr) return answer;
+  // The caller waits without processing events, on any thread.
+  answer.result = RunOnSession(session, t, headers, /*processEvents=*/false, times.waitMs);
   if (!answer.ok()) return answer;
   answer.body = std::move(t.body);
   answer.headers = std::move(t.headers);
@@ -742,6 +725,12 @@ HttpEngine::HttpEngine(HttpEngine&&) noexcept = default;
 HttpEngine& HttpEngine::operator=(HttpEngine&&) noexcept = default;
 
 void HttpEngine::ResetSession() { session_ = std::make_shared<Session>(); }
+
+void HttpEngine::CloseConnections() {
+  if (!session_) return;
+  std::lock_guard lock(session_->mutex);
+  session_->Close();
+}
 
 HttpEngine HttpEngine::WithNewSession() const {
   HttpEngine fresh;
@@ -800,7 +789,8 @@ Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form,
     limitMs = timeLimitSeconds > 0 ? std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs)
                                    : kMethod1DefaultLimitMs;
     limitMs = Scaled(limitMs);
-    a = FetchWithDeadline(jar_ ? jar_->share : nullptr, address, payload, referer, contentType, limitMs, limits);
+    if (!session_) session_ = std::make_shared<Session>();
+    a = FetchWithDeadline(*session_, jar_ ? jar_->share : nullptr, address, payload, referer, contentType, limitMs, limits);
   } else {
     if (!session_) session_ = std::make_shared<Session>();
     const Method2Limits times = LimitsFor(timeLimitSeconds);
@@ -857,7 +847,7 @@ std::string HttpEngine::FetchBytes(const Text& url) {
     Finish(first, a.result.status, address, 0, kMaxImageBytes);
     return std::string();
   }
-  Answer retry = FetchWithDeadline(jar_ ? jar_->share : nullptr, address, nullptr, Text(), Text(),
+  Answer retry = FetchWithDeadline(*session_, jar_ ? jar_->share : nullptr, address, nullptr, Text(), Text(),
                                    Scaled(kFetchBytesRetryLimitMs), limits);
   Finish(retry.result.failure, retry.result.status, address, Scaled(kFetchBytesRetryLimitMs), kMaxImageBytes);
   return retry.ok() ? std::move(retry.body) : std::string();

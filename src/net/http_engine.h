@@ -7,14 +7,17 @@
 //    it, as a browser keys it; safe under many threads), so site entries on
 //    one host never log in with each other's cookies; no proxy, an overall deadline
 //    from the start of the transfer. Called on the window's thread, the
-//    transfer runs on a short-lived worker while the caller keeps processing
-//    window events (timers keep firing, handlers may re-enter and start
-//    requests of their own on other engines).
+//    caller keeps processing window events while the transfer goes on
+//    (timers keep firing, handlers may re-enter and start requests of their
+//    own).
 //  - Method2: a cookie jar per engine (shared by copies, emptied by
 //    ResetSession), Referer and Content-Type on every request, the proxy the
 //    environment configures, the caller waits without processing events.
-// Both verify TLS certificates, follow redirects, reuse connections per host
-// and never send "Expect: 100-continue". Status codes are not looked at: an
+// Both verify TLS certificates, follow redirects and never send "Expect:
+// 100-continue". An engine's session (shared by its copies) keeps its own
+// connections from one request to the next, whichever method or thread sends
+// them, until CloseConnections or its end; while the process is short of
+// descriptors a session closes its connection after each request instead. Status codes are not looked at: an
 // error page comes back as text like any answer. Every failure (bad URL,
 // connect, TLS, time-out, cut-off answer) gives an empty result. No request is
 // retried here; what went wrong is kept for the caller (LastOutcome) and
@@ -116,6 +119,11 @@ class HttpEngine {
   // session, inflated when they begin with 1F 8B; when that gives nothing,
   // retried once through method 1 with a 60 s limit. Empty on failure.
   std::string FetchBytes(const Text& url);
+
+  // Closes the connections of this engine's session and frees its handles
+  // (for its copies too), as at the end of a site's part of a run; cookies
+  // stay. A later request opens a new connection.
+  void CloseConnections();
 
   // Replaces this engine's method-2 session with a new one, so later method-2
   // requests start with an empty cookie jar. Copies made before keep the old

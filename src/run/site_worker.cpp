@@ -142,10 +142,12 @@ void FinishSite(RunContext& run, int position) {
   if (site.active) {
     if (!run.state.dryRun) RefreshSitemap(site.session, position, run.log);
     run.log.LogLine(position, kStopped + std::to_string(site.successCount) + kPieces);
-    // Last: once the count reaches 0 the controller writes the summary, which
-    // must come after this site's own lines.
-    run.state.activeSites.fetch_sub(1);
   }
+  // The site's connection and handles go now, not at the end of the run.
+  site.session.engine.CloseConnections();
+  // Last: once the count reaches 0 the controller writes the summary, which
+  // must come after this site's own lines.
+  if (site.active) run.state.activeSites.fetch_sub(1);
 }
 
 }  // namespace pm

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,8 @@ class RecordingServer {
   std::string Url(const std::string& path = "/") const { return server_.BaseUrl() + path; }
   std::string HostPort() const { return server_.HostPort(); }
   int ConnectionCount() const { return server_.ConnectionCount(); }
+  // Connections the client has closed.
+  int ClosedCount() const { return closed_.load(); }
   std::vector<RawRequest> Requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
@@ -64,9 +67,11 @@ class RecordingServer {
       }
       if (!c.Send(answer_(request))) return;
     }
+    ++closed_;
   }
 
   Answer answer_;
+  std::atomic<int> closed_{0};
   std::mutex mutex_;
   std::vector<RawRequest> requests_;
   RawTestServer server_;  // last: its threads use the members above
@@ -478,6 +483,71 @@ TEST(HttpEngineTest, SequentialRequestsReuseOneConnection) {
       ASSERT_EQ(engine.Request(m, server.Url("/k"), "n=" + std::to_string(i), mode), "ok");
     }
     EXPECT_EQ(server.ConnectionCount(), 1);
+  }
+}
+
+// Sites take turns, as in a run: every engine keeps its own connection
+// whichever thread sends its request and however many other sites talk
+// between two of its requests.
+TEST(HttpEngineTest, EachEngineKeepsItsConnectionWhileOthersTakeTurns) {
+  constexpr int kSites = 12;
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    std::vector<std::unique_ptr<RecordingServer>> servers;
+    std::vector<HttpEngine> engines(kSites);
+    for (int i = 0; i < kSites; ++i) servers.push_back(std::make_unique<RecordingServer>());
+    for (int round = 0; round < 4; ++round) {
+      for (int i = 0; i < kSites; ++i) {
+        // Odd rounds from a worker (the posting thread), even ones here on
+        // the window's thread.
+        Text answer;
+        auto send = [&] { answer = Get(engines[static_cast<std::size_t>(i)], m, servers[i]->Url("/r")); };
+        if (round % 2 == 1) {
+          std::thread(send).join();
+        } else {
+          send();
+        }
+        ASSERT_EQ(answer, "ok");
+      }
+    }
+    for (int i = 0; i < kSites; ++i) EXPECT_EQ(servers[i]->ConnectionCount(), 1) << "site " << i;
+  }
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Waits until the server has seen `count` connections closed by the client.
+int ClosedWithin2s(const RecordingServer& server, int count) {
+  for (int i = 0; i < 200 && server.ClosedCount() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return server.ClosedCount();
+}
+
+// A site that has ended gives its connection and handles back: the
+// descriptors of many engines that each sent a request return to where they
+// were, and the next request opens a new connection.
+TEST(HttpEngineTest, ClosedConnectionsGiveTheirDescriptorsBack) {
+  for (AccessMethod m : kBothMethods) {
+    SCOPED_TRACE(Name(m));
+    RecordingServer server;
+    std::vector<HttpEngine> engines(60);
+    ASSERT_EQ(Get(engines[0], m, server.Url("/warm")), "ok");  // libcurl's one-time set-up first
+    engines[0].CloseConnections();
+    ASSERT_EQ(ClosedWithin2s(server, 1), 1);
+    const int before = OpenDescriptors();
+    for (HttpEngine& engine : engines) ASSERT_EQ(Get(engine, m, server.Url("/a")), "ok");
+    // Each keeps its connection meanwhile (both ends are in this process).
+    EXPECT_GE(OpenDescriptors(), before + 120);
+    EXPECT_EQ(server.ClosedCount(), 1);
+    for (HttpEngine& engine : engines) engine.CloseConnections();
+    EXPECT_EQ(ClosedWithin2s(server, 61), 61);
+    EXPECT_LE(OpenDescriptors(), before + 60);  // only the server's ends, closed when it ends
+    EXPECT_EQ(Get(engines[0], m, server.Url("/b")), "ok");
+    EXPECT_EQ(server.ConnectionCount(), 62);
   }
 }
 

@@ -1,6 +1,8 @@
 // Program entry: reads the command line, chooses the program directory,
 // checks for a display, installs the real interactions and shows the main
 // window.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +41,20 @@ bool HasDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+// The soft limit of open files is often 1024 for select()'s sake, which this
+// program does not use; the hard limit is what the system grants. Hundreds
+// of sites at once need a connection each.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  RaiseOpenFileLimit();
   const pm::CommandLine line = pm::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!line.error.empty()) {
     std::fprintf(stderr, "pressmill: %s\nTry 'pressmill --help'.\n", line.error.c_str());
