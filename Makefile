@@ -1,7 +1,8 @@
 # make run   installs what is missing, builds, and starts the program
 # make test  installs what is missing, builds, and runs every test
 # make install [PREFIX=/usr/local] [DESTDIR=...]  builds and installs the program,
-#            its menu entry and icons, and the example systemd units
+#            its menu entry and icons, manual page, and the example systemd units
+# make package  builds the Debian package $(BUILD)/pressmill_<version>_amd64.deb
 # make test-asan  the whole suite in an AddressSanitizer (with leak checks) + UBSan build (build-asan/)
 # make test-tsan  the whole suite in a ThreadSanitizer build (build-tsan/)
 #            Both build the program and the tests only (no benchmarks, no fuzz targets).
@@ -9,7 +10,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test test-asan test-tsan bench clean install
+.PHONY: deps configure build run test test-asan test-tsan bench clean install package
 
 deps:
 	@./scripts/install-deps.sh
@@ -51,8 +52,13 @@ bench: build
 
 install: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target pressmill
+	@cmake --build $(BUILD) -j $(JOBS) --target pressmill pressmill_docs
 	@cmake --install $(BUILD)
+
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target pressmill pressmill_docs
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@ls $(BUILD)/pressmill_*_amd64.deb
 
 clean:
 	@rm -rf $(BUILD) build-asan build-tsan

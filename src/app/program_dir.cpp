@@ -56,9 +56,17 @@ bool IsWritableDirectory(const Text& dir) {
   return !native.empty() && fs::IsDirectory(dir) && ::access(native.c_str(), W_OK | X_OK) == 0;
 }
 
+bool IsSystemBinaryDir(const Text& dir) {
+  return dir == "/bin" || dir == "/sbin" || dir == "/usr" || dir.starts_with("/usr/") || dir.starts_with("/bin/") ||
+         dir.starts_with("/sbin/");
+}
+
 Text ChooseProgramDir(const ProgramDirSources& sources) {
   if (!sources.dirOption.empty()) return Absolute(sources.dirOption);
-  if (!sources.executableDir.empty() && IsWritableDirectory(sources.executableDir)) {
+  // An installed copy run by root (sudo, a root cron job) may write in
+  // /usr/bin too; its settings still belong in the user's data directory.
+  if (!sources.executableDir.empty() && !IsSystemBinaryDir(sources.executableDir) &&
+      IsWritableDirectory(sources.executableDir)) {
     return sources.executableDir;
   }
   // A relative $XDG_DATA_HOME is to be ignored, as the base directory rules say.

@@ -3,7 +3,8 @@
 // failed login are kept. Chosen once at start-up and handed down from there.
 //
 // In order: the directory named by `--dir`; the executable's own directory
-// when the program may write there (a portable copy); otherwise, for a copy
+// when the program may write there and it is not a system folder (a
+// portable copy); otherwise, for a copy
 // installed under a system prefix, "Tovrik·Pressmill" in the user's data
 // directory ($XDG_DATA_HOME when that is an absolute path, else
 // $HOME/.local/share).
@@ -29,6 +30,10 @@ ProgramDirSources ProcessProgramDirSources(const Text& dirOption);
 // executable's directory is writable. Empty when no directory can be named
 // (installed copy and neither variable usable).
 Text ChooseProgramDir(const ProgramDirSources& sources);
+
+// True for the folders of installed programs (under /usr, /bin, /sbin): an
+// executable there never keeps its files beside itself, even when it could.
+bool IsSystemBinaryDir(const Text& dir);
 
 // True when `dir` is a directory the program may create files in.
 bool IsWritableDirectory(const Text& dir);

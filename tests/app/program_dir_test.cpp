@@ -43,6 +43,21 @@ TEST_F(ProgramDirTest, DirOptionWinsAndRelativeIsTakenFromTheCurrentDir) {
             fs::JoinPath(fs::FromNativePath(cwd), Gb("站群")));
 }
 
+// Root may write in /usr/bin, yet an installed copy keeps no files there.
+TEST_F(ProgramDirTest, InstalledCopyUsesTheUserDataDirEvenWhereItCouldWrite) {
+  const struct {
+    const char* dir;
+    bool system;
+  } cases[] = {{"/usr/bin", true},  {"/usr/local/bin", true}, {"/bin", true},        {"/usr/games", true},
+               {"/opt/pressmill", false}, {"/usrlocal/bin", false}, {"/home/u/usr/bin", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(IsSystemBinaryDir(c.dir), c.system);
+  }
+  EXPECT_EQ(ChooseProgramDir({Text("/usr/bin"), Text(), At("data"), At("home")}),
+            fs::JoinPath(At("data"), Gb("Tovrik·Pressmill")));
+}
+
 TEST_F(ProgramDirTest, ReadOnlyExecutableDirGivesTheUserDataDir) {
   if (!PermissionsBind()) GTEST_SKIP() << "root ignores permission bits";
   MakeExecutableDirReadOnly();

@@ -3,7 +3,10 @@
 #   check_install.sh tree  <build dir>   install into a temporary prefix; the
 #                                        program, a valid menu entry and every icon are there
 #   check_install.sh units <unit dir>    the systemd example units pass systemd-analyze verify
-# Exits 77 (skipped) when systemd-analyze is missing.
+#   check_install.sh package <build dir> the Debian package, built into a temporary folder:
+#                                        its name, paths, dependencies, manual page, menu and
+#                                        AppStream entries, and lintian
+# Exits 77 (skipped) when systemd-analyze (units) or dpkg-deb (package) is missing.
 set -euo pipefail
 what=$1
 dir=$2
@@ -53,6 +56,59 @@ units)
     fi
   fi
   [ -z "$out" ] || fail "systemd-analyze verify: $out"
+  ;;
+package)
+  command -v dpkg-deb >/dev/null || { echo "dpkg-deb not found"; exit 77; }
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+  [ -n "$version" ] || fail "no project version in $dir/CMakeCache.txt"
+  cpack -G DEB --config "$dir/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$tmp/cpack.log")"
+  deb=$tmp/out/pressmill_${version}_amd64.deb
+  [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$tmp/out")"
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/contents"
+  for path in ./usr/bin/pressmill ./usr/share/applications/pressmill.desktop \
+      ./usr/share/icons/hicolor/scalable/apps/pressmill.svg ./usr/share/icons/hicolor/48x48/apps/pressmill.png \
+      ./usr/share/man/man1/pressmill.1.gz ./usr/share/metainfo/com.tovrik.pressmill.metainfo.xml \
+      ./usr/share/doc/pressmill/README.md ./usr/share/doc/pressmill/changelog.gz ./usr/share/doc/pressmill/copyright \
+      ./usr/share/doc/pressmill/docs/main-window.png \
+      ./usr/share/doc/pressmill/examples/systemd/pressmill-run.service \
+      ./usr/share/doc/pressmill/examples/systemd/pressmill-run.timer \
+      ./usr/share/doc/pressmill/examples/systemd/pressmill-scheduled.service; do
+    grep -qxF "$path" "$tmp/contents" || fail "package lacks $path"
+  done
+  # Everything under /usr, nothing of the build tree or /usr/local.
+  if grep -vE '^\./(usr/(bin|share)(/.*)?|usr/)?$' "$tmp/contents"; then fail "files outside /usr/bin, /usr/share"; fi
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  # Linked (from dpkg-shlibdeps; libqt6gui6 also holds the xcb and offscreen
+  # platform plugins) and loaded at run time.
+  for dep in 'libqt6widgets6 ' 'libqt6gui6 ' 'libcurl4 ' 'libsodium23 ' 'libopencc1.1 ' 'libc6 ' \
+      'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk'; do
+    [[ "$depends" == *"$dep"* ]] || fail "Depends lacks '$dep': $depends"
+  done
+  [[ "$depends" != *xvfb* ]] || fail "xvfb is a suggestion, not a dependency: $depends"
+  [ "$(dpkg-deb -f "$deb" Suggests)" = "xvfb, xauth" ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
+  dpkg-deb -x "$deb" "$tmp/root"
+  unit=$tmp/root/usr/share/doc/pressmill/examples/systemd/pressmill-run.service
+  grep -qx 'ExecStart=/usr/bin/pressmill --run --dir %h/sites' "$unit" || fail "unit runs $(grep Exec "$unit")"
+  # The manual page renders without a groff warning and names what it must.
+  page=$(MANWIDTH=100 LC_ALL=C.UTF-8 man --warnings -l "$tmp/root/usr/share/man/man1/pressmill.1.gz" 2>"$tmp/man.err") ||
+    fail "man: $(cat "$tmp/man.err")"
+  [ ! -s "$tmp/man.err" ] || fail "man warns: $(cat "$tmp/man.err")"
+  for word in "EXIT STATUS" "XDG_DATA_HOME" "--dir" "Tovrik·Pressmill.ini" "日志/" "Tovrik·Pressmill $version"; do
+    [[ "$page" == *"$word"* ]] || fail "manual page lacks '$word'"
+  done
+  [ "$(zcat "$tmp/root/usr/share/doc/pressmill/changelog.gz" | head -1)" = "pressmill ($version) stable; urgency=medium" ] ||
+    fail "changelog does not start with this version"
+  out=$(desktop-file-validate "$tmp/root/usr/share/applications/pressmill.desktop" 2>&1) || fail "desktop-file-validate: $out"
+  if command -v appstreamcli >/dev/null; then
+    out=$(appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/com.tovrik.pressmill.metainfo.xml" 2>&1) ||
+      fail "appstreamcli validate: $out"
+  fi
+  # No error and no warning; the remaining infos are listed in the README.
+  if command -v lintian >/dev/null; then
+    out=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $out"
+  fi
   ;;
 *)
   fail "unknown check $what"

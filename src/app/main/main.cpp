@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tovrik·Pressmill"));
-  QApplication::setApplicationVersion(QStringLiteral("1.1.2.0"));
+  QApplication::setApplicationVersion(QStringLiteral(PRESSMILL_VERSION));
   // Ties the windows to the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
   // Closing goes through the main window's own handler, which ends the program.
