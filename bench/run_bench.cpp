@@ -23,6 +23,7 @@
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 #include "run/article_steps.h"
+#include "run/installation.h"
 #include "run/publish_record.h"
 #include "run/run_controller.h"
 #include "run/run_log.h"
@@ -210,7 +211,7 @@ void BM_RunSynchronousWithRecord(benchmark::State& state) {
     for (SiteRecord& record : sites.sites) {
       record.config.skipPublished = true;
       PublishRecord history;
-      history.Open(sites.dir.Path(), SiteLabel(record.config));
+      history.Open(sites.dir.Path(), PublishRecordName(record.config));
       Text lines;
       for (int line = 0; line < 10000; ++line) {
         const std::string content = "earlier " + std::to_string(line);

@@ -89,6 +89,10 @@ struct SiteConfig {
   // Files whose content the site's publish record holds are not posted to
   // it again (选择框跳过已发布文章); kept after the fields above.
   bool skipPublished = false;
+  // Every post is looked up on the site before its record line is written
+  // and its file deleted; one the site does not show counts as failed
+  // (选择框发布后核对).
+  bool checkAfterPost = false;
 
   bool operator==(const SiteConfig&) const = default;
 };

@@ -10,6 +10,7 @@
 #include "platform/toolkit.h"
 #include "run/article_source.h"
 #include "run/article_steps.h"
+#include "run/installation.h"
 #include "run/site_worker.h"
 #include "text/word_segmenter.h"
 #include "twcms/article_search.h"
@@ -20,12 +21,50 @@ namespace {
 
 constexpr int kAttempts = 3;
 constexpr int kFailuresPerPass = 5;
-constexpr int kAliasSuffixes = 2;  // "_2" and "_3"
+// "_2" and "_3" first, then six random ones, so ten articles whose aliases
+// collide all find one that is free.
+constexpr int kNumberedSuffixes = 2;
+constexpr int kAliasSuffixes = 8;
 
-// The site's answer when the alias is already taken by another post.
-bool AliasTaken(const Text& answer) {
-  static const Text kTaken = Gb("已经被其它内容别名使用");
-  return FindChars(answer, kTaken) != std::string_view::npos;
+// How long a site may still store a post whose answer it lost: twice the
+// post's own time limit (the site goes on with a request whose client has
+// given up, and it may have started it late).
+std::int64_t LateStoreMs(const ArticleDraft& draft) { return 2000LL * PostTimeLimitSeconds(draft); }
+
+// The site's answers that say the alias is in use (by an article, a
+// category, a reserved word, the tag or the comment address).
+bool AliasInUse(const Text& answer) {
+  static const Text kInUse[] = {Gb("已经被其它内容别名使用"), Gb("已经被其它分类别名使用"), Gb("不允许使用保留关键词"),
+                                Gb("已经被标签URL使用"), Gb("已经被评论URL使用")};
+  for (const Text& text : kInUse)
+    if (FindChars(answer, text) != std::string_view::npos) return true;
+  return false;
+}
+
+// What the site said, for the log: the "msg" of its answer, else the
+// answer's start, on one line.
+Text SiteMessage(const Text& answer) {
+  std::string_view text = answer;
+  if (const std::size_t msg = text.find("\"msg\":\""); msg != std::string_view::npos) {
+    text.remove_prefix(msg + 7);
+    text = text.substr(0, text.find('"'));
+  }
+  Text line;
+  for (std::size_t pos = 0, chars = 0; pos < text.size() && chars < 120; ++chars) {
+    const std::size_t len = CharLength(text, pos);
+    const char c = text[pos];
+    line.append(len == 1 && (c == '\r' || c == '\n' || c == '\t') ? std::string_view(" ") : text.substr(pos, len));
+    pos += len;
+  }
+  return line;
+}
+
+Text AliasSuffix(int n) {
+  if (n <= kNumberedSuffixes) return "_" + std::to_string(n + 1);
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  Text suffix = "_";
+  for (int i = 0; i < 6; ++i) suffix += kChars[RandomBetween(0, 35)];
+  return suffix;
 }
 
 // A line of the article's: kept with its other lines while it holds them,
@@ -38,48 +77,97 @@ void Say(RunContext& run, int position, PreparedArticle& article, const Text& li
   }
 }
 
-// After an answer that may hide a stored post: none at all (a time-out, a
-// dropped connection, an empty body), or "alias taken", which the post's own
-// earlier copy may have caused. True when the site lists the title.
-bool FoundOnSite(RunContext& run, int position, PreparedArticle& article, const Text& title) {
+// The publish record could not be written: the site stops posting, and the
+// run fails.
+void RecordFailed(RunContext& run, int position, PreparedArticle& article) {
+  static const Text kFailed = Gb("发布记录无法写入，本站点停止发布："), kFailed2 = Gb("，原因：");
+  SiteRun& site = run.Run(position);
+  site.recordFailed = true;
+  site.stopRequested.store(true);
+  Say(run, position, article, kFailed + site.record.path() + kFailed2 + site.record.LastError());
+}
+
+enum class Look { Before, Check };
+
+// Looks for the article's post on the site under `title`. True when found.
+bool FoundOnSite(RunContext& run, int position, PreparedArticle& article, const Text& title, int olderThanId,
+                 Look look = Look::Before) {
   static const Text kFound = Gb("站点上已有该文章，不再重复发布："), kNotFound = Gb("站点上没有找到该文章：");
   static const Text kUnreadable = Gb("无法读取站点的文章搜索页，按未找到处理：");
-  switch (FindArticleByTitle(run.Run(position).session, title)) {
-    case ArticleSearch::Found: Say(run, position, article, kFound + title); return true;
-    case ArticleSearch::NotFound: Say(run, position, article, kNotFound + title); return false;
-    case ArticleSearch::Unreadable: Say(run, position, article, kUnreadable + title); return false;
+  static const Text kChecked = Gb("发布后核对：站点上已有该文章："),
+                    kNotChecked = Gb("发布后核对：站点上没有找到该文章，按失败处理，文件保留："),
+                    kCheckUnreadable = Gb("发布后核对：无法读取站点的文章搜索页，按失败处理，文件保留：");
+  SiteRun& site = run.Run(position);
+  const ArticleLookup lookup =
+      FindPostedArticle(site.session, title, article.draft.content, article.draft.categoryId, olderThanId);
+  site.newestArticleId = std::max(site.newestArticleId, lookup.newestId);
+  const bool check = look == Look::Check;
+  switch (lookup.result) {
+    case ArticleSearch::Found: Say(run, position, article, (check ? kChecked : kFound) + title); return true;
+    case ArticleSearch::NotFound: Say(run, position, article, (check ? kNotChecked : kNotFound) + title); break;
+    case ArticleSearch::Unreadable:
+      Say(run, position, article, (check ? kCheckUnreadable : kUnreadable) + title);
+      break;
   }
   return false;
 }
 
-// Posts the draft. An alias the program made up that the site finds taken
-// is no fault of the article: the post goes again at once with "_2", then
-// "_3", appended. Before any post that follows a lost answer, and at the
-// first "alias taken", the site is searched for the title, so a post that
-// did arrive is never sent twice; `lookedUp` says a search was made for this
-// article. True when published or found on the site (`found`).
-bool PostDraft(RunContext& run, int position, PreparedArticle& article, int& suffixesUsed, bool& lookedUp,
-               bool& found) {
-  static const Text kRetryAlias = Gb("别名已被其它内容使用，改用别名 "), kRetryAliasEnd = Gb(" 重新发布");
+// Before a post of content whose answer was lost in this run: the time the
+// site may still store it is waited out. False when the run or the site was
+// stopped meanwhile.
+bool WaitOutLateStore(RunContext& run, int position, PreparedArticle& article) {
+  static const Text kWaiting = Gb("站点未答复上次发布，等待 "), kWaiting2 = Gb(" 秒后再查找该文章：");
+  SiteRun& site = run.Run(position);
+  const auto lost = site.lostAnswers.find(article.hash);
+  if (lost == site.lostAnswers.end()) return true;
+  const std::int64_t left = lost->second + LateStoreMs(article.draft) - UptimeMs();
+  if (left > 0) {
+    Say(run, position, article, kWaiting + std::to_string((left + 999) / 1000) + kWaiting2 + article.draft.title);
+    RunWait(left, &run.state.stop, PumpServesThisThread() ? &run : nullptr);
+  }
+  return !run.state.stop.load() && !site.stopRequested.load();
+}
+
+enum class PostOutcome { Published, Found, Refused, Lost };
+
+// Posts the draft, holding its installation's lock. An alias that the site
+// finds in use is no fault of the article: the post goes again at once with
+// a suffix. A lost answer (a time-out, a dropped connection, an empty body)
+// is followed by a look at the site, and so is the first "in use", which the
+// post's own earlier copy may have caused; `lookedUp` says one was made.
+PostOutcome PostDraft(RunContext& run, int position, PreparedArticle& article, int& suffixesUsed, bool& lookedUp,
+                      int olderThanId) {
+  static const Text kRefused = Gb("站点拒绝发布：");
+  static const Text kRetryAlias = Gb("别名已被占用，改用别名 "), kRetryAliasEnd = Gb(" 重新发布");
   SiteRun& site = run.Run(position);
   ArticleDraft& draft = article.draft;
   Text answer;
-  bool published = article.encoded ? SendArticlePost(site.session, article.post, &answer)
-                                   : PublishArticle(site.session, draft, &answer);
+  bool published = false;
+  {
+    std::lock_guard lock(*site.postingLock);
+    published = article.encoded ? SendArticlePost(site.session, article.post, &answer)
+                                : PublishArticle(site.session, draft, &answer);
+  }
   // A repeat or another alias makes its post afresh.
   article.encoded = false;
   for (;;) {
-    if (published) return true;
-    const bool lost = answer.empty();
-    const bool taken = !lost && !draft.alias.empty() && AliasTaken(answer);
-    if (lost || (taken && !lookedUp)) {
+    if (published) return PostOutcome::Published;
+    if (answer.empty()) {
+      site.lostAnswers[article.hash] = UptimeMs();
       lookedUp = true;
-      if (FoundOnSite(run, position, article, draft.title)) return found = true;
+      return FoundOnSite(run, position, article, draft.title, olderThanId) ? PostOutcome::Found : PostOutcome::Lost;
     }
-    if (!taken || suffixesUsed >= kAliasSuffixes) return false;
+    Say(run, position, article, kRefused + SiteMessage(answer));
+    if (draft.alias.empty() || !AliasInUse(answer)) return PostOutcome::Refused;
+    if (!lookedUp) {
+      lookedUp = true;
+      if (FoundOnSite(run, position, article, draft.title, olderThanId)) return PostOutcome::Found;
+    }
+    if (suffixesUsed >= kAliasSuffixes) return PostOutcome::Refused;
     ++suffixesUsed;
-    draft.alias = article.alias + "_" + std::to_string(suffixesUsed + 1);
+    draft.alias = article.alias + AliasSuffix(suffixesUsed);
     Say(run, position, article, kRetryAlias + draft.alias + kRetryAliasEnd);
+    std::lock_guard lock(*site.postingLock);
     published = PublishArticle(site.session, draft, &answer);
   }
 }
@@ -149,7 +237,8 @@ PreparedArticle PrepareArticle(RunContext& run, int position) {
   const SiteConfig& config = site.site;
   if (!config.enabled || site.finished.load()) return article;
 
-  if (!site.record.IsOpen()) site.record.Open(run.programDir, SiteLabel(config), run.state.dryRun);
+  if (!site.record.IsOpen())
+    site.record.Open(run.programDir, PublishRecordName(config), run.state.dryRun, SiteLabel(config));
 
   // Files the site already has are passed over within this step, so a
   // resumed run does not spend a cycle or a pause on each of them.
@@ -158,11 +247,15 @@ PreparedArticle PrepareArticle(RunContext& run, int position) {
   for (;;) {
     ++site.cursor;
     if (site.cursor > site.fileCount || run.state.stop.load() || site.stopRequested.load()) {
+      site.filesUsedUp = site.cursor > site.fileCount;
       article.kind = PreparedArticle::Kind::EndOfSite;
       return article;
     }
     article.path = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
     int mode = config.fileEncoding;
+    // A later pass passes over the files this run has posted already,
+    // without a word: those are no skipped ones.
+    if (site.postedFiles.count(article.path) > 0) continue;
     text = ReadArticleText(article.path, mode, bytes);
     article.hash = ContentHash(bytes);
     if (!config.skipPublished || bytes.empty() || !site.record.Holds(article.hash)) break;
@@ -250,7 +343,10 @@ void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article
   LogHeldLines(run, position, article);
   switch (article.kind) {
     case PreparedArticle::Kind::EndOfSite: FinishSite(run, position); break;
-    case PreparedArticle::Kind::Missing: run.log.LogLine(position, kMissing + article.path); break;
+    case PreparedArticle::Kind::Missing:
+      run.Run(position).unsettled.insert(article.path);
+      run.log.LogLine(position, kMissing + article.path);
+      break;
     case PreparedArticle::Kind::None:
     case PreparedArticle::Kind::Post: break;
   }
@@ -263,37 +359,79 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
     return true;
   }
   SiteRun& site = run.Run(position);
-  bool published = false;
+  if (!site.postingLock) site.postingLock = PostingLock(InstallationKey(site.site));
+  // Every article the site shows now is older than this post.
+  const int olderThanId = site.newestArticleId;
+  bool published = false, found = false;
+  // An answer of this content's post was lost (now or before): its note
+  // stays, as the site may yet store that post.
+  bool lost = false;
   int suffixesUsed = 0;
-  bool lookedUp = false, found = false;
-  // A run that died mid-post may have sent this very content.
+  bool lookedUp = false;
+  auto settle = [&] {
+    site.unsettled.insert(article.path);
+    return false;
+  };
+
+  // A post of this content may be on its way: its answer lost (in this run
+  // or one before), or the run that sent it died before recording it.
   const Text maybeSent = site.record.MaybeSent(article.hash);
-  lookedUp = !maybeSent.empty();
-  if (lookedUp && FoundOnSite(run, position, article, maybeSent)) {
-    published = found = true;
-    draft.title = maybeSent;
-  } else {
-    site.record.MarkSending(article.hash, draft.title);
+  if (!maybeSent.empty()) {
+    lost = lookedUp = true;
+    if (!WaitOutLateStore(run, position, article)) return settle();
+    if (FoundOnSite(run, position, article, maybeSent, 0)) {
+      published = found = true;
+      draft.title = maybeSent;
+    }
+  }
+  if (!published && !site.record.MarkSending(article.hash, draft.title)) {
+    RecordFailed(run, position, article);
+    return settle();
   }
   for (int attempt = 1; attempt <= kAttempts && !published; ++attempt) {
-    published = PostDraft(run, position, article, suffixesUsed, lookedUp, found);
+    // Never a second post while the first may yet be stored.
+    if (attempt > 1 && site.lostAnswers.count(article.hash) > 0) {
+      if (!WaitOutLateStore(run, position, article)) break;
+      if (FoundOnSite(run, position, article, draft.title, olderThanId)) {
+        published = found = true;
+        break;
+      }
+    }
+    const PostOutcome outcome = PostDraft(run, position, article, suffixesUsed, lookedUp, olderThanId);
+    published = outcome == PostOutcome::Published || outcome == PostOutcome::Found;
+    found = outcome == PostOutcome::Found;
+    lost = lost || outcome == PostOutcome::Lost || outcome == PostOutcome::Found;
     if (published || run.state.stop.load() || site.finished.load() || attempt == kAttempts ||
         !run.Switches().retryOnFailure)
       break;
     RunWait(100, nullptr, &run);
   }
   if (site.site.randomAttributes) StoreDrawnFlags(run, position, draft.flags);
+  // "发布完成" alone is taken on trust unless the site is to be checked.
+  if (published && !found && site.site.checkAfterPost &&
+      !FoundOnSite(run, position, article, draft.title, olderThanId, Look::Check)) {
+    published = false;
+    lost = true;  // the note stays: the site said it stored the post
+  }
+  if (!published) {
+    // A refused post stored nothing; only a post whose answer was lost may
+    // still be on the site.
+    if (!lost && !site.record.Withdraw(article.hash)) RecordFailed(run, position, article);
+    return settle();
+  }
+  site.lostAnswers.erase(article.hash);
+  site.unsettled.erase(article.path);
+  site.postedFiles.insert(article.path);
   // Before anything else can go wrong: the record must hold every post that
   // went out.
-  if (published) {
-    site.record.Append(
-        PublishRecordLine{{}, article.path, article.size, article.hash, draft.title, draft.alias, draft.categoryId});
-    // Here, not when the outcome is booked: the next site's article may be
-    // this very file (sites that share a folder), and it looks for it as soon
-    // as this step has ended.
-    if (site.site.deletePublishedFiles) DeleteArticleFile(article.path);
-  }
-  return published;
+  if (!site.record.Append(
+          PublishRecordLine{{}, article.path, article.size, article.hash, draft.title, draft.alias, draft.categoryId}))
+    RecordFailed(run, position, article);
+  // Here, not when the outcome is booked: the next site's article may be
+  // this very file (sites that share a folder), and it looks for it as soon
+  // as this step has ended.
+  if (site.site.deletePublishedFiles) DeleteArticleFile(article.path);
+  return true;
 }
 
 bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool published, bool synchronous) {

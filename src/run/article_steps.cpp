@@ -165,7 +165,9 @@ Text AliasFromTitle(const Text& title) {
   for (std::size_t pos = 0; pos < initials.size();) {
     const std::size_t len = CharLength(initials, pos);
     const char c = initials[pos];
-    if (len == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) alias += c;
+    // What the site takes in an alias (^\w+$): ASCII letters, digits, "_".
+    if (len == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      alias += c;
     pos += len;
   }
   return alias;

@@ -47,7 +47,7 @@ Text ChoosePhrases(int method, int countMin, int countMax, const TextList& list,
 bool TakeCategoryMarker(Text& title, int& categoryId);
 
 // The pinyin initials of the title, with every character that is not an
-// ASCII letter or "_" removed (the site takes letters, digits and "_" only).
+// ASCII letter, digit or "_" removed (all the site takes in an alias).
 Text AliasFromTitle(const Text& title);
 
 // A random count between the bounds (8 when below 1) of letters, each lower

@@ -3,7 +3,9 @@
 #include <sodium.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
@@ -165,27 +167,45 @@ std::vector<PublishRecordLine> ReadPublishRecord(const Text& path) {
   return lines;
 }
 
-void PublishRecord::Open(const Text& programDir, const Text& siteLabel, bool readOnly) {
+void PublishRecord::ReadLines(const Text& path) {
+  std::string bytes;
+  if (!fs::ReadFile(path, bytes)) return;
+  hashes_.reserve(hashes_.size() + bytes.size() / 96);
+  const bool torn = EachWholeLine(bytes, [&](const Fields& f) { hashes_.insert(KeyOf(f[3])); });
+  if (path == path_) needsLineBreak_ = torn;
+}
+
+void PublishRecord::Open(const Text& programDir, const Text& siteName, bool readOnly, const Text& formerName) {
   folder_ = PublishRecordFolder(programDir);
   folderMade_ = false;
-  path_ = fs::JoinPath(folder_, PublishRecordFileName(siteLabel));
+  path_ = fs::JoinPath(folder_, PublishRecordFileName(siteName));
   hashes_.clear();
-  std::string bytes;
+  lastError_.clear();
   needsLineBreak_ = false;
   sent_.clear();
-  if (fs::ReadFile(path_, bytes)) {
-    hashes_.reserve(bytes.size() / 96);
-    needsLineBreak_ = EachWholeLine(bytes, [&](const Fields& f) { hashes_.insert(KeyOf(f[3])); });
-  }
-  std::string notes;
-  if (!fs::ReadFile(PendingPath(), notes)) return;
-  std::size_t start = 0;
-  for (std::size_t end; (end = notes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    const std::string_view note = std::string_view(notes).substr(start, end - start);
-    const std::size_t tab = note.find('\t');
-    if (tab == std::string_view::npos || !IsHash(note.substr(0, tab)) || Holds(Text(note.substr(0, tab)))) continue;
-    sent_.emplace_back(Text(note.substr(0, tab)), Text(note.substr(tab + 1)));
-  }
+  ReadLines(path_);
+  const Text former = formerName.empty() ? Text() : fs::JoinPath(folder_, PublishRecordFileName(formerName));
+  if (!former.empty() && former != path_) ReadLines(former);
+
+  auto readNotes = [&](const Text& path, std::string& notes) {
+    if (!fs::ReadFile(path, notes)) return;
+    std::size_t start = 0;
+    for (std::size_t end; (end = notes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string_view note = std::string_view(notes).substr(start, end - start);
+      if (note.size() == 1 + kHashBytes * 2 && note[0] == '-') {  // a withdrawal
+        const std::string_view hash = note.substr(1);
+        std::erase_if(sent_, [&](const std::pair<Text, Text>& s) { return s.first == hash; });
+        continue;
+      }
+      const std::size_t tab = note.find('\t');
+      if (tab == std::string_view::npos || !IsHash(note.substr(0, tab)) || Holds(Text(note.substr(0, tab)))) continue;
+      sent_.emplace_back(Text(note.substr(0, tab)), Text(note.substr(tab + 1)));
+    }
+  };
+  std::string formerNotes, notes;
+  if (!former.empty() && former != path_) readNotes(former + ".pending", formerNotes);
+  readNotes(PendingPath(), notes);
+  if (notes.empty() && formerNotes.empty()) return;
   // Only the notes still open are kept; the file starts afresh with them.
   Text open;
   for (const auto& [sentHash, sentTitle] : sent_) open += sentHash + '\t' + sentTitle + "\r\n";
@@ -199,20 +219,36 @@ bool PublishRecord::AppendToFile(const Text& path, const Text& text, bool flush)
     if (!folderMade_) folderMade_ = fs::MakeDirs(folder_);
     return folderMade_ && (flush ? fs::AppendFileThenFlush(path, text) : fs::AppendFile(path, text));
   };
+  errno = 0;
   if (append()) return true;
   // The folder may have gone since it was made.
-  if (!folderMade_) return false;
-  folderMade_ = false;
-  return append();
+  if (folderMade_) {
+    folderMade_ = false;
+    errno = 0;
+    if (append()) return true;
+  }
+  const int error = errno;
+  lastError_ = (folderMade_ ? path : folder_) + ": " +
+               (error != 0 ? Text(std::strerror(error)) : Text(fs::IsDirectory(folder_) ? "not a file" : "not a folder"));
+  return false;
 }
 
-void PublishRecord::MarkSending(const Text& hash, const Text& title) {
-  if (path_.empty()) return;
+bool PublishRecord::MarkSending(const Text& hash, const Text& title) {
+  if (path_.empty()) return false;
   // Appended, never rewritten during a run, so no earlier note can be lost;
   // not flushed to disk: the note guards against the death of the process in
   // the moment between a post stored and its line written (the line itself
   // is flushed).
-  AppendToFile(PendingPath(), hash + '\t' + Field(title) + "\r\n", /*flush=*/false);
+  if (!AppendToFile(PendingPath(), hash + '\t' + Field(title) + "\r\n", /*flush=*/false)) return false;
+  std::erase_if(sent_, [&](const std::pair<Text, Text>& s) { return s.first == hash; });
+  sent_.emplace_back(hash, Field(title));
+  return true;
+}
+
+bool PublishRecord::Withdraw(const Text& hash) {
+  if (path_.empty()) return false;
+  std::erase_if(sent_, [&](const std::pair<Text, Text>& s) { return s.first == hash; });
+  return AppendToFile(PendingPath(), "-" + hash + "\r\n", /*flush=*/false);
 }
 
 Text PublishRecord::MaybeSent(const Text& hash) const {

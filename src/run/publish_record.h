@@ -15,10 +15,13 @@
 // line that is not whole, and the next append starts on a new line.
 //
 // Beside the record, "<record file>.pending" gets a note (content hash TAB
-// title) appended before each post is sent. A run that dies after the site
-// stored a post but before its line was written leaves that note without a
-// line, and the next run asks the site before posting the same content
-// again. Opening the record drops the notes whose content it holds.
+// title) appended before each post is sent, and a withdrawal ("-" and the
+// hash) when the site refused the post, which then stored nothing. A post
+// whose answer was lost, or a run that died after the site stored a post but
+// before its line was written, leaves its note open, and the next look at
+// that content (this run's next pass or a later run) asks the site before
+// posting it again. Opening the record drops the notes whose content it
+// holds.
 //
 // One PublishRecord belongs to the thread that runs its site.
 #include <cstdint>
@@ -63,23 +66,32 @@ class PublishRecord {
  public:
   // Reads the site's record (if any) so Holds answers for it. `readOnly`
   // (a preview) leaves the files as they are; Append and MarkSending must
-  // not be called then.
-  void Open(const Text& programDir, const Text& siteLabel, bool readOnly = false);
+  // not be called then. A record kept under `formerName` (the name records
+  // had before) is read as well and never written.
+  void Open(const Text& programDir, const Text& siteName, bool readOnly = false, const Text& formerName = {});
   bool IsOpen() const { return !path_.empty(); }
   const Text& path() const { return path_; }
 
   bool Holds(const Text& hash) const;
 
   // Before a post goes out: notes its content and title as on their way.
-  void MarkSending(const Text& hash, const Text& title);
-  // The title under which a post of this content may have gone out in a run
-  // that died before recording it; empty when there is none.
+  // False when the note could not be written (see LastError).
+  bool MarkSending(const Text& hash, const Text& title);
+  // The site refused the post: its note is withdrawn. False when the
+  // withdrawal could not be written.
+  bool Withdraw(const Text& hash);
+  // The title under which a post of this content may have gone out (its
+  // answer lost, or the run that sent it died) without a line; empty when
+  // there is none.
   Text MaybeSent(const Text& hash) const;
 
   // Appends the line (time filled in when empty); its flush to disk follows on
   // the helper thread. False when it could not be written; the hash counts as
   // held either way, as the post it stands for went out.
   bool Append(PublishRecordLine line);
+
+  // What the last failed write met: the file and the system's reason.
+  const Text& LastError() const { return lastError_; }
 
  private:
   Text folder_;
@@ -91,6 +103,8 @@ class PublishRecord {
   };
   static Key KeyOf(std::string_view hash);
   std::unordered_set<Key, KeyHash> hashes_;
+  Text lastError_;
+  void ReadLines(const Text& path);
   bool needsLineBreak_ = false;  // the file ends in a torn line
   // Hash and title of posts that dead runs left on their way.
   std::vector<std::pair<Text, Text>> sent_;

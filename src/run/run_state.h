@@ -17,8 +17,10 @@
 // (drawn attribute flags) is handed to the window's thread.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "config/site_config.h"
@@ -80,6 +82,22 @@ struct SiteRun {
   // login, the article folder), for the run summary.
   int failedCount = 0;
   TextList failures;
+  // The highest article id the site has shown: every later post is newer.
+  int newestArticleId = 0;
+  // Held by every post to the site's installation (run/installation.h).
+  std::shared_ptr<std::mutex> postingLock;
+  // Content hashes whose post lost its answer in this run, with the uptime
+  // then: a site may still store such a post for a while.
+  std::map<Text, std::int64_t> lostAnswers;
+  // Files posted in this run.
+  std::set<Text> postedFiles;
+  // Files that failed or could not be read and have not gone out since.
+  std::set<Text> unsettled;
+  // The last pass took every file of its listing.
+  bool filesUsedUp = false;
+  // A line or note of the publish record could not be written: the site
+  // stopped posting.
+  bool recordFailed = false;
 };
 
 // Notes why `site` fell short: the reason once (the first 50 different

@@ -128,8 +128,12 @@ ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture) {
   form.Add("seo_description", draft.title);
   form.Add("isremote", draft.localiseRemoteImages ? "1" : "");
   if (draft.autoThumbnail) form.Add("pic", picture);
-  post.timeLimitSeconds = draft.localiseRemoteImages ? kRemoteImagesTimeLimit : kPostTimeLimit;
+  post.timeLimitSeconds = PostTimeLimitSeconds(draft);
   return post;
+}
+
+int PostTimeLimitSeconds(const ArticleDraft& draft) {
+  return draft.localiseRemoteImages ? kRemoteImagesTimeLimit : kPostTimeLimit;
 }
 
 EncodedArticlePost EncodeArticlePost(AdminSession& session, ArticleDraft& draft) {

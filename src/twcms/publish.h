@@ -62,6 +62,8 @@ struct ArticlePost {
   int timeLimitSeconds = 30;
 };
 ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture);
+// The time limit of the draft's post in seconds.
+int PostTimeLimitSeconds(const ArticleDraft& draft);
 
 // Posts the article; true when the site answered with its publish marker.
 // With draft.randomAttributes the five flags are drawn afresh and left in

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "app/run_test_support.h"
+#include "run/installation.h"
 #include "run/publish_record.h"
 #include "support/test_clock.h"
 
@@ -40,7 +41,7 @@ std::map<std::string, int> Once(int files) {
 
 std::vector<PublishRecordLine> RecordOf(RunHarness& run, int position) {
   return ReadPublishRecord(
-      fs::JoinPath(PublishRecordFolder(run.dir().Path()), PublishRecordFileName(SiteLabel(run.Site(position)))));
+      fs::JoinPath(PublishRecordFolder(run.dir().Path()), PublishRecordFileName(PublishRecordName(run.Site(position)))));
 }
 
 int Starting(const std::vector<std::string>& messages, const std::string& prefix) {
@@ -84,6 +85,8 @@ TEST(PublishSafetyTest, PostsWhoseAnswerIsLostAreFoundOnTheSiteAndNeverSentTwice
   }
 }
 
+// Not found at once, nor after the time the site may still store it in:
+// only then the post goes again.
 TEST(PublishSafetyTest, LostAnswerThatTheSiteDoesNotListIsPostedAgain) {
   struct Case {
     const char* name;
@@ -108,29 +111,62 @@ TEST(PublishSafetyTest, LostAnswerThatTheSiteDoesNotListIsPostedAgain) {
     run.Run();
     EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
     EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
-    EXPECT_EQ(run.Count(run.Label(a), c.logged), 1);
+    EXPECT_EQ(run.Count(run.Label(a), c.logged), 2);
+    EXPECT_EQ(run.Count(run.Label(a), "站点未答复上次发布，等待 60 秒后再查找该文章：article1"), 1);
     EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
     EXPECT_EQ(RecordOf(run, a).size(), 1u);
   }
 }
 
-TEST(PublishSafetyTest, TakenAliasOfAPostAlreadyOnTheSiteGivesNoSuffixPost) {
-  RunHarness run;
-  run.Synchronous(true);
-  const int a = run.AddSite({.files = 0});
-  FakeArticle earlier;  // went out in a run whose answer was lost
-  earlier.title = "ab";
-  earlier.alias = "ab";
-  run.Fake(a).AddArticle(earlier);
-  run.WriteArticle(a, "ab.txt", "first article body");
-  run.Site(a).aliasMode = kAliasTitleInitials;
-  run.Site(a).deletePublishedFiles = true;
-  run.Run();
-  EXPECT_EQ(run.Fake(a).Articles().size(), 1u);
-  EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
-  EXPECT_EQ(run.Count(run.Label(a), "站点上已有该文章，不再重复发布：ab"), 1);
-  EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
-  EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/ab.txt"));
+// A site that stores a post 33 s after it lost the post's answer gets one
+// copy: the post goes again only after a look a minute after the loss.
+TEST(PublishSafetyTest, PostStoredLateAfterItsAnswerWasLostIsNotPostedAgain) {
+  for (bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous);
+    RunHarness run;
+    TestClock clock;
+    run.Synchronous(synchronous);
+    run.SetChecked("选择框失败时重复尝试", true);
+    const int a = run.AddSite({.files = 2});
+    run.Fake(a).SetFault("article-add-ajax-1", FakeFault::DropThenStore(std::chrono::seconds(33)), 1);
+    run.Run();
+    EXPECT_EQ(TitleCounts(run.Fake(a)), Once(2));
+    EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
+    EXPECT_EQ(run.Count(run.Label(a), "实际更新 2 篇（设置更新 2 篇，读取文章数 2 篇）"), 1);
+    EXPECT_EQ(RecordOf(run, a).size(), 2u);
+  }
+}
+
+// "Alias in use" may be the post's own earlier copy; an older article with
+// the same title and other content is not, and the new file goes out.
+TEST(PublishSafetyTest, TakenAliasIsThePostsOwnCopyOnlyWhenTheContentIsTheSame) {
+  const struct {
+    const char* name;
+    std::string earlierContent;
+    std::size_t articles;
+  } cases[] = {{"own copy", "first article body", 1u}, {"other article", "another body entirely", 2u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHarness run;
+    run.Synchronous(true);
+    const int a = run.AddSite({.files = 0});
+    FakeArticle earlier;
+    earlier.cid = 1;
+    earlier.title = "ab";
+    earlier.alias = "ab";
+    earlier.content = c.earlierContent;
+    run.Fake(a).AddArticle(earlier);
+    run.WriteArticle(a, "ab.txt", "first article body");
+    run.Site(a).aliasMode = kAliasTitleInitials;
+    run.Site(a).deletePublishedFiles = true;
+    run.Run();
+    EXPECT_EQ(run.Fake(a).Articles().size(), c.articles);
+    EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), c.articles);
+    EXPECT_EQ(run.Count(run.Label(a), "站点上已有该文章，不再重复发布：ab"), c.articles == 1 ? 1 : 0);
+    EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
+    EXPECT_EQ(RecordOf(run, a).size(), 1u);
+    EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/ab.txt"));
+  }
 }
 
 TEST(PublishSafetyTest, RecordHoldsALineForEverySuccessfulPostAndNoOther) {
@@ -205,7 +241,7 @@ TEST(PublishSafetyTest, PreviewShowsEachArticleAndChangesNothingOnTheSiteOrOnDis
     run.SetChecked("选择框完成关机", true);
     {  // an earlier run's record and its resolved note, which a real run tidies
       PublishRecord earlier;
-      earlier.Open(run.dir().Path(), SiteLabel(site));
+      earlier.Open(run.dir().Path(), PublishRecordName(site));
       earlier.MarkSending(ContentHash("earlier"), "x");
       earlier.Append(PublishRecordLine{{}, "/x.txt", 7, ContentHash("earlier"), "x", "", 1});
     }

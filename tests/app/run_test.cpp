@@ -325,28 +325,35 @@ TEST_F(RunTest, AutomaticKeywordsAndTagsTakeTheHeadOfOneRanking) {
             GbToUtf8(TopWords(Utf8ToGb("经济发展经济发展经济发展，社会文化社会文化，科技创新，城市历史。a"), 2)));
 }
 
-TEST_F(RunTest, TakenAliasGoesOutAgainWithANumberedSuffix) {
+// Ten articles whose aliases collide, with the alias and its first suffixes
+// in use by an article, a category and the tag address: every one goes out,
+// each with an alias of its own, and every refusal is logged as the site
+// said it.
+TEST_F(RunTest, TenArticlesWhoseAliasesCollideAllGoOut) {
   run_.Synchronous(true);
   const int a = run_.AddSite({.files = 0});
-  for (const char* taken : {"ab", "ab_2", "cd", "cd_2", "cd_3"}) {
-    FakeArticle existing;
-    existing.alias = taken;
-    run_.Fake(a).AddArticle(existing);
-  }
-  run_.WriteArticle(a, "ab.txt", "first article body");
+  FakeArticle existing;
+  existing.title = "earlier";
+  existing.alias = "ab";
+  run_.Fake(a).AddArticle(existing);
+  run_.Fake(a).AddCategory("Taken", 0, false, "ab_2");
+  run_.Fake(a).ReserveTagUrl("ab_3");
+  const char* const names[] = {"ab", "a b", "a-b", "a,b", "ab！", "(ab)", "ab。", "ab、", "《ab》", "“ab”"};
+  for (const char* name : names) run_.WriteArticle(a, std::string(name) + ".txt", std::string(name) + " 的正文内容");
   run_.Site(a).aliasMode = kAliasTitleInitials;
   run_.Site(a).deletePublishedFiles = true;
   run_.Run();
-  run_.WriteArticle(a, "cd.txt", "second article body");
-  run_.Run();
-  const auto articles = run_.Fake(a).Articles();
-  ASSERT_EQ(articles.size(), 6u);
-  EXPECT_EQ(articles.back().alias, "ab_3");
-  EXPECT_EQ(run_.Fake(a).RequestsTo("article-add-ajax-1").size(), 3u + 3u);
-  // Three posts for cd, then it counts as one failure.
-  EXPECT_EQ(run_.Count(run_.Label(a), "别名已被其它内容使用，改用别名 cd_2 重新发布"), 1);
-  EXPECT_EQ(run_.Count(run_.Label(a), "别名已被其它内容使用，改用别名 cd_3 重新发布"), 1);
-  EXPECT_EQ(run_.Count(run_.Label(a), "更新失败：cd[分类:1]"), 1);
+  std::set<std::string> aliases;
+  for (const FakeArticle& article : run_.Fake(a).Articles()) {
+    EXPECT_EQ(article.alias.rfind("ab", 0), 0u) << article.alias;
+    aliases.insert(article.alias);
+  }
+  EXPECT_EQ(aliases.size(), 11u);
+  EXPECT_EQ(run_.Count(run_.Label(a), "实际更新 10 篇（设置更新 10 篇，读取文章数 10 篇）"), 1);
+  EXPECT_EQ(run_.Count(run_.Label(a), "别名已被占用，改用别名 ab_2 重新发布"), 10);
+  EXPECT_EQ(run_.Count(run_.Label(a), "站点拒绝发布：已经被其它分类别名使用"), 10);
+  EXPECT_EQ(run_.Count(run_.Label(a), "站点拒绝发布：已经被标签URL使用"), 10);
+  EXPECT_GE(run_.Count(run_.Label(a), "站点拒绝发布：已经被其它内容别名使用"), 10);
 }
 
 // In the synchronous mode the next site's post goes out while the one before
@@ -375,13 +382,15 @@ TEST_F(RunTest, SynchronousLinesKeepTheOrderOfTheSteps) {
     inLoop = inLoop || l.message == "更新前的准备工作已就绪";
   }
   const std::vector<LoggedLine> expected = {
+      {la, "站点拒绝发布：已经被其它内容别名使用"},
       {la, "站点上没有找到该文章：ab"},
-      {la, "别名已被其它内容使用，改用别名 ab_2 重新发布"},
+      {la, "别名已被占用，改用别名 ab_2 重新发布"},
       {la, "已成功更新 1 篇文章[分类:1]"},
       {la, "刷新XML地图.."},
       {la, "已停止更新，本次成功更新 1 篇"},
+      {lb, "站点拒绝发布：已经被其它内容别名使用"},
       {lb, "站点上没有找到该文章：cd"},
-      {lb, "别名已被其它内容使用，改用别名 cd_2 重新发布"},
+      {lb, "别名已被占用，改用别名 cd_2 重新发布"},
       {lb, "已成功更新 1 篇文章[分类:1]"},
       {lb, "刷新XML地图.."},
   };

@@ -111,11 +111,12 @@ TEST(ArticleStepsTest, AliasFromTitleKeepsOnlyWhatTheSiteAccepts) {
     const char* title;
     const char* alias;
   } cases[] = {
-      {"Hello 世界 2020", "Hellosj"},
+      {"Hello 世界 2020", "Hellosj2020"},  // the site takes digits too
       // A hyphen or comma would make the site refuse the post.
       {"A-B,C_d", "ABC_d"},
       {"中文标题", "zwbt"},
-      {"2020！", ""},
+      {"2020！", "2020"},
+      {"！", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(AliasFromTitle(Utf8ToGb(c.title)), c.alias) << c.title;
   // A character outside GB 2312 passes the converter unchanged; its trail

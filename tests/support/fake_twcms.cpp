@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/charset.h"
+#include "platform/clock.h"
 
 namespace pm::test {
 
@@ -172,6 +173,79 @@ bool IsAliasText(const std::string& alias) {
   });
 }
 
+// The code points of UTF-8 text; a broken sequence gives U+FFFD for its byte.
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<std::size_t>(len) > utf8.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+    out.push_back(cp);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::string Utf8Of(const std::vector<char32_t>& cps, std::size_t from = 0, std::size_t count = std::string::npos) {
+  std::string out;
+  for (std::size_t i = from; i < cps.size() && i - from < count; ++i) {
+    const char32_t cp = cps[i];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// TWCMS 2.0's keyword filter: spaces, ASCII letters, digits, "_", CJK
+// U+4E00-U+9FA5, kana and Hangul stay; everything else goes.
+std::string FilterKeyword(const std::string& utf8) {
+  std::vector<char32_t> kept;
+  for (char32_t c : CodePoints(utf8)) {
+    const bool ascii = c == ' ' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool cjk = c >= 0x4E00 && c <= 0x9FA5;
+    const bool kana = c >= 0x3040 && c <= 0x30FF;
+    const bool hangul = (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+    if (ascii || cjk || kana || hangul) kept.push_back(c);
+  }
+  return Utf8Of(kept);
+}
+
+// A char(80) column: the first 80 characters, trailing spaces dropped as
+// MySQL does when it reads a CHAR.
+std::string StoredTitle(const std::string& utf8) {
+  std::string out = Utf8Of(CodePoints(utf8), 0, 80);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+const std::set<std::string> kReservedAliases = {"tag", "tag_top", "comment", "index",
+                                                "sitemap", "admin", "user", "space"};
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> DecodeUrlForm(const std::string& body) {
@@ -254,6 +328,13 @@ FakeFault FakeFault::Slow(std::chrono::milliseconds delay) {
 FakeFault FakeFault::StoreThenDrop() {
   FakeFault f;
   f.kind = Kind::StoreThenDrop;
+  return f;
+}
+
+FakeFault FakeFault::DropThenStore(std::chrono::milliseconds delay) {
+  FakeFault f;
+  f.kind = Kind::DropThenStore;
+  f.delay = delay;
   return f;
 }
 
@@ -364,10 +445,9 @@ int FakeTwcms::AddCategory(const std::string& name, int upid, bool channel, cons
 
 int FakeTwcms::AddArticle(FakeArticle article) {
   std::lock_guard lock(mutex_);
-  article.id = nextArticle_++;
-  for (FakeCategory& c : categories_)
-    if (c.id == article.cid) ++c.count;
-  articles_.push_back(std::move(article));
+  article.id = nextArticle_;
+  article.title = StoredTitle(article.title);
+  StoreArticle(std::move(article));
   return articles_.back().id;
 }
 
@@ -411,6 +491,8 @@ std::vector<FakeCategory> FakeTwcms::Categories() const {
 
 std::vector<FakeArticle> FakeTwcms::Articles() const {
   std::lock_guard lock(mutex_);
+  // Reading the site shows the late posts that are due by now.
+  const_cast<FakeTwcms*>(this)->StoreLatePosts();
   return articles_;
 }
 
@@ -447,6 +529,26 @@ std::string FakeTwcms::FromSite(const std::string& bytes) const {
   return options_.charset == FakeCharset::Gbk ? GbToUtf8(bytes) : ConvertCharset(bytes, Charset::Utf8, Charset::Utf8);
 }
 
+void FakeTwcms::SetPostDuration(std::chrono::milliseconds duration) {
+  std::lock_guard lock(mutex_);
+  postDuration_ = duration;
+}
+
+int FakeTwcms::Overlaps() const {
+  std::lock_guard lock(mutex_);
+  return overlaps_;
+}
+
+void FakeTwcms::ReserveTagUrl(const std::string& alias) {
+  std::lock_guard lock(mutex_);
+  tagUrls_.insert(alias);
+}
+
+void FakeTwcms::ReserveCommentUrl(const std::string& alias) {
+  std::lock_guard lock(mutex_);
+  commentUrls_.insert(alias);
+}
+
 void FakeTwcms::SetAnswerDelay(std::chrono::milliseconds delay) { answerDelayMs_.store(delay.count()); }
 
 void FakeTwcms::Handle(const void* request, void* response) {
@@ -479,13 +581,16 @@ void FakeTwcms::Handle(const void* request, void* response) {
   }
 
   std::unique_lock lock(mutex_);
+  StoreLatePosts();
   requests_.push_back(record);
   std::optional<FakeFault> fault;
   if (auto it = faults_.find(record.route); it != faults_.end()) {
     fault = it->second.fault;
     if (it->second.remaining > 0 && --it->second.remaining == 0) faults_.erase(it);
   }
-  if (fault && fault->kind != FakeFault::Kind::Answer && fault->kind != FakeFault::Kind::StoreThenDrop) {
+  const bool dropAtOnce = fault && fault->kind == FakeFault::Kind::DropThenStore;
+  if (dropAtOnce) latePosts_.push_back(LatePost{UptimeMs() + fault->delay.count(), record});
+  if (fault && !dropAtOnce && fault->kind != FakeFault::Kind::Answer && fault->kind != FakeFault::Kind::StoreThenDrop) {
     const unsigned generation = hangGeneration_;
     hangCv_.wait_for(lock, fault->delay, [&] { return stopping_ || hangGeneration_ != generation; });
     if (fault->kind == FakeFault::Kind::Hang) {
@@ -495,7 +600,9 @@ void FakeTwcms::Handle(const void* request, void* response) {
   }
 
   Answer answer;
-  if (fault && fault->kind == FakeFault::Kind::Answer) {
+  if (dropAtOnce) {
+    // Nothing is done now; StoreLatePosts does it when it is due.
+  } else if (fault && fault->kind == FakeFault::Kind::Answer) {
     answer.status = fault->status;
     answer.body = fault->body;
     answer.raw = true;
@@ -517,10 +624,10 @@ void FakeTwcms::Handle(const void* request, void* response) {
     answer.status = 404;
     answer.body = "<html><body><h1>404 Not Found</h1></body></html>";
   } else {
-    answer = Route(record);
+    answer = Route(record, lock);
   }
   lock.unlock();
-  if (fault && fault->kind == FakeFault::Kind::StoreThenDrop) {
+  if (fault && (fault->kind == FakeFault::Kind::StoreThenDrop || dropAtOnce)) {
     // The status line and headers promise a body that never comes: the
     // client sees the connection close mid-answer.
     res.status = 200;
@@ -540,13 +647,13 @@ bool FakeTwcms::LoggedIn(const FakeRequest& request) const {
 }
 
 // Called with mutex_ held.
-FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request) {
+FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request, std::unique_lock<std::mutex>& lock) {
   const std::string& route = request.route;
   if (route == "index-login") return Login(request);
 
-  if (route.rfind("article-index-keyword-", 0) == 0) {
+  if (route.rfind("article-index-keyword-", 0) == 0 || route.rfind("article-index-cid-", 0) == 0) {
     if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
-    return ArticleSearchPage(FromSite(route.substr(22)));
+    return ArticleListPage(route);
   }
   if (route.rfind("article-edit-id-", 0) == 0) {
     if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
@@ -574,7 +681,7 @@ FakeTwcms::Answer FakeTwcms::Route(const FakeRequest& request) {
   }
   if (!LoggedIn(request)) return Answer{200, kNotLoggedIn};
 
-  if (route == "article-add-ajax-1") return PostArticle(request);
+  if (route == "article-add-ajax-1") return PostArticle(request, lock);
   if (route == "article-add") return ArticleAddPage();
   if (route == "article-auto_save-ajax-1") return Answer{200, Json(0, "自动保存成功！")};
   if (route == "attach-upload_image") return UploadImage(request);
@@ -644,26 +751,41 @@ FakeTwcms::Answer FakeTwcms::Login(const FakeRequest& request) {
 std::string FakeTwcms::AliasError(const std::string& alias, int exceptCategory) const {
   if (alias.empty()) return {};
   if (!IsAliasText(alias)) return "别名只能是 英文 数字 _";
+  if (kReservedAliases.count(alias)) return "不允许使用保留关键词";
   for (const FakeArticle& a : articles_)
     if (a.alias == alias) return "已经被其它内容别名使用";
   for (const FakeCategory& c : categories_)
-    if (c.alias == alias && c.id != exceptCategory) return "已经被其它内容别名使用";
+    if (c.alias == alias && c.id != exceptCategory) return "已经被其它分类别名使用";
+  if (tagUrls_.count(alias)) return "已经被标签URL使用";
+  if (commentUrls_.count(alias)) return "已经被评论URL使用";
   return {};
 }
 
-FakeTwcms::Answer FakeTwcms::PostArticle(const FakeRequest& request) {
-  FakeArticle a;
+// Called with mutex_ held.
+bool FakeTwcms::CheckArticlePost(const FakeRequest& request, FakeArticle& a, Answer& answer) {
   a.cid = IntVal(request.Field("cid"));
   auto cat = std::find_if(categories_.begin(), categories_.end(),
                           [&](const FakeCategory& c) { return c.id == a.cid && !c.channel; });
-  if (a.cid <= 0 || cat == categories_.end()) return Answer{200, Json(1, "亲，您没有选择分类哦！")};
-  a.title = request.Field("title");
-  if (a.title.empty()) return Answer{200, Json(1, "亲，您的标题忘了填哦！")};
+  if (a.cid <= 0 || cat == categories_.end()) {
+    answer = Answer{200, Json(1, "亲，您没有选择分类哦！")};
+    return false;
+  }
+  a.title = StoredTitle(request.Field("title"));
+  if (a.title.empty()) {
+    answer = Answer{200, Json(1, "亲，您的标题忘了填哦！")};
+    return false;
+  }
   a.content = request.Field("content");
   // The length is counted in the site's own bytes.
-  if (ToSite(a.content).size() < 5) return Answer{200, Json(1, "亲，您的内容字数太少了哦！")};
+  if (ToSite(a.content).size() < 5) {
+    answer = Answer{200, Json(1, "亲，您的内容字数太少了哦！")};
+    return false;
+  }
   a.alias = request.Field("alias");
-  if (std::string err = AliasError(a.alias, 0); !err.empty()) return Answer{200, Json(1, err)};
+  if (std::string err = AliasError(a.alias, 0); !err.empty()) {
+    answer = Answer{200, Json(1, err)};
+    return false;
+  }
   a.tags = request.Field("tags");
   for (const std::string& flag : request.Fields("flag[]")) a.flags.insert(IntVal(flag));
   a.author = request.Field("author");
@@ -678,10 +800,55 @@ FakeTwcms::Answer FakeTwcms::PostArticle(const FakeRequest& request) {
   // article's; TWCMS then marks it as having images by itself.
   if (pendingAttachments_ > 0) a.flags.insert(0);
   pendingAttachments_ = 0;
-  a.id = nextArticle_++;
-  ++cat->count;
+  return true;
+}
+
+// Called with mutex_ held. An article with the same id is replaced, as the
+// site's insert does when two posts took one id.
+void FakeTwcms::StoreArticle(FakeArticle a) {
+  nextArticle_ = std::max(nextArticle_, a.id + 1);
+  for (FakeCategory& c : categories_)
+    if (c.id == a.cid) ++c.count;
+  auto same = std::find_if(articles_.begin(), articles_.end(), [&](const FakeArticle& o) { return o.id == a.id; });
+  if (same != articles_.end()) articles_.erase(same);
   articles_.push_back(std::move(a));
+}
+
+// Called with mutex_ held; lets go of it while the post is under way.
+FakeTwcms::Answer FakeTwcms::PostArticle(const FakeRequest& request, std::unique_lock<std::mutex>& lock) {
+  FakeArticle a;
+  Answer refusal;
+  if (!CheckArticlePost(request, a, refusal)) return refusal;
+  a.id = nextArticle_;  // the counter is read now and moved on only when the article is stored
+  if (postsUnderWay_ > 0) ++overlaps_;
+  ++postsUnderWay_;
+  if (postDuration_.count() > 0) {
+    const auto duration = postDuration_;
+    lock.unlock();
+    std::this_thread::sleep_for(duration);
+    lock.lock();
+  }
+  --postsUnderWay_;
+  StoreArticle(std::move(a));
   return Answer{200, Json(0, "发布完成")};
+}
+
+// Called with mutex_ held.
+void FakeTwcms::StoreLatePosts() {
+  const std::int64_t now = UptimeMs();
+  for (auto it = latePosts_.begin(); it != latePosts_.end();) {
+    if (it->dueMs > now) {
+      ++it;
+      continue;
+    }
+    FakeArticle a;
+    Answer refusal;
+    if (CheckArticlePost(it->request, a, refusal)) {
+      a.id = nextArticle_;
+      StoreArticle(std::move(a));
+    }
+    it = latePosts_.erase(it);
+  }
 }
 
 FakeTwcms::Answer FakeTwcms::UploadImage(const FakeRequest& request) {
@@ -819,8 +986,14 @@ FakeTwcms::Answer FakeTwcms::ArticleEditPage(int id) const {
                          SelectHtml() +
                          "</dd></dl>\n"
                          "<dl><dt>标题：</dt><dd><input name=\"title\" type=\"text\" class=\"inp\" value=\"" +
-                         it->title +
+                         EscapeHtml(it->title) +
                          "\" /></dd></dl>\n"
+                         "<dl><dt>别名：</dt><dd><input name=\"alias\" type=\"text\" class=\"inp\" value=\"" +
+                         EscapeHtml(it->alias) +
+                         "\" /></dd></dl>\n"
+                         "<dl><dt>内容：</dt><dd><textarea name=\"content\" id=\"content\" style=\"width:100%\">" +
+                         EscapeHtml(it->content) +
+                         "</textarea></dd></dl>\n"
                          "<script>var upload_url = \"index.php?u=attach-upload_image&type=pic&mid=2&" +
                          ids +
                          "\";</script>\n"
@@ -829,29 +1002,53 @@ FakeTwcms::Answer FakeTwcms::ArticleEditPage(int id) const {
 }
 
 // Called with mutex_ held. The page's markup is this fake's own: a table
-// with a header row and one row per article, the title escaped in a link.
-FakeTwcms::Answer FakeTwcms::ArticleSearchPage(const std::string& keyword) const {
+// with a header row and one row per article, the title escaped in a link and
+// its flag marks after it.
+FakeTwcms::Answer FakeTwcms::ArticleListPage(const std::string& route) const {
+  // "article-index-keyword-<kw>-page-<n>", "article-index-cid-<cid>-page-<n>":
+  // name and value pairs split at "-", as the site's router does.
+  std::map<std::string, std::string> params;
+  std::vector<std::string> pieces;
+  for (std::size_t start = 14;;) {  // after "article-index-"
+    const std::size_t dash = route.find('-', start);
+    pieces.push_back(route.substr(start, dash == std::string::npos ? std::string::npos : dash - start));
+    if (dash == std::string::npos) break;
+    start = dash + 1;
+  }
+  for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) params[pieces[i]] = pieces[i + 1];
+  const bool byKeyword = params.count("keyword") > 0;
+  const std::string keyword = LowerAscii(FilterKeyword(FromSite(params["keyword"])));
+  const int cid = IntVal(params["cid"]);
+  const int page = std::max(1, IntVal(params["page"]));
+
   const char* charset = options_.charset == FakeCharset::Gbk ? "gbk" : "utf-8";
-  std::string page = std::string(
-                         "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
-                         "content=\"text/html; charset=") +
-                     charset +
-                     "\" />\n<title>内容管理</title>\n</head>\n<body>\n<table class=\"tb\">\n"
-                     "<tr><th>ID</th><th>标题</th><th>分类</th><th>作者</th><th>操作</th></tr>\n";
-  int listed = 0;
+  std::string out = std::string(
+                        "<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv=\"Content-Type\" "
+                        "content=\"text/html; charset=") +
+                    charset +
+                    "\" />\n<title>内容管理</title>\n</head>\n<body>\n<table class=\"tb\">\n"
+                    "<tr><th>ID</th><th>标题</th><th>分类</th><th>作者</th><th>操作</th></tr>\n";
+  static const char* const kMarks[] = {" [图片]", " [推荐]", " [热点]", " [头条]", " [精选]", " [幻灯]"};
+  int matched = 0, listed = 0;
   for (auto it = articles_.rbegin(); it != articles_.rend() && listed < 20; ++it) {
-    if (it->title.find(keyword) == std::string::npos) continue;
+    if (byKeyword ? LowerAscii(it->title).find(keyword) == std::string::npos : it->cid != cid) continue;
+    if (++matched <= (page - 1) * 20) continue;
     ++listed;
     const std::string id = std::to_string(it->id);
-    std::string category;
+    std::string category, marks;
     for (const FakeCategory& c : categories_)
       if (c.id == it->cid) category = EscapeHtml(c.name);
-    page += "<tr id=\"row_" + id + "\"><td>" + id + "</td><td class=\"tl\"><a href=\"../index.php?cate--id-" + id +
-            ".html\" target=\"_blank\">" + EscapeHtml(it->title) + "</a></td><td>" + category + "</td><td>" +
-            EscapeHtml(it->author) + "</td><td><a href=\"index.php?u=article-edit-id-" + id + "\">编辑</a></td></tr>\n";
+    for (int flag = 0; flag <= 5; ++flag)
+      if (it->flags.count(flag)) marks += kMarks[flag];
+    if (!marks.empty()) marks = "<font color=\"BC0B0B\">" + marks + "</font>";
+    out += "<tr id=\"row_" + id + "\"><td>" + id + "</td><td class=\"tl\"><a href=\"../index.php?cate--id-" + id +
+           ".html\" target=\"_blank\">" + EscapeHtml(it->title) + "</a>" + marks + "</td><td>" + category +
+           "</td><td>" + EscapeHtml(it->author) + "</td><td><a href=\"index.php?u=article-edit-id-" + id +
+           "\">编辑</a></td></tr>\n";
   }
-  page += "</table>\n</body>\n</html>\n";
-  return Answer{200, page};
+  if (listed == 0) out += "<tr><td colspan=\"5\" class=\"empty\">暂无内容</td></tr>\n";
+  out += "</table>\n</body>\n</html>\n";
+  return Answer{200, out};
 }
 
 // Called with mutex_ held.

@@ -21,12 +21,32 @@
 // - a category save accepts any parent id, refuses an empty name and an
 //   alias of other than ASCII letters, digits and "_" or one already taken;
 // - the edit page "article-edit-id-<id>" names the article's category in its
-//   image-upload address, or is a "操作提示！" page saying "内容不存在！";
-// - "article-index-keyword-<keyword>" lists the articles whose title contains
-//   the keyword, newest first, the first 20 (one page). The page's shape (a
-//   table, one row per article, the escaped title as a link in its own cell)
-//   is this fake's own; what the client may rely on is a table row per
-//   article whose cell holds the title.
+//   image-upload address and holds its title and alias (input values) and
+//   its content (a textarea), all HTML-escaped, or is a "操作提示！" page
+//   saying "内容不存在！";
+// - "article-index-keyword-<keyword>" first filters the keyword as TWCMS 2.0
+//   does (only spaces, ASCII letters, digits, "_", CJK U+4E00-U+9FA5, kana
+//   and Hangul are kept) and then lists the articles whose title contains
+//   it (ASCII letters without regard to case, as MySQL's LIKE), newest first,
+//   20 a page, "-page-N" for more; "article-index-cid-<cid>" lists a
+//   category's articles the same way. The title cell is the escaped title
+//   followed by its flag marks in a font tag
+//   (`标题<font color="BC0B0B"> [图片] [推荐]</font>`: " [图片]" for an
+//   article with images, then one mark per flag 1-5); a list without rows
+//   says "暂无内容" in place of rows. The rest of the page's shape (a table,
+//   the edit link "article-edit-id-<id>" in each row) is this fake's own;
+//   what the client may rely on is a row per article whose cell holds the
+//   title and whose edit link names the id;
+// - the title is stored cut to 80 characters (a char(80) column);
+// - article ids come from a counter read at the start of a post and stored
+//   at its end without a lock: with SetPostDuration two posts that overlap
+//   get the same id and the later replaces the earlier (Overlaps counts
+//   posts that began while another was under way);
+// - an article alias must be ASCII letters, digits and "_"; one in use is
+//   refused with the site's own message: "已经被其它内容别名使用" (an
+//   article's), "已经被其它分类别名使用" (a category's), "不允许使用保留关键词"
+//   (tag tag_top comment index sitemap admin user space), "已经被标签URL使用"
+//   and "已经被评论URL使用" (see ReserveTagUrl, ReserveCommentUrl).
 //
 // The admin back end lives at "/<admin directory>/index.php"; a route is the
 // value of its "u" parameter ("index-login", "article-add-ajax-1", ...).
@@ -48,6 +68,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -155,6 +176,10 @@ struct FakeFault {
     Slow,           // wait `delay`, then answer normally (state changes after the wait)
     StoreThenDrop,  // do what the request asks (a post is stored), then drop
                     // the connection without an answer
+    DropThenStore,  // drop the connection without an answer at once, and do
+                    // what the request asks `delay` later on the program's
+                    // clock (a post the site stores late); done when the next
+                    // request comes or the articles are read after that time
   };
   Kind kind = Kind::Answer;
   std::string body;
@@ -165,6 +190,7 @@ struct FakeFault {
   static FakeFault Hang(std::chrono::milliseconds bound = std::chrono::seconds(10));
   static FakeFault Slow(std::chrono::milliseconds delay);
   static FakeFault StoreThenDrop();
+  static FakeFault DropThenStore(std::chrono::milliseconds delay);
 };
 
 class FakeTwcms {
@@ -199,6 +225,14 @@ class FakeTwcms {
   void ReleaseHangs();
   // Forgets every issued login cookie, as when the site drops its sessions.
   void ExpireSessions();
+  // Every article post takes this long between reading the id counter and
+  // storing the article (0: none), so posts that come together overlap.
+  void SetPostDuration(std::chrono::milliseconds duration);
+  // Posts that began while another post was under way.
+  int Overlaps() const;
+  // Aliases the site's tag and comment addresses use.
+  void ReserveTagUrl(const std::string& alias);
+  void ReserveCommentUrl(const std::string& alias);
   // A front-end file, e.g. an image that an article links to.
   void ServeFile(const std::string& path, std::string bytes, std::string contentType = "image/jpeg");
 
@@ -242,16 +276,21 @@ class FakeTwcms {
   };
 
   void Handle(const void* request, void* response);
-  Answer Route(const FakeRequest& request);
+  Answer Route(const FakeRequest& request, std::unique_lock<std::mutex>& lock);
   Answer Login(const FakeRequest& request);
-  Answer PostArticle(const FakeRequest& request);
+  // Checks the post and takes an id; false with `answer` when refused.
+  bool CheckArticlePost(const FakeRequest& request, FakeArticle& article, Answer& answer);
+  void StoreArticle(FakeArticle article);
+  // The whole post; takes the held lock and gives it back.
+  Answer PostArticle(const FakeRequest& request, std::unique_lock<std::mutex>& lock);
+  void StoreLatePosts();
   Answer UploadImage(const FakeRequest& request);
   Answer SetCategory(const FakeRequest& request);
   Answer DeleteArticle(const FakeRequest& request);
   Answer DeleteCategory(const FakeRequest& request);
   Answer CategoryJson(const FakeRequest& request) const;
   Answer ArticleEditPage(int id) const;
-  Answer ArticleSearchPage(const std::string& keyword) const;
+  Answer ArticleListPage(const std::string& route) const;
   Answer ArticleAddPage() const;
   bool LoggedIn(const FakeRequest& request) const;
   std::string AliasError(const std::string& alias, int exceptCategory) const;  // "" when fine
@@ -276,6 +315,15 @@ class FakeTwcms {
   std::atomic<long long> answerDelayMs_{0};
   int nextCategory_ = 1;
   int nextArticle_ = 1;
+  std::chrono::milliseconds postDuration_{0};
+  int postsUnderWay_ = 0;
+  int overlaps_ = 0;
+  std::set<std::string> tagUrls_, commentUrls_;
+  struct LatePost {
+    std::int64_t dueMs;
+    FakeRequest request;
+  };
+  std::vector<LatePost> latePosts_;
   int nextUpload_ = 1;
   int logins_ = 0;
   int failedLogins_ = 0;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <thread>
+
 #include "platform/charset.h"
+#include "support/test_clock.h"
 
 namespace pm::test {
 namespace {
@@ -111,6 +114,8 @@ TEST_F(FakeTwcmsTest, ArticlePostValidatesAndStores) {
   const int news = site_.AddCategory("News");
   const int channel = site_.AddCategory("Channel", 0, true);
   site_.AddCategory("Taken", 0, false, "taken");
+  site_.ReserveTagUrl("tagurl");
+  site_.ReserveCommentUrl("commenturl");
   const std::string cookie = LogIn();
   const std::string cid = "cid=" + std::to_string(news);
   struct Case {
@@ -123,7 +128,10 @@ TEST_F(FakeTwcmsTest, ArticlePostValidatesAndStores) {
       {cid + "&title=&content=12345", R"({"err":1, "msg":"亲，您的标题忘了填哦！", "name":""})"},
       {cid + "&title=t&content=1234", R"({"err":1, "msg":"亲，您的内容字数太少了哦！", "name":""})"},
       {cid + "&title=t&content=12345&alias=a-b", R"({"err":1, "msg":"别名只能是 英文 数字 _", "name":""})"},
-      {cid + "&title=t&content=12345&alias=taken", R"({"err":1, "msg":"已经被其它内容别名使用", "name":""})"},
+      {cid + "&title=t&content=12345&alias=taken", R"({"err":1, "msg":"已经被其它分类别名使用", "name":""})"},
+      {cid + "&title=t&content=12345&alias=sitemap", R"({"err":1, "msg":"不允许使用保留关键词", "name":""})"},
+      {cid + "&title=t&content=12345&alias=tagurl", R"({"err":1, "msg":"已经被标签URL使用", "name":""})"},
+      {cid + "&title=t&content=12345&alias=commenturl", R"({"err":1, "msg":"已经被评论URL使用", "name":""})"},
       {cid + "&title=%E6%A0%87%E9%A2%98&content=12345&alias=a_1&flag[]=&flag[]=2&views=77&pic=upload%2Fx.jpg",
        R"({"err":0, "msg":"发布完成", "name":""})"},
       {cid + "&title=t&content=12345&alias=a_1", R"({"err":1, "msg":"已经被其它内容别名使用", "name":""})"},
@@ -304,6 +312,94 @@ TEST_F(FakeTwcmsTest, EditPageNamesTheArticlesCategory) {
   auto anonymous = c.Get(Path("article-edit-id-" + std::to_string(id)));
   ASSERT_TRUE(anonymous);
   EXPECT_EQ(anonymous->body.find("attach-upload_image"), std::string::npos);
+}
+
+// The article lists as TWCMS 2.0 answers them: the keyword filtered, titles
+// cut to 80 characters with their flag marks after them, 20 rows a page,
+// "暂无内容" for none.
+TEST_F(FakeTwcmsTest, ArticleListsFilterTheKeywordAndMarkTheFlags) {
+  const std::string cookie = LogIn();
+  const int news = site_.AddCategory("News");
+  const int other = site_.AddCategory("Other");
+  FakeArticle marked;
+  marked.cid = news;
+  marked.title = "hA标点，测试一！";
+  marked.flags = {0, 1, 3};
+  site_.AddArticle(marked);
+  FakeArticle longer;
+  longer.cid = other;
+  longer.title = std::string(85, 'x');
+  site_.AddArticle(longer);
+  for (int i = 0; i < 25; ++i) {
+    FakeArticle a;
+    a.cid = other;
+    a.title = "row" + std::to_string(i);
+    site_.AddArticle(a);
+  }
+  auto c = Client();
+  httplib::Headers h{{"Cookie", cookie}};
+  auto get = [&](const std::string& route) {
+    auto res = c.Get(Path(route), h);
+    return res ? res->body : std::string();
+  };
+  auto rows = [](const std::string& page) {
+    int n = 0;
+    for (std::size_t pos = 0; (pos = page.find("article-edit-id-", pos)) != std::string::npos; ++pos) ++n;
+    return n;
+  };
+  // Punctuation goes from the keyword, so the whole title finds nothing;
+  // a run of kept characters finds it, ASCII letters without case.
+  const std::string whole = get("article-index-keyword-%68%41%E6%A0%87%E7%82%B9%EF%BC%8C");  // "hA标点，"
+  EXPECT_EQ(rows(whole), 1);
+  EXPECT_NE(whole.find("hA标点，测试一！<\/a>"), std::string::npos);
+  EXPECT_NE(whole.find(">hA标点，测试一！</a><font color=\"BC0B0B\"> [图片] [推荐] [头条]</font></td>"), std::string::npos)
+      << whole;
+  const std::string none = get("article-index-keyword-%E6%B5%8B%E8%AF%95%E4%B8%80%EF%BC%81%E6%B2%A1");  // "测试一！没"
+  EXPECT_EQ(rows(none), 0);
+  EXPECT_NE(none.find("暂无内容"), std::string::npos);
+  EXPECT_EQ(rows(get("article-index-keyword-HA")), 1);
+  EXPECT_NE(get("article-index-keyword-x").find(">" + std::string(80, 'x') + "</a>"), std::string::npos);
+  // Newest first, 20 a page.
+  const std::string first = get("article-index-cid-" + std::to_string(other));
+  EXPECT_EQ(rows(first), 20);
+  EXPECT_LT(first.find(">row24<"), first.find(">row23<"));
+  EXPECT_EQ(rows(get("article-index-cid-" + std::to_string(other) + "-page-2")), 6);
+  EXPECT_EQ(rows(get("article-index-keyword-row-page-2")), 5);
+  // The edit page holds what the article is.
+  FakeArticle withBody;
+  withBody.cid = news;
+  withBody.title = "t";
+  withBody.alias = "al_1";
+  withBody.content = "<p>a & b</p>";
+  const std::string edit = get("article-edit-id-" + std::to_string(site_.AddArticle(withBody)));
+  EXPECT_NE(edit.find("name=\"alias\" type=\"text\" class=\"inp\" value=\"al_1\""), std::string::npos);
+  EXPECT_NE(edit.find(">&lt;p&gt;a &amp; b&lt;/p&gt;</textarea>"), std::string::npos) << edit;
+}
+
+// Two posts at the same moment take one id and the later replaces the
+// earlier; a post that loses its answer may be stored later.
+TEST_F(FakeTwcmsTest, PostsThatOverlapShareAnIdAndLatePostsAreStoredWhenDue) {
+  const std::string cookie = LogIn();
+  const int news = site_.AddCategory("News");
+  site_.SetPostDuration(std::chrono::milliseconds(100));
+  std::thread other([&] { Post("article-add-ajax-1", "cid=" + std::to_string(news) + "&title=a&content=12345", cookie); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  auto res = Post("article-add-ajax-1", "cid=" + std::to_string(news) + "&title=b&content=12345", cookie);
+  other.join();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, R"({"err":0, "msg":"发布完成", "name":""})");
+  EXPECT_EQ(site_.Articles().size(), 1u);
+  EXPECT_EQ(site_.Overlaps(), 1);
+  site_.SetPostDuration(std::chrono::milliseconds(0));
+
+  TestClock clock;
+  site_.SetFault("article-add-ajax-1", FakeFault::DropThenStore(std::chrono::seconds(33)), 1);
+  EXPECT_FALSE(Post("article-add-ajax-1", "cid=" + std::to_string(news) + "&title=late&content=12345", cookie));
+  clock.Advance(32000);
+  EXPECT_EQ(site_.Articles().size(), 1u);
+  clock.Advance(1000);
+  ASSERT_EQ(site_.Articles().size(), 2u);
+  EXPECT_EQ(site_.Articles()[1].title, "late");
 }
 
 TEST_F(FakeTwcmsTest, FaultsApplyPerRouteAndRunOut) {

@@ -31,7 +31,7 @@ struct FormNames {
   Text articleDir = Gb("编辑框文章目录"), fileEncoding = Gb("组合框文件编码"), filter = Gb("编辑框文件过滤"),
        quantity = Gb("编辑框更新数量"), interval1 = Gb("编辑框更新间隔1"), interval2 = Gb("编辑框更新间隔2");
   Text deleteFiles = Gb("选择框删除已更新文章"), firstLine = Gb("选择框首行标题"), paragraphs = Gb("选择框段落标签"),
-       skipPublished = Gb("选择框跳过已发布文章");
+       skipPublished = Gb("选择框跳过已发布文章"), checkAfterPost = Gb("选择框发布后核对");
 };
 
 const FormNames& F() {
@@ -60,6 +60,7 @@ constexpr FlagBox kFileBoxes[] = {
     {&FormNames::firstLine, &SiteConfig::firstLineAsTitle},
     {&FormNames::paragraphs, &SiteConfig::paragraphTags},
     {&FormNames::skipPublished, &SiteConfig::skipPublished},
+    {&FormNames::checkAfterPost, &SiteConfig::checkAfterPost},
 };
 
 template <std::size_t N>

@@ -79,6 +79,7 @@ const SiteKey kSiteKeys[] = {
     {"首行标题", Kind::Bool, &SiteConfig::firstLineAsTitle, kZero},
     {"段落标签", Kind::Bool, &SiteConfig::paragraphTags, kZero},
     {"跳过已发布文章", Kind::Bool, &SiteConfig::skipPublished, kZero},
+    {"发布后核对", Kind::Bool, &SiteConfig::checkAfterPost, kZero},
 };
 
 struct Names {

@@ -1,0 +1,28 @@
+#pragma once
+// Which TWCMS installation a site entry posts to. Entries that share a domain
+// and an admin folder are one installation, whatever their other settings:
+// TWCMS numbers its articles from a counter it moves on without a lock, so
+// two posts to one installation at the same moment may get one id and one
+// article silently replaces the other.
+#include <memory>
+#include <mutex>
+
+#include "config/site_config.h"
+#include "platform/text.h"
+
+namespace pm {
+
+// The domain (letter case aside) and the admin folder ("admin" when empty),
+// each cleaned as a request address takes them.
+Text InstallationKey(const SiteConfig& site);
+
+// The name of the entry's publish record: what identifies the installation
+// and the account on it (domain, admin folder, HTTPS or not, user), so
+// entries that differ in any of those never share a record.
+Text PublishRecordName(const SiteConfig& site);
+
+// The process-wide lock that posts to the installation hold; the same lock
+// for every entry of one installation, from any thread.
+std::shared_ptr<std::mutex> PostingLock(const Text& installationKey);
+
+}  // namespace pm
