@@ -349,11 +349,12 @@ TEST_F(FakeTwcmsTest, ArticleListsFilterTheKeywordAndMarkTheFlags) {
   };
   // Punctuation goes from the keyword, so the whole title finds nothing;
   // a run of kept characters finds it, ASCII letters without case.
-  const std::string whole = get("article-index-keyword-%68%41%E6%A0%87%E7%82%B9%EF%BC%8C");  // "hA标点，"
-  EXPECT_EQ(rows(whole), 1);
-  EXPECT_NE(whole.find("hA标点，测试一！<\/a>"), std::string::npos);
-  EXPECT_NE(whole.find(">hA标点，测试一！</a><font color=\"BC0B0B\"> [图片] [推荐] [头条]</font></td>"), std::string::npos)
-      << whole;
+  const std::string part = get("article-index-keyword-%68%41%E6%A0%87%E7%82%B9%EF%BC%8C");  // "hA标点，"
+  EXPECT_EQ(rows(part), 1);
+  // "hA标点，测试一！" searched whole is "hA标点测试一".
+  EXPECT_EQ(rows(get("article-index-keyword-hA%E6%A0%87%E7%82%B9%EF%BC%8C%E6%B5%8B%E8%AF%95%E4%B8%80%EF%BC%81")), 0);
+  EXPECT_NE(part.find(">hA标点，测试一！</a><font color=\"BC0B0B\"> [图片] [推荐] [头条]</font></td>"), std::string::npos)
+      << part;
   const std::string none = get("article-index-keyword-%E6%B5%8B%E8%AF%95%E4%B8%80%EF%BC%81%E6%B2%A1");  // "测试一！没"
   EXPECT_EQ(rows(none), 0);
   EXPECT_NE(none.find("暂无内容"), std::string::npos);
