@@ -31,6 +31,7 @@
 #include "support/fake_twcms.h"
 #include "support/temp_program_dir.h"
 #include "twcms/publish.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace pm {
 namespace {
@@ -118,7 +119,7 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce) {
   ui::Ui().SetChecked(w, Gb(synchronous ? "单选框同步循环" : "单选框先后独立"), true);
   ui::Ui().SetText(w, Gb("编辑框同时站点数"), sitesAtOnce);
   ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
-  RunController controller(s.sites, s.dir.Path());
+  RunController controller(s.sites, s.dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
   LogWindow log([&controller] { controller.log().LocateLogFile(); });
   WordSegmenter::Instance();  // the dictionary loads once per process, not per run
   const auto start = std::chrono::steady_clock::now();

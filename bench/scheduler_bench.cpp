@@ -39,6 +39,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "support/fake_twcms.h"
 #include "support/temp_program_dir.h"
 #include "support/test_clock.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace pm {
 namespace {
@@ -119,7 +120,7 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
 
   ConfigStore store;
   store.Open(MainConfigPath(dir.Path()));
-  RunController controller(sites, dir.Path());
+  RunController controller(sites, dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
   LogWindow logWindow([] {});
   MainWindow main;
   main.SetExitAction([](int, bool) {});

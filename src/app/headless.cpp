@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/headless_interactions.h"
 #include "gui/log_window.h"
+#include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/main_window.h"
 #include "gui/main_window/run_buttons.h"
 #include "gui/scheduler/scheduler_window.h"
@@ -32,7 +33,6 @@
 #include "run/run_controller.h"
 #include "run/run_state.h"
 #include "scheduler/time_points.h"
-#include "text/text_numbers.h"
 
 namespace pm {
 
@@ -76,6 +76,7 @@ const std::vector<int> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 RunHooks HooksFor(const CommandLine& line) {
   RunHooks hooks;
   hooks.saveGlobalSettings = [] { SaveAllSettings(); };
+  hooks.settings = WindowGlobalSettings;
   if (line.allowPoweroff) {
     hooks.openShutdownWindow = [] { RunShutdownWindow(); };
   } else {
@@ -143,16 +144,16 @@ std::vector<SiteCheckJob> CheckJobs(const SiteList& sites) {
 }
 
 int RunCheck(const CommandLine& line, const Text& programDir) {
-  static const Text kWindow = Gb(ui::names::kMainWindow), kAtOnce = Gb("编辑框同时站点数");
   const std::vector<SiteCheckJob> jobs = CheckJobs(SiteList::Main());
   if (jobs.empty()) {
     Notice("no site is ticked: nothing to check");
     return kExitNothingPrepared;
   }
   SiteCheckLimits limits;
-  limits.method = CurrentAccessMethod();
+  const GlobalSettings settings = WindowGlobalSettings();
+  limits.method = settings.accessMethod;
   limits.listing = line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern;
-  const int atOnce = std::max(1, IntegerOf(Trim(ui::Ui().GetText(kWindow, kAtOnce))));
+  const int atOnce = settings.sitesAtOnce;
 
   // Lines come out in the list's order as soon as every site before them is done.
   std::mutex mutex;

@@ -147,8 +147,7 @@ SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits,
     return finish();
   }
 
-  AdminSession session = FreshSession(site);
-  session.accessMethod = FixedAccessMethod(limits.method);
+  AdminSession session = SessionFor(site, HttpEngine(), FixedAccessMethod(limits.method));
   const Text loginUrl = AdminUrl(session, route::kLogin);
   const ProbeResult probe =
       ProbeAddress(loginUrl, limits.timeLimitMs, /*useProxy=*/limits.method == AccessMethod::Method2);

@@ -111,8 +111,12 @@ struct SiteRecord {
   std::shared_ptr<SiteRun> run;  // null: fresh
 };
 
-// The admin-session fields of a record, sharing the record's engine.
-AdminSession SessionOf(const SiteRecord& record);
+// The admin session of a site: its login fields, the admin folder by the one
+// rule for it (AdminDirectoryFromEntry: "admin" for an empty one), `engine`
+// (its cookies are the session; pass a record's to share its session) and
+// the access method asked before each request.
+AdminSession SessionFor(const SiteConfig& site, HttpEngine engine = HttpEngine(),
+                        AccessMethodProvider accessMethod = {});
 
 // The ordered site records, addressed from 1 (row n-1 of `列表框` is record n).
 // Keeping the rows in step is the callers' task (site_list_editing.h does it).
@@ -152,28 +156,6 @@ class SiteList {
   std::vector<SiteRecord> records_;
   std::uint64_t revision_ = 0;
 };
-
-// The run-wide settings. The main window's controls keep them; this is a
-// snapshot read from the controls (ReadGlobalSettings, from any thread).
-struct GlobalSettings {
-  bool synchronousLoop = false;    // 单选框同步循环 "同步循环"
-  bool independent = true;         // 单选框先后独立 "先后独立"
-  Text loopInterval = "0.01";      // 编辑框循环间隔 "循环间隔1", seconds, as typed
-  Text sitesAtOnce = "5";          // 编辑框同时站点数 "同时站点数", as typed
-  bool globalQuotaOn = false;      // 选择框全局更新数量 "启用全局更新数量"
-  Text globalQuota = "0";          // 编辑框全局更新数量 "全局更新数量", as typed
-  std::int32_t accessMethod = 0;   // 组合框访问方式 "访问方式" (AccessMethod)
-  bool shutdownWhenDone = false;   // 选择框完成关机
-  bool retryOnFailure = false;     // 选择框失败时重复尝试
-  Text importPath;                 // last file of the import dialog "导入路径"
-  Text exportPath;                 // last file of the export dialog "导出路径"
-  bool autoStartSchedule = false;  // "自动开启计划任务" (the scheduler's)
-};
-
-// The current settings from the main window's controls, the remembered
-// dialog paths and the main store's "自动开启计划任务". Callable from any
-// thread: the reading is done on the window's thread in one go.
-GlobalSettings ReadGlobalSettings();
 
 // The file names the import and export dialogs open on; the main window keeps
 // them for the session, start-up and SaveAllSettings read and write them.

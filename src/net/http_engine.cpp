@@ -20,8 +20,6 @@
 #include "platform/byte_decoder.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
 
 namespace pm {
 
@@ -31,12 +29,6 @@ const char* const kDefaultUserAgent =
 
 AccessMethod AccessMethodFromIndex(int comboIndex) {
   return comboIndex == 1 ? AccessMethod::Method2 : AccessMethod::Method1;
-}
-
-AccessMethod CurrentAccessMethod() {
-  static const Text kWindow = Gb(ui::names::kMainWindow);
-  static const Text kCombo = Gb("组合框访问方式");
-  return AccessMethodFromIndex(ui::Ui().GetCurrentIndex(kWindow, kCombo));
 }
 
 namespace {

@@ -42,12 +42,8 @@ enum class AccessMethod { Method1, Method2 };
 // The item index of 组合框访问方式: 1 selects Method2; 0, -1 and anything else Method1.
 AccessMethod AccessMethodFromIndex(int comboIndex);
 
-// Reads 组合框访问方式 of the main window afresh through the toolkit facade
-// (from any thread).
-AccessMethod CurrentAccessMethod();
-
-// Chooses the access method of a request when it is sent. The program's is
-// CurrentAccessMethod; a test passes a fixed one.
+// Chooses the access method of a request when it is sent: the program asks
+// its settings, a test passes a fixed one.
 using AccessMethodProvider = std::function<AccessMethod()>;
 inline AccessMethodProvider FixedAccessMethod(AccessMethod method) {
   return [method] { return method; };

@@ -36,25 +36,13 @@ const Text& SiteListBox() {
 
 constexpr int kStepMs = 100;
 
-// A decimal number of seconds as typed ("0.01"); 0 when it is none. Read in
-// double precision: "0.01" in single precision gives 9 ms, not 10.
-double Seconds(const Text& text) {
-  const Text trimmed = Trim(text);
-  double value = 0;
-  const char* begin = trimmed.data();
-  if (!trimmed.empty() && *begin == '+') ++begin;
-  const auto result = std::from_chars(begin, trimmed.data() + trimmed.size(), value);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0;
-  return value;
-}
-
 }  // namespace
 
 RunController::RunController(SiteList& sites, Text programDir, RunHooks hooks)
     : programDir_(std::move(programDir)),
       hooks_(std::move(hooks)),
       log_(programDir_),
-      context_(sites, log_, programDir_) {
+      context_(sites, log_, programDir_, hooks_.settings) {
   // A summary left "running" by a program that died says so from now on.
   MarkCrashedRunSummaries(programDir_);
 }
@@ -100,11 +88,7 @@ void RunController::StopWithoutCompletion() {
   StartOrStopRun();
 }
 
-int RunController::SitesAtOnce() const {
-  static const Text kEdit = Gb("编辑框同时站点数");
-  // Fewer than one would never leave room for a site: one at a time then.
-  return std::max(1, IntegerOf(Trim(ui::Ui().GetText(W(), kEdit))));
-}
+int RunController::SitesAtOnce() const { return context_.Settings().sitesAtOnce; }
 
 void RunController::StartDryRun() {
   if (phase_ != RunPhase::Idle) return;
@@ -112,7 +96,6 @@ void RunController::StartDryRun() {
 }
 
 void RunController::Run(bool scheduled, bool dryRun) {
-  auto& ui = ui::Ui();
   skipCompletion_ = false;
   summaryOrigin_.scheduled = scheduled;
   RunState& state = context_.state;
@@ -126,7 +109,7 @@ void RunController::Run(bool scheduled, bool dryRun) {
   state.listing = listing_;
   Random::Reseed();
 
-  const bool synchronous = ui.GetChecked(W(), Gb("单选框同步循环"));
+  const bool synchronous = context_.Settings().synchronousLoop;
   StartSites(synchronous);
   if (synchronous && !state.stop.load()) SynchronousLoop();
   // Every record line of the run is on the disk before the run says it ended.
@@ -234,10 +217,9 @@ void RunController::WaitForFreeSlot() {
 }
 
 void RunController::SynchronousLoop() {
-  static const Text kInterval = Gb("编辑框循环间隔");
   RunState& state = context_.state;
-  auto intervalMs = [] {
-    const double ms = std::trunc(Seconds(ui::Ui().GetText(W(), kInterval)) * 1000);
+  auto intervalMs = [this] {
+    const double ms = std::trunc(context_.Settings().loopIntervalSeconds * 1000);
     return ms > 0 ? static_cast<std::int64_t>(ms) : std::int64_t{0};
   };
   SynchronousRounds rounds(context_);
@@ -283,7 +265,7 @@ void RunController::Summary() {
 }
 
 void RunController::Complete(bool scheduled) {
-  static const Text kShutdownBox = Gb("选择框完成关机"), kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
+  static const Text kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
   static const Text kDone = Gb("更新完成！总更新了 "), kDone2 = Gb(" 篇文章，更新耗费 ");
   static const Text kPreviewDone = Gb("预览完成！总预览了 ");
   auto& ui = ui::Ui();
@@ -293,7 +275,7 @@ void RunController::Complete(bool scheduled) {
                   FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
     return;
   }
-  if (ui.GetChecked(W(), kShutdownBox)) {
+  if (context_.Settings().shutdownWhenDone) {
     if (hooks_.saveGlobalSettings) hooks_.saveGlobalSettings();
     if (hooks_.openShutdownWindow) hooks_.openShutdownWindow();
     return;

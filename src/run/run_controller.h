@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/global_settings.h"
 #include "config/site_config.h"
 #include "platform/text.h"
 #include "run/article_source.h"
@@ -36,6 +37,9 @@ struct RunHooks {
   std::function<void()> saveGlobalSettings;
   // Opens the shutdown window modally and returns when it has closed.
   std::function<void()> openShutdownWindow;
+  // The run-wide settings (the main window's, or the file's in headless
+  // mode); none: the defaults.
+  SettingsSource settings;
 };
 
 class RunController {

@@ -15,24 +15,23 @@
 
 namespace pm {
 
-RunContext::RunContext(SiteList& siteList, RunLog& runLog, Text dir)
-    : sites(siteList), log(runLog), programDir(std::move(dir)) {}
+RunContext::RunContext(SiteList& siteList, RunLog& runLog, Text dir, SettingsSource settings)
+    : sites(siteList), log(runLog), programDir(std::move(dir)), settings_(std::move(settings)) {}
+
+GlobalSettings RunContext::Settings() const { return settings_ ? settings_() : GlobalSettings{}; }
 
 void RunContext::RefreshSwitches() {
-  static const Text w = Gb(ui::names::kMainWindow);
-  static const Text quotaBox = Gb("选择框全局更新数量"), quotaEdit = Gb("编辑框全局更新数量"),
-                    retryBox = Gb("选择框失败时重复尝试");
-  auto& ui = ui::Ui();
-  quotaOn_.store(ui.GetChecked(w, quotaBox), std::memory_order_relaxed);
-  quota_.store(IntegerOf(ui.GetText(w, quotaEdit)), std::memory_order_relaxed);
-  retry_.store(ui.GetChecked(w, retryBox), std::memory_order_relaxed);
-  accessMethod_->store(static_cast<int>(CurrentAccessMethod()), std::memory_order_relaxed);
+  const GlobalSettings s = Settings();
+  quotaOn_.store(s.globalQuotaOn, std::memory_order_relaxed);
+  quota_.store(s.globalQuota, std::memory_order_relaxed);
+  retry_.store(s.retryOnFailure, std::memory_order_relaxed);
+  accessMethod_->store(static_cast<int>(s.accessMethod), std::memory_order_relaxed);
 }
 
 AccessMethodProvider RunContext::AccessMethodSource() const {
   std::shared_ptr<std::atomic<int>> snapshot = accessMethod_;
-  return [snapshot] {
-    if (PumpServesThisThread()) return CurrentAccessMethod();
+  return [settings = settings_, snapshot] {
+    if (PumpServesThisThread()) return settings ? settings().accessMethod : GlobalSettings{}.accessMethod;
     return static_cast<AccessMethod>(snapshot->load(std::memory_order_relaxed));
   };
 }
@@ -61,17 +60,6 @@ bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context
     if (left <= 0) return true;
     TheClock().Sleep(std::min<std::int64_t>(left, 1));
   }
-}
-
-AdminSession FreshSession(const SiteConfig& site) {
-  AdminSession session;
-  session.domain = site.domain;
-  session.adminDir = site.adminDirectory.empty() ? Text("admin") : site.adminDirectory;
-  session.useHttps = site.useHttps;
-  session.siteEncoding = site.siteEncoding;
-  session.userName = site.userName;
-  session.password = site.password;
-  return session;
 }
 
 void NoteSiteFailure(SiteRun& site, const Text& reason, bool post) {

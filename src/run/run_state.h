@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+#include "config/global_settings.h"
 #include "config/site_config.h"
 #include "platform/text.h"
 #include "run/article_source.h"
@@ -104,7 +105,7 @@ struct SiteRun {
 // ones), and with `post` one more failed post.
 void NoteSiteFailure(SiteRun& site, const Text& reason, bool post = false);
 
-// The switches of the main window that a run reads while it goes.
+// The switches that a run reads while it goes.
 struct RunSwitches {
   bool globalQuotaOn = false;
   int globalQuota = 0;
@@ -113,7 +114,9 @@ struct RunSwitches {
 
 class RunContext {
  public:
-  RunContext(SiteList& sites, RunLog& log, Text programDir);
+  // `settings` is asked on the window's thread; without one the run reads
+  // the defaults.
+  RunContext(SiteList& sites, RunLog& log, Text programDir, SettingsSource settings = {});
 
   SiteList& sites;
   RunLog& log;
@@ -126,19 +129,23 @@ class RunContext {
   int SiteCount() const { return static_cast<int>(runs.size()); }
   SiteRun& Run(int position) { return *runs[static_cast<std::size_t>(position) - 1]; }
 
-  // The run switches: read from the main window on its thread; elsewhere the
-  // snapshot the window's thread took last (it refreshes it while it waits).
+  // The settings afresh (window's thread).
+  GlobalSettings Settings() const;
+  // The run switches: read from the settings on the window's thread;
+  // elsewhere the snapshot the window's thread took last (it refreshes it
+  // while it waits).
   RunSwitches Switches();
   void RefreshSwitches();  // window's thread
   // The quota of a site: the global update quantity when its box is ticked,
   // else the site's own.
   int Quota(const SiteConfig& site);
-  // The access method for the sessions of the run, from the main window's
-  // box like the switches: read on its thread, elsewhere the snapshot. A
+  // The access method for the sessions of the run, from the settings like
+  // the switches: read on the window's thread, elsewhere the snapshot. A
   // worker would otherwise wait for the window's thread at every request.
   AccessMethodProvider AccessMethodSource() const;
 
  private:
+  SettingsSource settings_;
   std::shared_ptr<std::atomic<int>> accessMethod_ = std::make_shared<std::atomic<int>>(0);
   std::atomic<bool> quotaOn_{false};
   std::atomic<int> quota_{0};
@@ -149,8 +156,5 @@ class RunContext {
 // meanwhile (and the run switches refreshed when `context` is given). Ends
 // early when `stop` is set. False when the stop flag ended it.
 bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context = nullptr);
-
-// The admin session of a site record's fields, on a fresh engine.
-AdminSession FreshSession(const SiteConfig& site);
 
 }  // namespace pm

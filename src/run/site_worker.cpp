@@ -50,8 +50,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   SiteRun& site = run.Run(position);
   const SiteConfig& config = site.site;
   // Every preparation starts with an empty cookie jar.
-  site.session = FreshSession(config);
-  site.session.accessMethod = run.AccessMethodSource();
+  site.session = SessionFor(config, HttpEngine(), run.AccessMethodSource());
   if (config.domain.empty() || config.userName.empty() || config.password.empty()) {
     run.log.LogLine(position, kIncomplete);
     NoteSiteFailure(site, kIncomplete);

@@ -25,12 +25,12 @@ struct AdminSession {
   // The site's engine; its cookies are the session. Copies of the session
   // share it, as copies of a site record share theirs.
   HttpEngine engine;
-  // Asked before every request; by default 组合框访问方式 read afresh each time.
-  AccessMethodProvider accessMethod = CurrentAccessMethod;
+  // Asked before every request; none: Method1.
+  AccessMethodProvider accessMethod;
 
   bool Utf8Site() const { return siteEncoding == kSiteUtf8; }
   // The method for the next request (the default when no provider is set).
-  AccessMethod Method() const { return accessMethod ? accessMethod() : CurrentAccessMethod(); }
+  AccessMethod Method() const { return accessMethod ? accessMethod() : AccessMethod::Method1; }
 };
 
 // Admin routes. The two "r=" numbers are fixed texts, not time stamps.

@@ -37,6 +37,7 @@
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 #include "support/test_event_pump.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace pm {
 namespace {
@@ -59,7 +60,7 @@ class EndRequestsTest : public ::testing::Test {
     SiteList::Main().Clear();
     ASSERT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
     run_ = std::make_unique<RunController>(SiteList::Main(), dir_.Path(),
-                                           RunHooks{[] { SaveAllSettings(); }, [this] { ++shutdownWindows_; }});
+                                           RunHooks{[] { SaveAllSettings(); }, [this] { ++shutdownWindows_; }, WindowGlobalSettings});
     window_ = std::make_unique<MainWindow>(dir_.Path());
     window_->SetExitAction([this](int code, bool runUnderWay) { exits_.push_back({code, runUnderWay}); });
     logWindow_ = std::make_unique<LogWindow>([] {});

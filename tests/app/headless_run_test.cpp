@@ -46,6 +46,7 @@
 #include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace pm {
 namespace {
@@ -141,7 +142,7 @@ class HeadlessRunTest : public test::ProgramFixture {
     EXPECT_TRUE(ConfigStore::Main().Open(MainConfigPath(dir_.Path())));
     std::string log;
     {
-      RunController controller(SiteList::Main(), dir_.Path());
+      RunController controller(SiteList::Main(), dir_.Path(), RunHooks{{}, {}, WindowGlobalSettings});
       MainWindow window(dir_.Path());
       window.SetExitAction([](int, bool) {});
       LogWindow logWindow([] {});

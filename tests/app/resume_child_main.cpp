@@ -16,6 +16,7 @@
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/scripted_interactions.h"
+#include "gui/main_window/global_settings_form.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || (argc - 3) % 2 != 0) return 3;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
       pm::ui::Ui().SetRowChecked(w, pm::Gb("列表框"), row, true);
     }
     pm::ui::Ui().SetChecked(w, pm::Gb(std::string(argv[2]) == "1" ? "单选框同步循环" : "单选框先后独立"), true);
-    pm::RunController run(sites, pm::Utf8ToGb(argv[1]));
+    pm::RunController run(sites, pm::Utf8ToGb(argv[1]), pm::RunHooks{{}, {}, pm::WindowGlobalSettings});
     run.SetListingMethod(pm::ListingMethod::Pattern);
     run.StartOrStopRun(false);
   }

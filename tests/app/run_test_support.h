@@ -28,6 +28,7 @@
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 #include "support/test_event_pump.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace pm::test {
 
@@ -51,7 +52,7 @@ class RunHarness {
       : pumpScope_(pump_),
         main_(std::make_unique<MainWindow>()),
         controller_(std::make_unique<RunController>(
-            sites_, dir_.Path(), RunHooks{[this] { ++settingsSaved_; }, [this] { ++shutdownWindows_; }})),
+            sites_, dir_.Path(), RunHooks{[this] { ++settingsSaved_; }, [this] { ++shutdownWindows_; }, WindowGlobalSettings})),
         logWindow_(std::make_unique<LogWindow>([this] { controller_->log().LocateLogFile(); })) {
     ConnectRunButtons(*main_, *controller_);
   }

@@ -53,18 +53,40 @@ TEST(SiteListTest, AddressesFromOneAndMovesWholeRecords) {
   EXPECT_EQ(list.Config(2).domain, "z");
 }
 
-TEST(SiteListTest, SessionOfCopiesTheLoginFields) {
+TEST(SiteListTest, SessionForCopiesTheLoginFields) {
   SiteRecord record;
   record.config = Site("example.com");
   record.config.password = "pw";
   record.config.adminDirectory = "backend";
   record.config.useHttps = true;
   record.config.siteEncoding = kSiteGbk;
-  const AdminSession session = SessionOf(record);
+  const AdminSession session = SessionFor(record.config, record.engine);
   EXPECT_EQ(AdminUrl(session, "/x"), "https://example.com/backend/x");
   EXPECT_EQ(session.userName, "admin");
   EXPECT_EQ(session.password, "pw");
   EXPECT_FALSE(session.Utf8Site());
+  EXPECT_EQ(session.Method(), AccessMethod::Method1);  // no provider given
+}
+
+TEST(SiteListTest, SessionForHasOneRuleForTheAdminFolder) {
+  struct Case {
+    const char* stored;
+    const char* url;
+  } const cases[] = {
+      {"backend", "http://example.com/backend/x"},
+      {"", "http://example.com/admin/x"},
+      {"  ", "http://example.com/admin/x"},
+      {"/sub/admin/", "http://example.com/sub/admin/x"},
+  };
+  for (const Case& c : cases) {
+    SiteConfig site = Site("example.com");
+    site.adminDirectory = c.stored;
+    EXPECT_EQ(AdminUrl(SessionFor(site), "/x"), c.url) << '"' << c.stored << '"';
+  }
+  SiteRecord record;
+  record.config = Site("example.com");
+  const AdminSession shared = SessionFor(record.config, record.engine, FixedAccessMethod(AccessMethod::Method2));
+  EXPECT_EQ(shared.Method(), AccessMethod::Method2);
 }
 
 }  // namespace

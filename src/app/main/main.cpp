@@ -30,6 +30,7 @@
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
 #include "run/run_controller.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   {
     pm::RunController run(pm::SiteList::Main(), programDir.path,
-                          pm::RunHooks{[] { pm::SaveAllSettings(); }, [] { pm::RunShutdownWindow(); }});
+                          pm::RunHooks{[] { pm::SaveAllSettings(); }, [] { pm::RunShutdownWindow(); }, pm::WindowGlobalSettings});
     pm::MainWindow window(programDir.path);
     pm::LogWindow logWindow([&run] { run.log().LocateLogFile(); });  // hidden until a run or the view-log button
     pm::ConnectRunButtons(window, run);

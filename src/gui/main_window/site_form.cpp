@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/toolkit.h"
@@ -221,14 +222,14 @@ void ShowSiteInForm(const SiteConfig& site) {
 AdminSession SessionFromSiteForm() {
   auto& ui = ui::Ui();
   const Text& w = MainWindowName();
-  AdminSession session;
-  session.domain = NormaliseUrlPart(ui.GetText(w, F().domain));
-  session.userName = ui.GetText(w, F().user);
-  session.password = ui.GetText(w, F().password);
-  session.siteEncoding = ui.GetCurrentIndex(w, F().encoding);
-  session.adminDir = AdminDirectoryFromEntry(ui.GetText(w, F().adminDir));  // as for a stored site
-  session.useHttps = ui.GetChecked(w, F().https);
-  return session;
+  SiteConfig site;
+  site.domain = NormaliseUrlPart(ui.GetText(w, F().domain));
+  site.userName = ui.GetText(w, F().user);
+  site.password = ui.GetText(w, F().password);
+  site.siteEncoding = ui.GetCurrentIndex(w, F().encoding);
+  site.adminDirectory = ui.GetText(w, F().adminDir);
+  site.useHttps = ui.GetChecked(w, F().https);
+  return SessionFor(site, HttpEngine(), WindowAccessMethod);
 }
 
 void UpdateOptionEnabling() {

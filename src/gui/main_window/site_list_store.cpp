@@ -5,7 +5,9 @@
 #include <optional>
 #include <variant>
 
+#include "config/global_settings.h"
 #include "config/password_seal.h"
+#include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/site_list_editing.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -86,7 +88,6 @@ struct Names {
   Text window = Gb(ui::names::kMainWindow);
   Text list = Gb("列表框");
   Text group = Gb("分组框3");
-  Text basic = Gb("基本配置");
   Text header = Gb("站点配置");
   Text count = Gb("站点数");
   Text current = Gb("现行项");
@@ -260,57 +261,19 @@ int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal) {
 
 bool SaveAllSettings() {
   ConfigStore& store = ConfigStore::Main();
-  auto& ui = ui::Ui();
-  const Text& w = N().window;
   store.BeginUpdate();
-  store.SetSection(N().basic);
-  store.WriteBool(Gb("同步循环"), ui.GetChecked(w, Gb("单选框同步循环")));
-  store.WriteText(Gb("循环间隔1"), ui.GetText(w, Gb("编辑框循环间隔")));
-  store.WriteBool(Gb("先后独立"), ui.GetChecked(w, Gb("单选框先后独立")));
-  store.WriteText(Gb("同时站点数"), ui.GetText(w, Gb("编辑框同时站点数")));
-  store.WriteBool(Gb("启用全局更新数量"), ui.GetChecked(w, Gb("选择框全局更新数量")));
-  store.WriteText(Gb("全局更新数量"), ui.GetText(w, Gb("编辑框全局更新数量")));
-  store.WriteNumber(Gb("访问方式"), ui.GetCurrentIndex(w, Gb("组合框访问方式")));
-  store.SaveCheckState(w, Gb("选择框完成关机"));
-  store.SaveCheckState(w, Gb("选择框失败时重复尝试"));
-  store.SetSection(N().basic);
-  store.WriteText(Gb("导入路径"), ImportDialogPath());
-  store.WriteText(Gb("导出路径"), ExportDialogPath());
+  SaveGlobalSettings(store, GlobalSettingsInWindow());
   const bool listWritten = SaveSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
   return store.EndUpdate() && listWritten;
 }
 
 int LoadAllSettings() {
   ConfigStore& store = ConfigStore::Main();
-  auto& ui = ui::Ui();
-  const Text& w = N().window;
-  store.SetSection(N().basic);
-  auto flag = [&](const char* key, const char* control) {
-    const Text c = Gb(control);
-    ui.SetChecked(w, c, store.ReadBool(Gb(key), ui.GetChecked(w, c)));
-  };
-  auto text = [&](const char* key, const char* control) {
-    const Text c = Gb(control);
-    ui.SetText(w, c, store.ReadText(Gb(key), ui.GetText(w, c)));
-  };
-  flag("同步循环", "单选框同步循环");
-  text("循环间隔1", "编辑框循环间隔");
-  flag("先后独立", "单选框先后独立");
-  text("同时站点数", "编辑框同时站点数");
-  flag("启用全局更新数量", "选择框全局更新数量");
-  text("全局更新数量", "编辑框全局更新数量");
-  const Text access = Gb("组合框访问方式");
-  ui.SetCurrentIndex(w, access, ToInt32(store.ReadNumber(Gb("访问方式"), ui.GetCurrentIndex(w, access))));
-  ui.SetEnabled(w, Gb("编辑框全局更新数量"), ui.GetChecked(w, Gb("选择框全局更新数量")));
-  store.RestoreCheckState(w, Gb("选择框完成关机"));
-  store.RestoreCheckState(w, Gb("选择框失败时重复尝试"));
-  store.SetSection(N().basic);
-  ImportDialogPath() = store.ReadText(Gb("导入路径"), ImportDialogPath());
-  ExportDialogPath() = store.ReadText(Gb("导出路径"), ExportDialogPath());
+  ShowGlobalSettings(LoadGlobalSettings(store, GlobalSettingsInWindow()));
 
   const int current = LoadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
   SelectSiteRow(current);
-  return ui.SelectedRow(w, N().list);
+  return ui::Ui().SelectedRow(N().window, N().list);
 }
 
 void PruneSiteSections(ConfigStore& store, const SiteList& list) {

@@ -34,6 +34,7 @@
 #include "support/test_clock.h"
 #include "support/test_event_pump.h"
 #include "twcms/twcms_test_support.h"
+#include "gui/main_window/global_settings_form.h"
 
 namespace pm::test {
 namespace {
@@ -429,7 +430,7 @@ TEST_F(CategoryTreeInMainWindowTest, ReadTickModifyRestartAndARunPublishesIntoTh
   EXPECT_EQ(Ui().TreeSelectedItem(W(), T()), 3);
 
   // A run publishes into the ticked categories only.
-  RunController run(SiteList::Main(), dir_.Path());
+  RunController run(SiteList::Main(), dir_.Path(), RunHooks{{}, {}, WindowGlobalSettings});
   run.SetListingMethod(ListingMethod::Pattern);
   run.StartOrStopRun();
   QApplication::processEvents();

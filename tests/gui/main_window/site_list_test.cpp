@@ -492,7 +492,7 @@ TEST_F(SiteListTest, PlainPasswordsAreSealedAtTheNextSaveAndStillLogIn) {
 
   Restart();
   EXPECT_EQ(SiteList::Main().Config(1).password, "admin888");
-  AdminSession session = SessionOf(SiteList::Main().At(1));
+  AdminSession session = SessionFor(SiteList::Main().Config(1), SiteList::Main().At(1).engine);
   EXPECT_TRUE(Login(session, dir_.Path()));
 
   // The form's session logs in the same way.

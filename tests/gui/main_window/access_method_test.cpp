@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QWidget>
 
-#include "net/http_engine.h"
+#include "gui/main_window/global_settings_form.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 
@@ -18,11 +18,11 @@ TEST(AccessMethodTest, CurrentMethodIsReadFromTheMainWindowEveryTime) {
   combo->addItems({QString::fromUtf8("访问方式1"), QString::fromUtf8("访问方式2")});
   ui::Ui().RegisterWindow(&window);
   combo->setCurrentIndex(1);
-  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method2);
+  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Method2);
   combo->setCurrentIndex(0);
-  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method1);
+  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Method1);
   combo->setCurrentIndex(-1);
-  EXPECT_EQ(CurrentAccessMethod(), AccessMethod::Method1);
+  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Method1);
 }
 
 }  // namespace
