@@ -1,10 +1,12 @@
 #include "gui/log_window.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QResizeEvent>
+#include <QRegularExpression>
 #include <QShowEvent>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "gui/window_placement.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -74,9 +77,48 @@ class LogListModel final : public QAbstractTableModel {
   std::vector<Row> rows_;
 };
 
+bool IsFailureMessage(const QString& message) {
+  static const QRegularExpression kFailure(
+      QStringLiteral("失败|错误|出错|无法|不存在|超时|拒绝|过大|没有得到|没有找到|未通过|放弃|中断"));
+  return message.contains(kFailure);
+}
+
+// The rows that the search text and the failures-only switch let through.
+// Set on the list only while one of them is on, so that a long run without a
+// filter pays nothing for it.
+class LogFilterModel final : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+  void Set(const QString& search, bool failuresOnly) {
+    search_ = search.trimmed();
+    failuresOnly_ = failuresOnly;
+    invalidateFilter();
+  }
+  bool Active() const { return failuresOnly_ || !search_.isEmpty(); }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const QString message = sourceModel()->index(row, 2, parent).data().toString();
+    if (failuresOnly_ && !IsFailureMessage(message)) return false;
+    if (search_.isEmpty()) return true;
+    return message.contains(search_, Qt::CaseInsensitive) ||
+           sourceModel()->index(row, 1, parent).data().toString().contains(search_, Qt::CaseInsensitive);
+  }
+
+ private:
+  QString search_;
+  bool failuresOnly_ = false;
+};
+
 LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
-    : QWidget(parent), form_(std::make_unique<Ui::LogWindowForm>()), model_(new LogListModel(this)) {
+    : QWidget(parent),
+      form_(std::make_unique<Ui::LogWindowForm>()),
+      model_(new LogListModel(this)),
+      filter_(new LogFilterModel(this)) {
   form_->setupUi(this);
+  filter_->setSourceModel(model_);
+  form_->编辑框日志详情->setFixedHeight(form_->编辑框日志详情->fontMetrics().lineSpacing() * 3 + 10);
   // A table, not a tree: a tree view lays all its rows out again for every
   // row added, which grows with the log.
   form_->列表框->setModel(model_);
@@ -99,7 +141,19 @@ LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
   connect(repaint, &QTimer::timeout, this, [this] {
     form_->列表框->scrollToBottom();
     form_->列表框->setUpdatesEnabled(true);
+    ShowCounts();
   });
+  connect(model_, &QAbstractItemModel::modelReset, this, &LogWindow::ShowCounts);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &LogWindow::ShowCounts);
+  connect(form_->编辑框搜索日志, &QLineEdit::textChanged, this, &LogWindow::ApplyFilter);
+  connect(form_->选择框只看失败, &QCheckBox::toggled, this, &LogWindow::ApplyFilter);
+
+  // Lines are copied as the file holds them: time, site and message separated by tabs.
+  auto* copy = new QAction(QStringLiteral("复制选中的行"), form_->列表框);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, &LogWindow::CopySelectedLines);
+  form_->列表框->addAction(copy);
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this, repaint] {
     if (repaint->isActive()) return;
     if (form_->列表框->isVisible()) form_->列表框->setUpdatesEnabled(false);
@@ -108,7 +162,57 @@ LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
   connect(form_->按钮定位日志, &QPushButton::clicked, this, [locate = std::move(onLocate)] {
     if (locate) locate();
   });
+  ConnectCurrentLine();
   ui::Ui().RegisterWindow(this);
+}
+
+void LogWindow::ConnectCurrentLine() {
+  // The view's selection model is replaced with its model: connect anew each time.
+  connect(form_->列表框->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &LogWindow::ShowCurrentLine);
+}
+
+void LogWindow::ApplyFilter() {
+  filter_->Set(form_->编辑框搜索日志->text(), form_->选择框只看失败->isChecked());
+  QAbstractItemModel* wanted = filter_->Active() ? static_cast<QAbstractItemModel*>(filter_) : model_;
+  if (form_->列表框->model() != wanted) {
+    form_->列表框->setModel(wanted);
+    ConnectCurrentLine();
+  }
+  form_->列表框->scrollToBottom();
+  ShowCurrentLine();
+  ShowCounts();
+}
+
+void LogWindow::ShowCounts() {
+  const int all = model_->rowCount();
+  form_->标签日志行数->setText(filter_->Active() ? QStringLiteral("显示 %1 / 共 %2 行").arg(filter_->rowCount()).arg(all)
+                                                : QStringLiteral("共 %1 行").arg(all));
+}
+
+void LogWindow::ShowCurrentLine() {
+  const QModelIndex current = form_->列表框->currentIndex();
+  if (!current.isValid()) {
+    form_->编辑框日志详情->clear();
+    return;
+  }
+  const QAbstractItemModel* shown = form_->列表框->model();
+  QStringList cells;
+  for (int c = 0; c < 3; ++c) cells << shown->index(current.row(), c).data().toString();
+  form_->编辑框日志详情->setPlainText(cells.join(QStringLiteral("  ")));
+}
+
+void LogWindow::CopySelectedLines() const {
+  const QAbstractItemModel* shown = form_->列表框->model();
+  QModelIndexList rows = form_->列表框->selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  QStringList lines;
+  for (const QModelIndex& row : rows) {
+    QStringList cells;
+    for (int c = 0; c < 3; ++c) cells << shown->index(row.row(), c).data().toString();
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  if (!lines.isEmpty()) ui::Ui().Ask().SetClipboardText(ui::FromQString(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 LogWindow::~LogWindow() = default;
@@ -117,15 +221,6 @@ void LogWindow::closeEvent(QCloseEvent* event) {
   // The window lives as long as the program; closing it hides it.
   event->ignore();
   HideLogWindow();
-}
-
-void LogWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int width = event->size().width();
-  const int band = form_->按钮定位日志->height();
-  const int listHeight = std::max(0, event->size().height() - band);
-  form_->列表框->setGeometry(0, 0, width, listHeight);
-  form_->按钮定位日志->setGeometry(0, listHeight, width, band);
 }
 
 void LogWindow::showEvent(QShowEvent* event) {

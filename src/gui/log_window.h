@@ -1,7 +1,9 @@
 #pragma once
-// The log window: the run's lines in a list of time, site and message over a
-// button that locates the log file. Closing it only hides it; RunLog fills it
-// through the facade.
+// The log window: the run's lines in a list of time, site and message, with a
+// search box and a failures-only switch above it, the selected line's full
+// text (selectable) below it, and a button that locates the log file. Closing
+// it only hides it; RunLog fills it through the facade.
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -15,6 +17,11 @@ QT_END_NAMESPACE
 namespace pm {
 
 class LogListModel;
+class LogFilterModel;
+
+// Whether a log message tells of a failure (a refused login, a failed post,
+// a missing file, a time-out ...): what "只看失败" keeps.
+bool IsFailureMessage(const QString& message);
 
 class LogWindow final : public QWidget {
   Q_OBJECT
@@ -26,12 +33,18 @@ class LogWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  void ConnectCurrentLine();
+  void ApplyFilter();
+  void ShowCounts();
+  void ShowCurrentLine();
+  void CopySelectedLines() const;
+
   std::unique_ptr<Ui::LogWindowForm> form_;
   LogListModel* model_;
+  LogFilterModel* filter_;
   bool placed_ = false;
 };
 

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -110,11 +114,78 @@ TEST_F(RunLogTest, WindowFormHasItsColumnsAndCaption) {
     window_->show();
     window_->resize(size);
     QApplication::processEvents();
-    EXPECT_EQ(Ui().GetGeometry(L(), List()), (ui::Rect{0, 0, size.width(), size.height() - 32}));
+    // The list takes the whole width and the height the search bar and the
+    // line's text leave; the locate button is the bottom band.
+    const ui::Rect list = Ui().GetGeometry(L(), List());
+    EXPECT_EQ(list.left, 0);
+    EXPECT_EQ(list.width, size.width());
+    EXPECT_GT(list.height, size.height() - 32 - 110);
     EXPECT_EQ(Ui().GetGeometry(L(), Gb("按钮定位日志")), (ui::Rect{0, size.height() - 32, size.width(), 32}));
     EXPECT_EQ(view->columnWidth(0) + view->columnWidth(1) + view->columnWidth(2), view->viewport()->width());
     EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
   }
+  log_->CloseRunLog();
+}
+
+TEST_F(RunLogTest, SearchAndFailuresOnlyNarrowTheListWhileLinesKeepComing) {
+  log_->OpenRunLog();
+  log_->LogLine(1, Gb("登录成功！"));
+  log_->LogLine(2, Gb("登录失败，正在重试.."));
+  log_->LogLine(1, Gb("更新成功：标题一"));
+  log_->LogLine(2, Gb("文章不存在：a.txt"));
+  auto* view = window_->findChild<QTableView*>(QStringLiteral("列表框"));
+  auto shown = [&] {
+    QApplication::processEvents();
+    std::vector<std::string> messages;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+      messages.push_back(view->model()->index(r, 2).data().toString().toStdString());
+    return messages;
+  };
+  auto* failures = window_->findChild<QAbstractButton*>(QStringLiteral("选择框只看失败"));
+  auto* search = window_->findChild<QLineEdit*>(QStringLiteral("编辑框搜索日志"));
+  ASSERT_NE(failures, nullptr);
+  ASSERT_NE(search, nullptr);
+
+  failures->click();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"登录失败，正在重试..", "文章不存在：a.txt"}));
+  // New lines pass the same filter; the log itself keeps every line.
+  log_->LogLine(1, Gb("更新失败：标题二"));
+  log_->LogLine(1, Gb("更新成功：标题三"));
+  EXPECT_EQ(shown().size(), 3u);
+  EXPECT_EQ(Rows().size(), 6u);
+
+  search->setText(QStringLiteral("站点二"));  // the site column is searched too
+  EXPECT_EQ(shown(), (std::vector<std::string>{"登录失败，正在重试..", "文章不存在：a.txt"}));
+  failures->click();
+  search->setText(QStringLiteral("标题"));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"更新成功：标题一", "更新失败：标题二", "更新成功：标题三"}));
+  EXPECT_EQ(window_->findChild<QLabel*>(QStringLiteral("标签日志行数"))->text(), QStringLiteral("显示 3 / 共 6 行"));
+  search->clear();
+  EXPECT_EQ(shown().size(), 6u);
+  log_->CloseRunLog();
+}
+
+TEST_F(RunLogTest, SelectedLinesShowWholeAndCopyAsTheFileHoldsThem) {
+  log_->OpenRunLog();
+  const std::string longMessage = "更新失败：" + std::string(300, 'x');
+  log_->LogLine(1, Utf8ToGb(longMessage));
+  log_->LogLine(0, Gb("结束"));
+  window_->show();
+  QApplication::processEvents();
+  auto* view = window_->findChild<QTableView*>(QStringLiteral("列表框"));
+  // A click on the row, as the operator selects it.
+  const QRect row = view->visualRect(view->model()->index(0, 2));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+  auto* detail = window_->findChild<QPlainTextEdit*>(QStringLiteral("编辑框日志详情"));
+  EXPECT_TRUE(detail->toPlainText().contains(QString::fromStdString(longMessage)));
+  EXPECT_TRUE(detail->isReadOnly());
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    view->visualRect(view->model()->index(1, 2)).center());
+  QTest::keySequence(view, QKeySequence::Copy);
+  const std::string copied = U(scripted_->ClipboardText());
+  EXPECT_NE(copied.find("\td(u)\t" + longMessage + "\r\n"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\t全局\t结束\r\n"), std::string::npos) << copied;
   log_->CloseRunLog();
 }
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QAbstractProxyModel>
 #include <QTableView>
 #include <QTextEdit>
 #include <QThread>
@@ -822,6 +823,8 @@ namespace {
 QAbstractItemModel* ViewModel(QObject* object) {
   auto* view = qobject_cast<QAbstractItemView*>(object);
   if (view == nullptr || qobject_cast<QListWidget*>(object) != nullptr) return nullptr;
+  // A view showing a filtered selection: the rows live in the model below it.
+  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model())) return proxy->sourceModel();
   return view->model();
 }
 }  // namespace
@@ -882,7 +885,10 @@ void QtToolkit::ScrollToListRow(const Text& window, const Text& view, int row) {
     QObject* object = impl_->Find(window, view);
     QAbstractItemModel* model = ViewModel(object);
     if (model == nullptr || row < 0 || row >= model->rowCount()) return;
-    static_cast<QAbstractItemView*>(object)->scrollTo(model->index(row, 0));
+    auto* view = static_cast<QAbstractItemView*>(object);
+    QModelIndex index = model->index(row, 0);
+    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model())) index = proxy->mapFromSource(index);
+    if (index.isValid()) view->scrollTo(index);
   });
 }
 
