@@ -72,6 +72,7 @@ BENCHMARK(BM_TopWords)->Arg(100000);
 void BM_ToPinyin(benchmark::State& state) {
   const Text text = MakeArticle(static_cast<std::size_t>(state.range(0)));
   PinyinTable::Instance();
+  PinyinWords::Instance();
   for (auto _ : state) benchmark::DoNotOptimize(ToPinyin(text, 2, false, " "));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

@@ -7,6 +7,8 @@
 
 extern "C" const char pm_pinyin_data[];
 extern "C" const char pm_pinyin_data_end[];
+extern "C" const char pm_pinyin_words[];
+extern "C" const char pm_pinyin_words_end[];
 
 namespace pm {
 
@@ -60,11 +62,6 @@ PinyinTable::PinyinTable(std::string_view data) {
   }
 }
 
-int PinyinTable::Slot(unsigned char lead, unsigned char trail) {
-  if (lead < 0xB0 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) return -1;
-  return (lead - 0xB0) * kTrails + (trail - 0xA1);
-}
-
 int PinyinTable::ReadingCount(unsigned char lead, unsigned char trail) const {
   int slot = Slot(lead, trail);
   return slot < 0 ? 0 : entries_[slot].count;
@@ -76,9 +73,53 @@ std::string_view PinyinTable::Reading(unsigned char lead, unsigned char trail, i
   return entries_[slot].readings[index];
 }
 
+std::string_view PinyinWords::BuiltInData() {
+  return std::string_view(pm_pinyin_words, static_cast<std::size_t>(pm_pinyin_words_end - pm_pinyin_words));
+}
+
+const PinyinWords& PinyinWords::Instance() {
+  static const PinyinWords words(BuiltInData());
+  return words;
+}
+
+PinyinWords::PinyinWords(std::string_view data) {
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t eol = data.find('\n', pos);
+    if (eol == std::string_view::npos) eol = data.size();
+    std::string_view line = data.substr(pos, eol - pos);
+    pos = eol + 1;
+    std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    const auto* word = reinterpret_cast<const unsigned char*>(line.data());
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < space; ++chars) {
+      std::size_t len = 1;
+      GbCodeAt(word, space, i, len);
+      i += len;
+    }
+    const std::size_t first = readings_.size();
+    for (std::size_t start = space + 1; start < line.size();) {
+      std::size_t end = line.find(' ', start);
+      if (end == std::string_view::npos) end = line.size();
+      if (end > start) readings_.push_back(line.substr(start, end - start));
+      start = end + 1;
+    }
+    const std::size_t count = readings_.size() - first;
+    const std::size_t known = trie_.WordCount();
+    if (chars < 2 || count != chars || trie_.Add(word, space, GbCodeAt) < static_cast<std::int32_t>(known)) {
+      readings_.resize(first);
+      continue;
+    }
+    firstReading_.push_back(static_cast<std::uint32_t>(first));
+  }
+  trie_.Finish();
+}
+
 Text ToPinyin(std::string_view text, int style, bool initialsOnly, std::string_view separator) {
   if (style == 0) return Text();
   const PinyinTable& table = PinyinTable::Instance();
+  const PinyinWords& words = PinyinWords::Instance();
   PumpTicker pump;
   Text out;
   out.reserve(text.size() * 4);
@@ -92,19 +133,27 @@ Text ToPinyin(std::string_view text, int style, bool initialsOnly, std::string_v
     if (lf && end > pos && text[end - 1] == '\r') --end;
 
     bool previousConverted = false;
+    PinyinWords::Match word;  // the word being read, while i < word.end
     for (std::size_t i = pos; i < end;) {
       const auto lead = static_cast<unsigned char>(text[i]);
       std::size_t len = (lead >= 0x80 && i + 1 < end) ? 2 : 1;
       const bool last = i + len >= end;
-      int slot = len == 2 ? PinyinTable::Slot(lead, static_cast<unsigned char>(text[i + 1])) : -1;
-      const PinyinTable::Entry* entry = slot >= 0 ? &table.entries_[slot] : nullptr;
-      if (entry == nullptr || entry->count == 0) {
+      std::string_view reading;
+      if (len == 2) {
+        if (i >= word.end) word = words.Longest(text, i, end);
+        if (i < word.end) {
+          reading = *word.readings++;
+        } else {
+          int slot = PinyinTable::Slot(lead, static_cast<unsigned char>(text[i + 1]));
+          if (slot >= 0 && table.entries_[slot].count != 0) reading = table.entries_[slot].readings[0];
+        }
+      }
+      if (reading.empty()) {
         out.append(text.data() + i, len);
         previousConverted = false;
       } else {
         ++converted;
         if (i > pos && !previousConverted) out.append(separator);
-        std::string_view reading = entry->readings[0];
         std::size_t at = out.size();
         if (initialsOnly) {
           out.push_back(reading[0]);

@@ -44,6 +44,8 @@ TEST(CategoryLine, DefaultAliasKeepsOnlyWhatTwcmsAccepts) {
     const char* alias;
   } cases[] = {
       {"国内 新闻", "guoneixinwen"}, {"A-股", "Agu"}, {"体育（足球）", "tiyuzuqiu"}, {"News_2", "News_2"}, {"！？", ""},
+      // Words read as words: not "yinle", "zhongqing", "yinxing".
+      {"音乐", "yinyue"}, {"重庆美食", "chongqingmeishi"}, {"银行理财", "yinhanglicai"},
   };
   for (const Case& c : cases) EXPECT_EQ(DefaultCategoryAlias(Gb(c.name)), c.alias) << c.name;
 }

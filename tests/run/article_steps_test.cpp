@@ -115,6 +115,9 @@ TEST(ArticleStepsTest, AliasFromTitleKeepsOnlyWhatTheSiteAccepts) {
       // A hyphen or comma would make the site refuse the post.
       {"A-B,C_d", "ABC_d"},
       {"中文标题", "zwbt"},
+      // Initials of words as they are read: 重庆 chong qing, 银行 yin hang, 长大 zhang da.
+      {"重庆银行行长", "cqyhhz"},
+      {"孩子长大了", "hzzdl"},
       {"2020！", "2020"},
       {"！", ""},
   };

@@ -36,5 +36,24 @@ TEST(PinyinConverter, ConvertsAndStripsAsChosen) {
   for (const auto& c : cases) EXPECT_EQ(GbToUtf8(ConvertToPinyinText(input, c.options)), c.expected) << c.what;
 }
 
+TEST(PinyinConverter, EveryStyleReadsWordsAsWords) {
+  // 重庆 chong qing and 长大 zhang da, not the characters' first readings.
+  const Text input = Gb("重庆，长大\n音乐");
+  const struct {
+    const char* what;
+    PinyinOptions options;
+    const char* expected;
+  } cases[] = {
+      {"no strip", {2, false, false, false, true}, "Chong Qing ， Zhang Da\r\nYin Yue"},
+      {"the window's defaults", {2, false, true, false, true}, "ChongQingZhangDa\r\nYinYue"},
+      {"first letter of the text", {1, false, true, true, true}, "Chong qing  zhang da\r\nyin yue"},
+      {"capitals", {3, false, true, true, false}, "CHONG QING  ZHANG DAYIN YUE"},
+      {"lower case", {4, false, true, false, false}, "chongqingzhangdayinyue"},
+      {"initials", {2, true, true, false, true}, "CQZD\r\nYY"},
+      {"lower-case initials with spaces", {4, true, true, true, true}, "c q  z d\r\ny y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GbToUtf8(ConvertToPinyinText(input, c.options)), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace pm

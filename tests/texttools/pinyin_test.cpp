@@ -3,10 +3,27 @@
 #include <gtest/gtest.h>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "platform/charset.h"
+
+extern "C" const char pm_test_polyphonic_words[];
+extern "C" const char pm_test_polyphonic_words_end[];
 
 namespace pm {
 namespace {
+
+// The lines of a text, without the line breaks.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    lines.push_back(text.substr(pos, eol - pos));
+    pos = eol + 1;
+  }
+  return lines;
+}
 
 bool LowerLetters(std::string_view s) {
   if (s.empty()) return false;
@@ -125,6 +142,97 @@ TEST(ToPinyin, LinesComeOutWithCrLfAndNoFinalBreak) {
       {"\n", 4, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GbToUtf8(ToPinyin(Gb(c.in), c.style, false, " ")), c.expected) << c.in;
+}
+
+TEST(PinyinWords, LongestWordAtAPositionWithinTheGivenEnd) {
+  // Readings made up, to tell the words apart.
+  const Text data = Gb("银行 a b\n银行行长 c d e f\n行长 g h\n行长 x y\n长大 z\n重庆\n") + "\xB0\xA1 p\n";
+  const PinyinWords words(data);
+  EXPECT_EQ(words.WordCount(), 3u);  // the repeat, the short reading, the bare and the one-character line go
+  const Text text = Gb("银行行长");
+  PinyinWords::Match m = words.Longest(text, 0, text.size());
+  ASSERT_EQ(m.end, 8u);
+  EXPECT_EQ(m.readings[0], "c");
+  EXPECT_EQ(m.readings[3], "f");
+  m = words.Longest(text, 0, 6);  // the end cuts the long word off
+  ASSERT_EQ(m.end, 4u);
+  EXPECT_EQ(m.readings[1], "b");
+  m = words.Longest(text, 4, text.size());
+  ASSERT_EQ(m.end, 8u);
+  EXPECT_EQ(m.readings[0], "g");  // the first of two equal words counts
+  EXPECT_EQ(words.Longest(text, 6, text.size()).end, 0u);
+  EXPECT_EQ(words.Longest(Gb("长大"), 0, 4).end, 0u);
+}
+
+TEST(ToPinyin, WordsReadAsWordsInEveryStyle) {
+  struct Case {
+    const char* in;
+    int style;
+    bool initials;
+    const char* separator;
+    const char* expected;
+  } cases[] = {
+      {"重庆", 4, false, " ", "chong qing"},
+      {"重庆", 2, false, " ", "Chong Qing"},
+      {"重庆", 3, false, " ", "CHONG QING"},
+      {"重庆", 1, false, " ", "Chong qing"},
+      {"重庆", 4, true, "", "cq"},
+      {"重庆", 3, true, "-", "C-Q"},
+      // The longest word at each position: 银行 then 行长.
+      {"银行行长", 4, false, " ", "yin hang hang zhang"},
+      {"他长大了，爱好音乐。", 4, false, " ", "ta zhang da le ， ai hao yin yue 。"},
+      {"重要", 4, false, "-", "zhong-yao"},
+      // A character that no word covers keeps its first reading.
+      {"行长长", 4, false, " ", "hang zhang chang"},
+      {"长", 4, false, " ", "chang"},
+      // A word does not reach over a line break or another character.
+      {"重\n庆", 4, false, " ", "zhong\r\nqing"},
+      {"银a行", 4, false, "", "yinaxing"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GbToUtf8(ToPinyin(Gb(c.in), c.style, c.initials, c.separator)), c.expected)
+        << c.in << " style " << c.style << " initials " << c.initials;
+}
+
+TEST(ToPinyin, ReadsCommonPolyphonicWordsAsADictionaryDoes) {
+  // tests/texttools/polyphonic_words.txt: a word, then its dictionary reading.
+  std::string_view list(pm_test_polyphonic_words,
+                        static_cast<std::size_t>(pm_test_polyphonic_words_end - pm_test_polyphonic_words));
+  int total = 0, right = 0;
+  std::string misses;
+  for (std::string_view line : Lines(list)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t space = line.find(' ');
+    ASSERT_NE(space, std::string_view::npos) << line;
+    ++total;
+    Text got = GbToUtf8(ToPinyin(Gb(line.substr(0, space)), 4, false, " "));
+    if (got == line.substr(space + 1)) {
+      ++right;
+    } else {
+      misses += "  " + std::string(line) + " -> " + got + "\n";
+    }
+  }
+  ASSERT_GE(total, 200);
+  const double share = 100.0 * right / total;
+  std::printf("polyphonic words read right: %d of %d (%.1f %%)\n%s", right, total, share, misses.c_str());
+  EXPECT_GE(share, 98.0);
+}
+
+TEST(ToPinyin, EveryWordOfTheTableRoundTrips) {
+  const PinyinTable& table = PinyinTable::Instance();
+  std::size_t lines = 0;
+  for (std::string_view line : Lines(PinyinWords::BuiltInData())) {
+    ++lines;
+    std::size_t space = line.find(' ');
+    ASSERT_NE(space, std::string_view::npos) << GbToUtf8(line);
+    std::string_view word = line.substr(0, space);
+    // Only GB 2312 characters, so that every one of them has a reading.
+    for (std::size_t i = 0; i + 1 < word.size(); i += 2)
+      ASSERT_GE(table.ReadingCount(word[i], word[i + 1]), 1) << GbToUtf8(line);
+    ASSERT_EQ(ToPinyin(word, 4, false, " "), line.substr(space + 1)) << GbToUtf8(line);
+  }
+  EXPECT_EQ(PinyinWords::Instance().WordCount(), lines);
+  EXPECT_GT(lines, 5000u);
 }
 
 TEST(ToPinyin, LongConversionOnTheWindowThreadProcessesEvents) {
