@@ -100,7 +100,7 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   } else {
     controller.StartOrStopRun(/*scheduled=*/false);
   }
-  return HeadlessExitCode(TallyOfLastRun(SiteList::Main(), controller.state().failedTotal.load()));
+  return HeadlessExitCode(TallyOfLastRun(SiteList::Main()));
 }
 
 int RunScheduled(const Text& programDir, MainWindow& window, RunController& controller) {
@@ -195,21 +195,25 @@ int RunCheck(const CommandLine& line, const Text& programDir) {
 
 }  // namespace
 
-RunTally TallyOfLastRun(const SiteList& sites, int articlesFailed) {
+RunTally TallyOfLastRun(const SiteList& sites) {
   RunTally tally;
-  tally.articlesFailed = articlesFailed;
   for (int p = 1; p <= sites.Count(); ++p) {
     const SiteRecord& record = sites.At(p);
     if (!record.config.enabled) continue;
     ++tally.sitesTicked;
-    if (record.run != nullptr && record.run->fileCount > 0) ++tally.sitesPrepared;
+    const SiteRun* run = record.run.get();
+    if (run == nullptr || run->fileCount == 0) continue;
+    ++tally.sitesPrepared;
+    tally.articlesUnposted += static_cast<int>(run->unsettled.size());
+    if (run->recordFailed || !(run->filesUsedUp || run->quotaReached)) ++tally.sitesShort;
   }
   return tally;
 }
 
 int HeadlessExitCode(const RunTally& tally) {
   if (tally.sitesPrepared == 0) return kExitNothingPrepared;
-  if (tally.articlesFailed > 0 || tally.sitesPrepared < tally.sitesTicked) return kExitSomeFailed;
+  if (tally.articlesUnposted > 0 || tally.sitesShort > 0 || tally.sitesPrepared < tally.sitesTicked)
+    return kExitSomeFailed;
   return kExitPublished;
 }
 

@@ -14,15 +14,23 @@ class SiteList;
 
 // What the exit status of a run is made of.
 struct RunTally {
-  int sitesTicked = 0;     // enabled sites of the list
-  int sitesPrepared = 0;   // of those: logged in and found article files
-  int articlesFailed = 0;  // posts that did not go out
+  int sitesTicked = 0;    // enabled sites of the list
+  int sitesPrepared = 0;  // of those: logged in and found article files
+  // Files that failed or could not be read ("文章不存在") and did not go
+  // out later in the run (an article that failed in one pass and went out
+  // in the next is a success).
+  int articlesUnposted = 0;
+  // Prepared sites that did not get through what they listed: stopped (the
+  // run or the site) before their files were used up or their quota
+  // reached, or stopped because their publish record could not be written.
+  int sitesShort = 0;
 };
 // The counts of the run that last went over `sites`.
-RunTally TallyOfLastRun(const SiteList& sites, int articlesFailed);
+RunTally TallyOfLastRun(const SiteList& sites);
 
-// 2 when no site could be prepared (none ticked included); 1 when a post
-// failed or a ticked site could not be prepared; 0 otherwise.
+// 2 when no site could be prepared (none ticked included); 1 when an article
+// the run listed did not go out (see RunTally) or a ticked site could not be
+// prepared; 0 otherwise: every article the run listed went out.
 int HeadlessExitCode(const RunTally& tally);
 
 // Runs `line.mode` (Run or Scheduled) with the QApplication up; returns the

@@ -84,7 +84,9 @@ void RecordFailed(RunContext& run, int position, PreparedArticle& article) {
   SiteRun& site = run.Run(position);
   site.recordFailed = true;
   site.stopRequested.store(true);
-  Say(run, position, article, kFailed + site.record.path() + kFailed2 + site.record.LastError());
+  const Text line = kFailed + site.record.path() + kFailed2 + site.record.LastError();
+  NoteSiteFailure(site, line);
+  Say(run, position, article, line);
 }
 
 enum class Look { Before, Check };
@@ -450,7 +452,10 @@ bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool p
                       kPublished + std::to_string(site.successCount) + kPublished2 + std::to_string(categoryId) + "]");
     }
     const int quota = run.Quota(config);
-    if (quota >= 1 && site.successCount >= quota) FinishSite(run, position);
+    if (quota >= 1 && site.successCount >= quota) {
+      site.quotaReached = true;
+      FinishSite(run, position);
+    }
   } else {
     run.state.failedTotal.fetch_add(1);
     const Text line = kFailed + article.title + kFailed2 + std::to_string(categoryId) + "]";

@@ -94,8 +94,9 @@ struct SiteRun {
   std::set<Text> postedFiles;
   // Files that failed or could not be read and have not gone out since.
   std::set<Text> unsettled;
-  // The last pass took every file of its listing.
+  // The last pass took every file of its listing, or the quota was reached.
   bool filesUsedUp = false;
+  bool quotaReached = false;
   // A line or note of the publish record could not be written: the site
   // stopped posting.
   bool recordFailed = false;

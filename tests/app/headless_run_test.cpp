@@ -257,6 +257,19 @@ TEST_F(HeadlessRunTest, ExitStatusTellsHowTheRunWent) {
   }
 }
 
+// A file without text is an article of the run that did not go out.
+TEST_F(HeadlessRunTest, AFileThatCannotBeReadIsNoSuccess) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.Start();
+  Prepare({{&site, 2}}, /*synchronous=*/false);
+  dir_.Write("articles1/empty.txt", "");
+  const Outcome outcome = RunProgram({QStringLiteral("--run")});
+  EXPECT_EQ(outcome.exitCode, kExitSomeFailed) << outcome.out << outcome.err;
+  EXPECT_NE(outcome.out.find("文章不存在："), std::string::npos) << outcome.out;
+  EXPECT_EQ(site.Articles().size(), 2u);
+}
+
 TEST_F(HeadlessRunTest, CheckPrintsALinePerTickedSiteAndTellsByItsExitStatus) {
   FakeTwcms good(Named("good_")), other(Named("other_")), unticked(Named("unticked_"));
   for (FakeTwcms* site : {&good, &other, &unticked}) {
@@ -419,7 +432,8 @@ TEST_F(HeadlessRunTest, StopSignalNeverLeadsToThePowerOff) {
     const int code = RunHeadless(line, dir_.Path(), [&] { return ++powerOffs, StopShutdownCountdown(); });
     EXPECT_TRUE(sent);
     EXPECT_EQ(powerOffs, 0);
-    EXPECT_EQ(code, kExitPublished);
+    // Stopped mid-run, articles were left unposted.
+    EXPECT_EQ(code, duringCountdown ? kExitPublished : kExitSomeFailed);
     EXPECT_EQ(site.Articles().size(), duringCountdown ? 1u : 2u);
   }
 }
@@ -518,7 +532,8 @@ TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
     const Outcome outcome = RunProgram(
         {QStringLiteral("--run")}, [&] { return site.RequestsTo("article-add-ajax-1").size() == 2; },
         [&](QProcess& program) { ::kill(static_cast<pid_t>(program.processId()), signal); });
-    EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
+    // The run was stopped with articles left: not every article went out.
+    EXPECT_EQ(outcome.exitCode, kExitSomeFailed) << outcome.err;
     // That post finished and is counted, no further one started; the summary
     // is in the log file, which ends with the total.
     const std::size_t published = site.Articles().size();

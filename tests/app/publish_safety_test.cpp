@@ -17,6 +17,8 @@
 #include <random>
 #include <set>
 
+#include "app/command_line.h"
+#include "app/headless.h"
 #include "app/run_test_support.h"
 #include "run/installation.h"
 #include "run/publish_record.h"
@@ -166,6 +168,137 @@ TEST(PublishSafetyTest, TakenAliasIsThePostsOwnCopyOnlyWhenTheContentIsTheSame) 
     EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
     EXPECT_EQ(RecordOf(run, a).size(), 1u);
     EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/ab.txt"));
+  }
+}
+
+// What the site did with a post decides its pending note: a refusal stored
+// nothing and withdraws it, a lost answer keeps it for the next look.
+TEST(PublishSafetyTest, OnlyAPostWhoseAnswerWasLostKeepsItsPendingNote) {
+  const struct {
+    const char* name;
+    FakeFault fault;
+    bool open;
+  } cases[] = {
+      {"refused", FakeFault::Answer("{\"err\":1, \"msg\":\"亲，您没有选择分类哦！\", \"name\":\"\"}"), false},
+      {"answer lost", FakeFault::Hang(std::chrono::milliseconds(1)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHarness run;
+    run.Synchronous(true);
+    const int a = run.AddSite({.files = 1});
+    run.Fake(a).SetFault("article-add-ajax-1", c.fault);
+    run.Run();
+    EXPECT_TRUE(run.Fake(a).Articles().empty());
+    PublishRecord record;
+    record.Open(run.dir().Path(), PublishRecordName(run.Site(a)));
+    EXPECT_EQ(record.MaybeSent(ContentHash("第1篇文章的内容，中国人民的生活。")).empty(), !c.open);
+  }
+}
+
+// Posts lost in pass 1, one of which the site stores 33 s later: pass 2
+// finds that one and posts it no more; the others (too short for the site)
+// go again once not found, and are refused.
+TEST(PublishSafetyTest, PendingNoteOfThisRunIsHonouredInTheNextPass) {
+  RunHarness run;
+  TestClock clock;
+  run.Synchronous(false);
+  const int a = run.AddSite({.files = 0});
+  run.WriteArticle(a, "late.txt", "这篇文章的答复丢失了，站点稍后才存下它。");
+  for (int i = 1; i <= 4; ++i) run.WriteArticle(a, "short" + std::to_string(i) + ".txt", "ab" + std::to_string(i));
+  // Every post of pass 1 loses its answer; the site stores what it takes
+  // (not the short ones) 33 s later.
+  run.Fake(a).SetFault("article-add-ajax-1", FakeFault::DropThenStore(std::chrono::seconds(33)), 5);
+  run.Run();
+  EXPECT_EQ(TitleCounts(run.Fake(a)), (std::map<std::string, int>{{"late", 1}}));
+  int latePosts = 0;
+  for (const FakeRequest& r : run.Fake(a).RequestsTo("article-add-ajax-1")) latePosts += r.Field("title") == "late";
+  EXPECT_EQ(latePosts, 1);
+  EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 9u);
+  EXPECT_EQ(run.Count(run.Label(a), "开始登录(第 2 次尝试)"), 1);
+  EXPECT_EQ(run.Count(run.Label(a), "站点上已有该文章，不再重复发布：late"), 1);
+
+  EXPECT_EQ(RecordOf(run, a).size(), 1u);
+  EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitSomeFailed);  // the short files
+}
+
+// An article that failed in pass 1 and went out in pass 2 is a success, and
+// the files pass 1 posted are neither posted again nor counted as skipped.
+TEST(PublishSafetyTest, LaterPassPostsWhatFailedAndPassesOverWhatWentOut) {
+  RunHarness run;
+  run.Synchronous(false);
+  const int a = run.AddSite({.files = 7});
+  run.Site(a).skipPublished = true;
+  run.Fake(a).SetFault("article-add-ajax-1", FakeFault::Answer("{\"err\":1, \"msg\":\"忙\", \"name\":\"\"}"), 5, 1);
+  run.Run();
+  EXPECT_EQ(TitleCounts(run.Fake(a)), Once(7));
+  EXPECT_EQ(run.Count(run.Label(a), "开始登录(第 2 次尝试)"), 1);
+  EXPECT_EQ(run.Count(run.Label(a), "实际更新 7 篇（设置更新 7 篇，读取文章数 7 篇，跳过已发布 0 篇）"), 1);
+  EXPECT_EQ(run.Count(run.Label(a), "站点拒绝发布：忙"), 5);
+  EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitPublished);
+}
+
+// The record is the guarantee: a site whose record cannot be written posts
+// nothing more, says why, and the run fails.
+TEST(PublishSafetyTest, RecordThatCannotBeWrittenStopsTheSiteAndFailsTheRun) {
+  for (bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous);
+    RunHarness run;
+    run.Synchronous(synchronous);
+    const int a = run.AddSite({.files = 3});
+    const int b = run.AddSite({.files = 2});
+    run.dir().Write("发布记录", "a file where the folder should be");
+    run.Run();
+    EXPECT_TRUE(run.Fake(a).Articles().empty());
+    EXPECT_TRUE(run.Fake(b).Articles().empty());
+    int said = 0;
+    for (const std::string& m : run.MessagesOf(run.Label(a))) said += m.rfind("发布记录无法写入，本站点停止发布：", 0) == 0;
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(TallyOfLastRun(run.sites()).sitesShort, 2);
+    EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitSomeFailed);
+  }
+}
+
+// Two entries for one installation, each on its own thread: their posts
+// never overlap, so the site's unlocked id counter never gives one id twice.
+TEST(PublishSafetyTest, EntriesOfOneInstallationNeverPostAtTheSameMoment) {
+  RunHarness run;
+  run.Synchronous(false);
+  run.SetText("编辑框同时站点数", "3");
+  const int a = run.AddSite({.files = 4});
+  run.AddEntryFor(a, 4);
+  const int other = run.AddSite({.files = 4});
+  run.Fake(a).SetPostDuration(std::chrono::milliseconds(30));
+  run.Fake(other).SetPostDuration(std::chrono::milliseconds(30));
+  run.Run();
+  EXPECT_EQ(run.Fake(a).Articles().size(), 8u);
+  EXPECT_EQ(run.Fake(a).Overlaps(), 0);
+  EXPECT_EQ(run.Fake(other).Articles().size(), 4u);
+}
+
+// With "发布后核对" a post counts only when the site shows it: a "发布完成"
+// for a post the site did not keep is a failure, and the file stays.
+TEST(PublishSafetyTest, CheckAfterPostCountsOnlyWhatTheSiteShows) {
+  const struct {
+    const char* name;
+    bool stored;
+  } cases[] = {{"stored", true}, {"answered but not kept", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHarness run;
+    run.Synchronous(true);
+    const int a = run.AddSite({.files = 1});
+    run.Site(a).checkAfterPost = true;
+    run.Site(a).deletePublishedFiles = true;
+    if (!c.stored)
+      run.Fake(a).SetFault("article-add-ajax-1", FakeFault::Answer("{\"err\":0, \"msg\":\"发布完成\", \"name\":\"\"}"));
+    run.Run();
+    EXPECT_EQ(run.Count(run.Label(a), c.stored ? "发布后核对：站点上已有该文章：article1"
+                                               : "发布后核对：站点上没有找到该文章，按失败处理，文件保留：article1"),
+              1);
+    EXPECT_EQ(run.Count(run.Label(a), c.stored ? "已成功更新 1 篇文章[分类:1]" : "更新失败：article1[分类:1]"), 1);
+    EXPECT_EQ(RecordOf(run, a).size(), c.stored ? 1u : 0u);
+    EXPECT_EQ(run.dir().Exists(run.Folder(a) + "/article1.txt"), !c.stored);
   }
 }
 

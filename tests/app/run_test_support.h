@@ -96,15 +96,33 @@ class RunHarness {
     sites_.Append(site);
     const int row = ui::Ui().AddRow(W(), Gb("列表框"), SiteLabel(site));
     ui::Ui().SetRowChecked(W(), Gb("列表框"), row, setup.enabled);
+    fakeOf_.push_back(fake.get());
     fakes_.push_back(std::move(fake));
     return position;
+  }
+  // Another entry for the fake site of `position` (the same installation and
+  // account), with `files` article files in a folder of its own.
+  int AddEntryFor(int position, int files) {
+    const int entry = sites_.Count() + 1;
+    const std::string folder = "site" + std::to_string(entry);
+    std::filesystem::create_directories(dir_.OsFile(folder));
+    for (int i = 1; i <= files; ++i)
+      WriteArticle(entry, "entry" + std::to_string(i) + ".txt", "第" + std::to_string(i) + "篇另一入口的文章内容。");
+    SiteConfig site = sites_.Config(position);
+    site.articleDirectory = dir_.GbFile(folder);
+    sites_.Append(site);
+    const int row = ui::Ui().AddRow(W(), Gb("列表框"), SiteLabel(site));
+    ui::Ui().SetRowChecked(W(), Gb("列表框"), row, true);
+    fakeOf_.push_back(fakeOf_[static_cast<std::size_t>(position) - 1]);
+    return entry;
   }
   void WriteArticle(int position, const std::string& name, const std::string& utf8Body) {
     dir_.Write("site" + std::to_string(position) + "/" + name, utf8Body);
   }
   std::string Folder(int position) const { return "site" + std::to_string(position); }
   SiteConfig& Site(int position) { return sites_.Config(position); }
-  FakeTwcms& Fake(int position) { return *fakes_[static_cast<std::size_t>(position) - 1]; }
+  FakeTwcms& Fake(int position) { return *fakeOf_[static_cast<std::size_t>(position) - 1]; }
+  SiteList& sites() { return sites_; }
 
   void SetText(const char* control, const std::string& utf8) { ui::Ui().SetText(W(), Gb(control), Utf8ToGb(utf8)); }
   void SetChecked(const char* control, bool on) { ui::Ui().SetChecked(W(), Gb(control), on); }
@@ -170,6 +188,7 @@ class RunHarness {
   ScopedEventPump pumpScope_;
   SiteList sites_;
   std::vector<std::unique_ptr<FakeTwcms>> fakes_;
+  std::vector<FakeTwcms*> fakeOf_;  // by position
   std::vector<int> category_;
   int settingsSaved_ = 0;
   int shutdownWindows_ = 0;

@@ -403,9 +403,9 @@ void FakeTwcms::SetLoginPage(const std::string& html) {
   loginPage_ = html;
 }
 
-void FakeTwcms::SetFault(const std::string& route, FakeFault fault, int times) {
+void FakeTwcms::SetFault(const std::string& route, FakeFault fault, int times, int after) {
   std::lock_guard lock(mutex_);
-  faults_[route] = ActiveFault{std::move(fault), times};
+  faults_[route] = ActiveFault{std::move(fault), times, after};
 }
 
 void FakeTwcms::ClearFaults() {
@@ -584,7 +584,9 @@ void FakeTwcms::Handle(const void* request, void* response) {
   StoreLatePosts();
   requests_.push_back(record);
   std::optional<FakeFault> fault;
-  if (auto it = faults_.find(record.route); it != faults_.end()) {
+  if (auto it = faults_.find(record.route); it != faults_.end() && it->second.after > 0) {
+    --it->second.after;
+  } else if (it != faults_.end()) {
     fault = it->second.fault;
     if (it->second.remaining > 0 && --it->second.remaining == 0) faults_.erase(it);
   }

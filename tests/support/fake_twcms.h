@@ -215,8 +215,9 @@ class FakeTwcms {
   // Serves this page (UTF-8; converted for a GBK site) instead of the built-in
   // login page. The hash the login post must carry stays SetFormHash's.
   void SetLoginPage(const std::string& html);
-  // Answers `fault` for the next `times` requests to `route` (-1: all of them).
-  void SetFault(const std::string& route, FakeFault fault, int times = -1);
+  // Answers `fault` for the next `times` requests to `route` (-1: all of
+  // them), once `after` requests to it have been answered normally.
+  void SetFault(const std::string& route, FakeFault fault, int times = -1, int after = 0);
   void ClearFaults();
   // Every request is answered only after `delay` (a site far away); requests
   // still run side by side.
@@ -273,6 +274,7 @@ class FakeTwcms {
   struct ActiveFault {
     FakeFault fault;
     int remaining = -1;
+    int after = 0;
   };
 
   void Handle(const void* request, void* response);
