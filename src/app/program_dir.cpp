@@ -86,8 +86,8 @@ ProgramDir OpenProgramDir(const ProgramDirSources& sources) {
             "neither XDG_DATA_HOME nor HOME names a directory (use --dir)"};
   }
   const std::string native = fs::NativePath(dir);
-  const bool userData = sources.dirOption.empty() && dir != sources.executableDir;
-  const bool made = userData ? MakeDirsWithMode(native, 0700) : fs::MakeDirs(dir);
+  // A folder made here holds the settings with their passwords: 0700.
+  const bool made = MakeDirsWithMode(native, 0700);
   if (!made) return {Text(), "cannot create the program directory " + native};
   if (!IsWritableDirectory(dir)) return {Text(), "cannot write in the program directory " + native};
   return {dir, std::string()};

@@ -43,9 +43,8 @@ struct ProgramDir {
   std::string error;  // why no directory could be used (UTF-8, for the operator)
 };
 
-// Chooses the directory and creates it when missing: a user data directory
-// with mode 0700 (it holds the sealed site passwords), a `--dir` as mkdir -p
-// would. Fails when it cannot be created or written.
+// Chooses the directory and creates it when missing, as mkdir -p would but
+// with mode 0700 for every folder it makes (it holds the site passwords). Fails when it cannot be created or written.
 ProgramDir OpenProgramDir(const ProgramDirSources& sources);
 
 }  // namespace pm

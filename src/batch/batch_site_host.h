@@ -45,9 +45,9 @@ class BatchSiteHost {
   virtual SiteConfig& Site(int position) = 0;
 
   // --- The category tree of the site form.
-  // Reads the shown site's category list into the tree, silently (a failed
-  // login leaves the tree empty).
-  virtual void ReadCategoryList() = 0;
+  // Reads the shown site's category list into the tree, silently. True when
+  // read; a failed login or page leaves the tree as it was and gives false.
+  virtual bool ReadCategoryList() = 0;
   virtual void SetAllCategoryChecks() = 0;
   virtual int CategoryTreeItemCount() = 0;
 };

@@ -50,6 +50,12 @@ void ShowTextList(const Text& title, const Text& text) {
   ui::Ui().Ask().ShowTextList(request);
 }
 
+// The result line of a site that could not log in, saying why when known.
+Text LoginFailedLine(const AdminSession& session) {
+  if (IsSealedPasswordText(session.password)) return Gb(" 登录失败：") + SealedPasswordMessage() + "\r\n";
+  return Gb(" 登录失败\r\n");
+}
+
 const Text& Stopping() {
   static const Text text = Gb("正在停止中..");
   return text;
@@ -118,7 +124,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
     AdminSession session = host_.SessionFromSiteForm();
     ui::Ui().SetText(Window(), button, session.domain + kind.loggingIn);
     if (!Login(session, programDir_)) {
-      result += session.domain + Gb(" 登录失败\r\n");
+      result += session.domain + LoginFailedLine(session);
       return;
     }
     // Read again: the operator may have changed the range meanwhile.
@@ -196,7 +202,7 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
     AdminSession session = host_.SessionFromSiteForm();
     ui::Ui().SetText(Window(), button, session.domain + Gb("\r\n登录中..."));
     if (!Login(session, programDir_)) {
-      summary += session.domain + Gb(" 登录失败\r\n");
+      summary += session.domain + LoginFailedLine(session);
       return;
     }
     Random::Reseed();
@@ -288,15 +294,26 @@ void BatchTools::ReadCategoryLists() {
     return;
   stop_.Clear();
   int count = 0;
+  TextList failed;
   ForEachSiteInScope(scope, [&](int row) {
     ++count;
     ui::Ui().SetText(Window(), button, Gb("正在读取第 ") + Num(count) + Gb(" 个站点"));
     if (Ticked("选择框跳过已读站点") && host_.CategoryTreeItemCount() > 0) return;
-    host_.ReadCategoryList();
+    // A site whose login or page failed keeps its stored tree and ticks.
+    if (!host_.ReadCategoryList()) {
+      failed.push_back(SiteLabel(host_.Site(row + 1)));
+      return;
+    }
     if (Ticked("选择框全选分类列表")) host_.SetAllCategoryChecks();
     host_.StoreFormIntoSite(row + 1);
   });
-  ui::Ui().MessageBox(Gb("批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）"));
+  Text done = Gb("批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）");
+  if (!failed.empty()) {
+    done += Gb("\r\n\r\n以下 ") + Num(static_cast<std::int64_t>(failed.size())) +
+            Gb(" 个站点登录或读取失败，分类列表保持原样：\r\n");
+    for (const Text& label : failed) done += label + "\r\n";
+  }
+  ui::Ui().MessageBox(done);
   ui::Ui().SetText(Window(), button, kIdle);
 }
 

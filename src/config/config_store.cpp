@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 #include "platform/charset.h"
 #include "platform/event_pump.h"
@@ -180,9 +181,14 @@ bool ConfigStore::Open(const Text& path) {
   // Lock first, then read: nothing can change the file between the two.
   lockPathUtf8_ = pathUtf8_ + ".lock";
   for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
-    int fd = ::open(lockPathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) break;
+    int fd = ::open(lockPathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      lastError_ = Text(std::strerror(errno));
+      break;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      heldElsewhere_ = errno == EWOULDBLOCK;
+      lastError_ = heldElsewhere_ ? Gb("配置文件正被另一个 Tovrik·Pressmill 使用") : Text(std::strerror(errno));
       ::close(fd);
       break;
     }
@@ -199,7 +205,12 @@ bool ConfigStore::Open(const Text& path) {
   }
 
   std::string bytes;
+  errno = 0;
   fs::ReadStatus read = fs::ReadFileStatus(path_, bytes);
+  if (read == fs::ReadStatus::Failed) {
+    unreadable_ = true;
+    lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
+  }
   Parse(bytes);
   if (lockFd_ < 0 || read == fs::ReadStatus::Failed) {
     // Locked by another instance, or content we could not read: never write over it.
@@ -210,8 +221,9 @@ bool ConfigStore::Open(const Text& path) {
     }
     return false;
   }
-  int fd = ::open(pathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(pathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   bool ok = fd >= 0 && ::access(directoryUtf8_.c_str(), W_OK) == 0;
+  if (!ok) lastError_ = Text(std::strerror(errno));
   if (fd >= 0) ::close(fd);
   if (!ok) {
     ::unlink(lockPathUtf8_.c_str());
@@ -227,6 +239,9 @@ bool ConfigStore::Open(const Text& path) {
 
 void ConfigStore::Close() {
   ++closings_;
+  lastError_.clear();
+  heldElsewhere_ = false;
+  unreadable_ = false;
   if (batchDepth_ > 0) {
     batchDepth_ = 0;
     Commit();
@@ -250,6 +265,7 @@ void ConfigStore::Close() {
   for (const PendingSideFile& pending : unsyncedSideFiles_) ::unlink(pending.temp.c_str());
   unsyncedSideFiles_.clear();
   pendingSideBytes_.clear();
+  unwrittenSideBytes_.clear();
   sideFileCache_.clear();
 }
 
@@ -459,36 +475,88 @@ bool ConfigStore::EndUpdate() {
 
 bool ConfigStore::Commit() {
   if (batchDepth_ > 0) return true;
-  if (!unsyncedSideFiles_.empty()) {
-    // One file-system sync for the data of all side files of the batch, then
-    // the renames (in the order written, so the last write of a key wins)
-    // and one sync of the folder that records them.
-    int fd = ::open((directoryUtf8_ + "/inibin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) ::syncfs(fd);
-    for (const PendingSideFile& pending : unsyncedSideFiles_) {
-      if (::rename(pending.temp.c_str(), pending.path.c_str()) != 0) {
-        ::unlink(pending.temp.c_str());
-        sideFileCache_.erase(pending.path);
-      } else if (auto cached = sideFileCache_.find(pending.path); cached != sideFileCache_.end()) {
-        cached->second.identity = FileIdentity(pending.path);  // the renamed file now holds the bytes
+  // Side files of a batch whose file write failed go with the next one, so
+  // no later write lets the settings file get ahead of them.
+  for (auto it = unwrittenSideBytes_.begin(); it != unwrittenSideBytes_.end(); it = unwrittenSideBytes_.erase(it)) {
+    if (pendingSideBytes_.count(it->first) != 0) continue;  // written again since
+    const std::string temp = OsPath(fs::WriteTempBeside(fs::FromNativePath(it->first), it->second, 0600));
+    if (temp.empty()) {
+      lastError_ = Text(std::strerror(errno));
+      dirty_ = true;
+    } else {
+      unsyncedSideFiles_.push_back(PendingSideFile{it->first, temp});
+    }
+    pendingSideBytes_[it->first] = std::move(it->second);
+  }
+  if (unsyncedSideFiles_.empty() && !dirty_) return true;
+  // Every file of the batch is written beside its place first and nothing is
+  // renamed unless all of them were, so the side files and the settings file
+  // change together: a full disk leaves both as they were, never the trees
+  // of one order with the sections of another.
+  std::string mainTemp;
+  bool ok = true;
+  if (dirty_) {
+    if (!writable_) {
+      ok = false;
+      if (lastError_.empty()) lastError_ = Gb("配置文件未能以写入方式打开");
+    } else {
+      const Text temp = fs::WriteTempBeside(path_, Contents(), 0600);
+      if (temp.empty()) {
+        lastError_ = Text(std::strerror(errno));
+        ok = false;
+      } else {
+        mainTemp = OsPath(temp);
       }
     }
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
+  }
+  if (!ok) {
+    for (const PendingSideFile& pending : unsyncedSideFiles_) {
+      ::unlink(pending.temp.c_str());
+      sideFileCache_.erase(pending.path);
     }
     unsyncedSideFiles_.clear();
+    unwrittenSideBytes_ = std::move(pendingSideBytes_);
     pendingSideBytes_.clear();
+    return false;
   }
-  return dirty_ ? Flush() : true;
-}
-
-bool ConfigStore::Flush() {
-  if (!writable_) return false;
-  if (!fs::WriteFileAtomic(path_, Contents())) return false;
-  dirty_ = false;
-  ++fileWrites_;
-  return true;
+  // One file-system sync for the data of all files, then the renames (in the
+  // order written, so the last write of a key wins; the settings file last)
+  // and one sync of each folder that records them.
+  const int dirFd = ::open(directoryUtf8_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int sideFd = unsyncedSideFiles_.empty()
+                         ? -1
+                         : ::open((directoryUtf8_ + "/inibin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) ::syncfs(dirFd);
+  for (const PendingSideFile& pending : unsyncedSideFiles_) {
+    if (::rename(pending.temp.c_str(), pending.path.c_str()) != 0) {
+      ::unlink(pending.temp.c_str());
+      sideFileCache_.erase(pending.path);
+    } else if (auto cached = sideFileCache_.find(pending.path); cached != sideFileCache_.end()) {
+      cached->second.identity = FileIdentity(pending.path);  // the renamed file now holds the bytes
+    }
+  }
+  unsyncedSideFiles_.clear();
+  pendingSideBytes_.clear();
+  if (sideFd >= 0) {
+    ::fsync(sideFd);
+    ::close(sideFd);
+  }
+  if (!mainTemp.empty()) {
+    if (::rename(mainTemp.c_str(), pathUtf8_.c_str()) != 0) {
+      lastError_ = Text(std::strerror(errno));
+      ::unlink(mainTemp.c_str());
+      ok = false;
+    } else {
+      dirty_ = false;
+      ++fileWrites_;
+      lastError_.clear();
+    }
+  }
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return ok;
 }
 
 void ConfigStore::Warn(const Text& text, const Text& title) { ui::Ui().MessageBox(text, title, ui::Buttons::Ok, true); }
@@ -528,6 +596,8 @@ std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBy
   std::string path = OsPath(SideFilePath(section_, key));
   if (auto pending = pendingSideBytes_.find(path); pending != pendingSideBytes_.end())
     return pending->second.empty() ? defaultBytes : pending->second;
+  if (auto unwritten = unwrittenSideBytes_.find(path); unwritten != unwrittenSideBytes_.end())
+    return unwritten->second.empty() ? defaultBytes : unwritten->second;
   std::string bytes;
   if (fs::ReadFileStatus(SideFilePath(section_, key), bytes) != fs::ReadStatus::Ok) return defaultBytes;
   RememberSideFile(path, bytes);
@@ -537,6 +607,7 @@ std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBy
 bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
   if (!writable_) return false;
   std::string path = OsPath(SideFilePath(section_, key));
+  unwrittenSideBytes_.erase(path);  // this write decides the file's content now
   // Skipped only while the file still holds these bytes: it may have been
   // removed or replaced since the store last saw it.
   const std::string identity = FileIdentity(path);
@@ -552,26 +623,20 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
     }
   }
   std::string folder = directoryUtf8_ + "/inibin";
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  if (batchDepth_ > 0) {
-    // Renamed over the side file by the batch once its data is on disk, so a
-    // kill leaves the old or the new content and the batch syncs once.
-    std::string temp = OsPath(fs::WriteTempBeside(SideFilePath(section_, key), bytes));
-    if (temp.empty()) {
-      sideFileCache_.erase(path);
-      return false;
-    }
-    unsyncedSideFiles_.push_back(PendingSideFile{path, std::move(temp)});
-    pendingSideBytes_[path] = bytes;
-    RememberSideFile(path, bytes);
-    return true;
-  }
-  if (!fs::WriteFileAtomic(SideFilePath(section_, key), bytes)) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // Renamed over the side file when the (outermost) batch ends, once its
+  // data is on disk, so a kill leaves the old or the new content, a batch
+  // syncs once, and the side file changes together with the settings file.
+  std::string temp = OsPath(fs::WriteTempBeside(SideFilePath(section_, key), bytes, 0600));
+  if (temp.empty()) {
+    lastError_ = Text(std::strerror(errno));
     sideFileCache_.erase(path);
     return false;
   }
+  unsyncedSideFiles_.push_back(PendingSideFile{path, std::move(temp)});
+  pendingSideBytes_[path] = bytes;
   RememberSideFile(path, bytes);
-  return true;
+  return batchDepth_ > 0 || Commit();
 }
 
 void ConfigStore::RememberSideFile(const std::string& path, std::string bytes) const {

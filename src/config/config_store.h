@@ -85,6 +85,9 @@ class ConfigStore {
   void SetSection(const Text& name) { section_ = name; }
   const Text& Section() const { return section_; }
 
+  // True when a section of that name is present.
+  bool HasSection(const Text& name) const { return FindSection(name) != nullptr; }
+
   // Raw values. A present key with an empty value reads as empty.
   Text ReadRaw(const Text& section, const Text& key, const Text& defaultValue) const;
   // 0 done, 3 queued behind an operation in progress, -1 failed (a key with
@@ -140,6 +143,14 @@ class ConfigStore {
   // file update). False when the file could not be written or an operation is
   // in progress (then nothing changes).
   bool SetContents(const std::string& bytes);
+  // Why the last file write failed, or why Open could not bind the file
+  // (system text); empty after a write that succeeded.
+  const Text& LastError() const { return lastError_; }
+  // True when the last Open failed because another process holds the lock.
+  bool HeldElsewhere() const { return heldElsewhere_; }
+  // True when the last Open found a file it could not read (it is never
+  // written over then).
+  bool Unreadable() const { return unreadable_; }
   // Number of replacements of the configuration file made by this instance.
   std::uint64_t FileWrites() const { return fileWrites_; }
 
@@ -169,7 +180,6 @@ class ConfigStore {
   void PumpEvents();
   // Writes the text to the file unless a batch is open; false on failure.
   bool Commit();
-  bool Flush();
   void Warn(const Text& text, const Text& title);
 
   Text path_;
@@ -187,12 +197,17 @@ class ConfigStore {
   int lockFd_ = -1;
   std::string lockPathUtf8_;
   std::uint64_t fileWrites_ = 0;
+  Text lastError_;
+  bool heldElsewhere_ = false;
+  bool unreadable_ = false;
   // Side files written during a batch: renamed over their paths when it ends.
   struct PendingSideFile {
     std::string path, temp;
   };
   std::vector<PendingSideFile> unsyncedSideFiles_;
   std::unordered_map<std::string, std::string> pendingSideBytes_;  // path -> bytes not yet renamed
+  // path -> bytes of a batch whose file write failed; written with the next one
+  std::unordered_map<std::string, std::string> unwrittenSideBytes_;
   // What a side file held when last read or written, and the file's identity
   // (inode, size, change time) then: it stands for the file only while that
   // identity is unchanged.

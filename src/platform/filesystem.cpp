@@ -342,14 +342,14 @@ bool AppendFile(const Text& path, std::string_view bytes) {
   return AppendNative(native, bytes);
 }
 
-Text WriteTempBeside(const Text& path, std::string_view bytes) {
+Text WriteTempBeside(const Text& path, std::string_view bytes, unsigned newFileMode) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return Text();
   std::string temp = FolderOf(native) + "/." + native.substr(native.rfind('/') + 1) + ".tmpXXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Text();
   struct stat st {};
-  mode_t mode = ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  mode_t mode = ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
   ok = ::close(fd) == 0 && ok;
   if (!ok) {

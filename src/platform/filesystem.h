@@ -48,10 +48,10 @@ ReadStatus ReadFileStatus(const Text& path, std::string& bytes);
 
 // Writes `bytes` to a fresh temporary file beside `path` (named "." + name +
 // ".tmp" + a unique tail, as WriteFileAtomic names its own), with the
-// permission bits of an existing `path`, and returns the temporary file's
-// path; empty on failure. The caller renames it over `path` (RenameFile)
+// permission bits of an existing `path` (`newFileMode` when there is none),
+// and returns the temporary file's path; empty on failure. The caller renames it over `path` (RenameFile)
 // once its data is on disk, so that several files are replaced with one sync.
-Text WriteTempBeside(const Text& path, std::string_view bytes);
+Text WriteTempBeside(const Text& path, std::string_view bytes, unsigned newFileMode = 0644);
 bool RenameFile(const Text& from, const Text& to);
 
 // Creates or truncates the file and writes `bytes`.

@@ -57,6 +57,11 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     FinishSite(run, position);
     return false;
   }
+  if (IsSealedPasswordText(config.password)) {
+    run.log.LogLine(position, SealedPasswordMessage());
+    FinishSite(run, position);
+    return false;
+  }
   // A preview never logs in.
   if (!run.state.dryRun)
     run.log.LogLine(position,

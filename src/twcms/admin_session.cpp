@@ -70,7 +70,16 @@ Text LoginFailurePath(const Text& programDir) {
   return path + kName;
 }
 
+const Text& SealedPasswordMessage() {
+  static const Text text = Gb(
+      "站点密码无法解密（密钥文件缺失、损坏或属于其他账户），未登录。请在主界面重新输入该站点的密码并点击“修改”");
+  return text;
+}
+
 bool Login(AdminSession& session, const Text& programDir, Text* answerOut) {
+  // Sending it would count as a failed login at the site (and lock the
+  // account after a few runs) without any chance of success.
+  if (IsSealedPasswordText(session.password)) return false;
   static const Text kMarkers = Gb("登录成功！|<script>top.location=");
   HttpEngine& engine = session.engine;
   const Text url = AdminUrl(session, route::kLogin);

@@ -74,6 +74,14 @@ Text EncodeFormValue(const AdminSession& session, const Text& value);
 // login, for the operator to read.
 Text LoginFailurePath(const Text& programDir);
 
+// The prefix of a password still in the sealed form the settings file keeps
+// it in (config/password_seal.h): a value that could not be opened. It is
+// never a password and is never sent.
+inline constexpr std::string_view kSealedPasswordPrefix = "pmseal1:";
+inline bool IsSealedPasswordText(std::string_view password) { return password.starts_with(kSealedPasswordPrefix); }
+// What the run log and the batch results say of such a site.
+const Text& SealedPasswordMessage();
+
 // Logs in with the session's credentials through its engine and its access
 // method. True when the site accepted them ("登录成功！" or a redirect
 // script in the answer). On return session.formHash holds what the login page
@@ -82,6 +90,7 @@ Text LoginFailurePath(const Text& programDir);
 // file of any earlier failure; concurrent failures never mix in one file.
 // `answer` (when given) receives the answer to the login post, decoded, so
 // a caller can show the site's own words for a refusal.
+// A sealed password (IsSealedPasswordText) fails at once, with no request.
 bool Login(AdminSession& session, const Text& programDir, Text* answer = nullptr);
 
 }  // namespace pm

@@ -144,6 +144,10 @@ CategoryListResult ReadSiteCategories(AdminSession& session, const Text& program
     result.stopped = true;
     return result;
   }
+  // No drop-down: an error page, an expired session or no answer at all,
+  // not a site without categories (its drop-down holds the prompt alone).
+  HtmlTagScanner scanner;
+  if (scanner.FindElement(page, "select", {"id", "name"}, {"cid", "cid"}).empty()) return result;
   result.pageRead = true;
   result.entries = ParseCategoryOptions(page, keepReading, &result.stopped);
   return result;

@@ -95,6 +95,9 @@ TEST_F(ProgramDirTest, MissingDirOptionIsCreatedAndAnImpossibleOneFails) {
   const ProgramDir made = OpenProgramDir({exe_, At("sites/组一"), Text(), Text()});
   EXPECT_EQ(made.error, "");
   EXPECT_TRUE(fs::IsDirectory(At("sites/组一")));
+  struct stat st {};
+  ASSERT_EQ(::stat(fs::NativePath(At("sites/组一")).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // it will hold the settings with their passwords
 
   // A "folder" below a file cannot exist, whoever runs the test.
   ASSERT_TRUE(fs::WriteFile(At("plain"), "x"));

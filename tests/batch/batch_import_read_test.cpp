@@ -119,6 +119,22 @@ TEST_F(ReadTest, SkipBoxSkipsReadSitesButCountsThem) {
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量读取")), "批量读取已有站点的分类列表");
 }
 
+TEST_F(ReadTest, SiteWhoseReadingFailsKeepsItsTreeAndIsNamed) {
+  window_.Choose("单选框全部");
+  sites_.rows[1].site.categoryTreeData = "stored tree";
+  sites_.rows[1].site.chosenCategoryIds = "7,9";
+  sites_.unreadable = {Domain(1)};
+  tools_.ReadCategoryLists();
+  EXPECT_EQ(sites_.categoryReads, (std::vector<std::string>{Domain(0), Domain(1), Domain(2)}));
+  EXPECT_EQ(sites_.stored, (std::vector<int>{1, 3}));  // the failed site is not stored from the form
+  EXPECT_EQ(sites_.rows[1].site.categoryTreeData, "stored tree");
+  EXPECT_EQ(sites_.rows[1].site.chosenCategoryIds, "7,9");
+  const std::string done = GbToUtf8(dialogs_->LastMessage());
+  EXPECT_NE(done.find("以下 1 个站点登录或读取失败，分类列表保持原样"), std::string::npos) << done;
+  EXPECT_NE(done.find(GbToUtf8(SiteLabel(sites_.rows[1].site))), std::string::npos) << done;
+  EXPECT_EQ(done.find(GbToUtf8(SiteLabel(sites_.rows[0].site))), std::string::npos) << done;
+}
+
 TEST_F(ReadTest, CurrentSiteWithNothingSelectedEndsAtOnce) {
   tools_.ReadCategoryLists();
   EXPECT_EQ(GbToUtf8(dialogs_->Messages()[0]), "确定要读取当前网站的分类列表？");

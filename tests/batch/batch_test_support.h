@@ -159,10 +159,15 @@ class MemorySites final : public BatchSiteHost {
     stored.push_back(position);
   }
   SiteConfig& Site(int position) override { return rows.at(static_cast<std::size_t>(position - 1)).site; }
-  void ReadCategoryList() override {
+  // The domains (UTF-8) whose reading fails as a failed login or page does.
+  std::vector<std::string> unreadable;
+  bool ReadCategoryList() override {
     categoryReads.push_back(GbToUtf8(form.domain));
+    for (const std::string& domain : unreadable)
+      if (domain == GbToUtf8(form.domain)) return false;  // the tree stays as it was
     form.categoryTreeData = "tree";
     treeItems = 1;
+    return true;
   }
   void SetAllCategoryChecks() override { form.chosenCategoryIds = "all"; }
   int CategoryTreeItemCount() override { return treeItems; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +46,75 @@ TEST_F(ConfigStoreTest, MainConfigPathIsBesideTheProgram) {
   OpenStore(store);
   EXPECT_TRUE(test::OsFileExists(OsPath()));  // Open creates the file
   EXPECT_EQ(FileBytes(), "");
+}
+
+TEST_F(ConfigStoreTest, ANewFileIsPrivateToItsUser) {
+  ConfigStore store;
+  OpenStore(store);
+  store.SetSection(Gb("站点序号_1"));
+  ASSERT_TRUE(store.WriteText(Gb("密码"), "x"));
+  ASSERT_TRUE(store.WriteBytes(Gb("分类数据"), "tree"));
+  for (const std::string& path : {OsPath(), dir_.OsFile("inibin/站点序号_1-分类数据.ibn"), dir_.OsFile("inibin")}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 077, 0u) << path;
+  }
+}
+
+// A batch whose settings file cannot be written (a full disk) changes no
+// side file either; its side files go with the next write that succeeds, so
+// the file never gets ahead of them.
+TEST_F(ConfigStoreTest, SideFilesAndTheSettingsFileChangeTogether) {
+  ConfigStore store;
+  OpenStore(store);
+  const Text s1 = Gb("站点序号_1"), s2 = Gb("站点序号_2"), tree = Gb("分类数据");
+  store.BeginUpdate();
+  store.SetSection(s1);
+  store.WriteText(Gb("域名"), "a.com");
+  store.WriteBytes(tree, "tree of a");
+  store.WriteText(Gb("备注"), std::string(6000, 'x'));  // the file outgrows the limit below
+  store.SetSection(s2);
+  store.WriteText(Gb("域名"), "b.com");
+  store.WriteBytes(tree, "tree of b");
+  ASSERT_TRUE(store.EndUpdate());
+  const std::string before = FileBytes();
+
+  // The sites swap places; the file may grow no larger than 4 KiB.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit limit{}, old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  limit = old;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  store.BeginUpdate();
+  store.SetSection(s1);
+  store.WriteText(Gb("域名"), "b.com");
+  store.WriteBytes(tree, "tree of b");
+  store.SetSection(s2);
+  store.WriteText(Gb("域名"), "a.com");
+  store.WriteBytes(tree, "tree of a");
+  const bool written = store.EndUpdate();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(store.LastError().empty());
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_1-分类数据.ibn")), "tree of a");
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_2-分类数据.ibn")), "tree of b");
+  store.SetSection(s1);
+  EXPECT_EQ(store.ReadBytes(tree, ""), "tree of b");  // the memory is the new order
+
+  // Any later write that succeeds carries the side files with it.
+  store.SetSection(Gb("基本配置"));
+  ASSERT_TRUE(store.WriteBool(Gb("自动开启计划任务"), true));
+  EXPECT_TRUE(store.LastError().empty());
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_1-分类数据.ibn")), "tree of b");
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_2-分类数据.ibn")), "tree of a");
+  ConfigStore reader;
+  reader.SetContents(FileBytes());
+  EXPECT_EQ(reader.ReadRaw(s1, Gb("域名"), ""), "b.com");
 }
 
 // Every case starts from a file (or none), acts on the store and expects the

@@ -22,6 +22,7 @@
 #include "gui/shutdown_window.h"
 #include "gui/text_list_dialog.h"
 #include "config/config_store.h"
+#include "config/password_seal.h"
 #include "config/site_config.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/filesystem.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     return pm::kExitBadStart;
   }
 
+  // Without a home directory the password key stays beside the settings.
+  pm::PasswordSeal::SetFallbackDirectory(pm::fs::NativePath(programDir.path));
   const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled ||
                         line.mode == pm::LaunchMode::Check;
   if (headless) {

@@ -26,7 +26,7 @@ const Text& Main() {
 
 }  // namespace
 
-void ReadCategoryListUsing(bool silent, const Text& programDir, const std::function<AdminSession()>& sessionFromForm) {
+bool ReadCategoryListUsing(bool silent, const Text& programDir, const std::function<AdminSession()>& sessionFromForm) {
   static const Text kButton = Gb("按钮读取分类列表");
   static const Text kTree = Gb("树型框");
   static const Text kIdle = Gb("读取分类列表");
@@ -34,7 +34,7 @@ void ReadCategoryListUsing(bool silent, const Text& programDir, const std::funct
   if (ui.GetText(Main(), kButton) != kIdle) {
     ui.SetText(Main(), kButton, Gb("正在停止.."));
     categoryReadStopFlag = true;
-    return;
+    return false;
   }
   categoryReadStopFlag = false;
   ui.SetText(Main(), kButton, Gb("正在读取分类列表.."));
@@ -46,9 +46,7 @@ void ReadCategoryListUsing(bool silent, const Text& programDir, const std::funct
   });
 
   if (!read.loggedIn) {
-    if (silent) {
-      ui.ClearTree(Main(), kTree);
-    } else {
+    if (!silent) {
       ui.MessageBox(
           Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
              "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
@@ -62,18 +60,21 @@ void ReadCategoryListUsing(bool silent, const Text& programDir, const std::funct
     const int selected = ui.TreeSelectedItem(Main(), kTree);
     ui.SetTreeItems(Main(), kTree, CategoryTreeItems(read.entries, ticked));
     ui.SetTreeSelectedItem(Main(), kTree, selected);
+  } else if (!read.stopped && !silent) {
+    ui.MessageBox(Gb("没有读到分类页面（网站没有回应或返回了错误页面），分类列表保持不变"));
   }
   // Stopped before the page arrived: nothing read, the tree stays.
 
-  if (!silent && read.loggedIn) {
+  if (!silent && read.loggedIn && read.pageRead) {
     ui.SetText(Main(), kButton, Gb("读取完成"));
     SleepMs(1000, nullptr, /*processEvents=*/true);
   }
   ui.SetText(Main(), kButton, kIdle);
+  return read.loggedIn && read.pageRead && !read.stopped;
 }
 
-void ReadCategoryList(bool silent, const Text& programDir) {
-  ReadCategoryListUsing(silent, programDir, [] { return SessionFromSiteForm(); });
+bool ReadCategoryList(bool silent, const Text& programDir) {
+  return ReadCategoryListUsing(silent, programDir, [] { return SessionFromSiteForm(); });
 }
 
 }  // namespace pm

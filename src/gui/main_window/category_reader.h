@@ -19,13 +19,15 @@ namespace pm {
 // reading ends before its next category, keeping what it read; a reading
 // stopped before its page arrived leaves the tree as it was.
 //
-// A failed login (its page is left in the program directory's failure file):
-// a message box, the tree unchanged; `silent`: no message, an empty tree. A
-// page without the categories' drop-down gives an empty tree. Unless silent,
-// the caption shows "读取完成" for a second after a reading.
-void ReadCategoryList(bool silent, const Text& programDir);
+// A failed login (its page is left in the program directory's failure file)
+// or a page without the categories' drop-down (an error page, no answer)
+// leaves the tree as it was, with a message box unless `silent`. Unless
+// silent, the caption shows "读取完成" for a second after a reading. True
+// when the categories were read and are in the tree; false after a failure,
+// a stop, or a press that only asked a reading under way to stop.
+bool ReadCategoryList(bool silent, const Text& programDir);
 
 // The same with the session that `sessionFromForm` makes.
-void ReadCategoryListUsing(bool silent, const Text& programDir, const std::function<AdminSession()>& sessionFromForm);
+bool ReadCategoryListUsing(bool silent, const Text& programDir, const std::function<AdminSession()>& sessionFromForm);
 
 }  // namespace pm

@@ -77,6 +77,9 @@ MainWindow::~MainWindow() {
 void MainWindow::SetScheduler(std::unique_ptr<SchedulerOpener> opener) { scheduler_ = std::move(opener); }
 
 void MainWindow::OnMainWindowFirstShown() {
+  // Once per start, before anything may run: what could not be read.
+  if (const Text warning = UnopenedPasswordsWarning(); !warning.empty())
+    ui::Ui().MessageBox(warning, Text(), ui::Buttons::Ok, true);
   if (scheduler_) scheduler_->StartUp();
 }
 

@@ -56,8 +56,8 @@ void MainWindowSites::StoreFormIntoSite(int position) {
 
 SiteConfig& MainWindowSites::Site(int position) { return SiteList::Main().Config(position); }
 
-void MainWindowSites::ReadCategoryList() {
-  ReadCategoryListUsing(/*silent=*/true, programDir_, [] { return pm::SessionFromSiteForm(); });
+bool MainWindowSites::ReadCategoryList() {
+  return ReadCategoryListUsing(/*silent=*/true, programDir_, [] { return pm::SessionFromSiteForm(); });
 }
 
 void MainWindowSites::SetAllCategoryChecks() { pm::SetAllCategoryChecks(CategoryCheckMode::All); }

@@ -29,7 +29,7 @@ class MainWindowSites final : public BatchSiteHost {
   int AddSiteFromForm() override;
   void StoreFormIntoSite(int position) override;
   SiteConfig& Site(int position) override;
-  void ReadCategoryList() override;
+  bool ReadCategoryList() override;
   void SetAllCategoryChecks() override;
   int CategoryTreeItemCount() override;
 

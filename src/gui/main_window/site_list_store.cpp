@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <variant>
 
 #include "config/global_settings.h"
@@ -126,24 +127,48 @@ std::optional<std::uint64_t>& MainSectionsRevision() {
   return revision;
 }
 
+Text& SaveProblemText() {
+  static Text text;
+  return text;
+}
+
 bool IsMain(const ConfigStore& store, const SiteList& list) {
   return &store == &ConfigStore::Main() && &list == &SiteList::Main();
 }
 
+// What a save of the site list met on its way.
+struct SaveNotes {
+  bool mayCreateKey = true;  // no sealed value exists: a missing key may be made
+  TextList passwordsLeftOut;   // labels of sites whose password was not written
+};
+
 // The stored form of a password. A value already in the section that opens
 // to the same password is kept, so an unchanged list saves unchanged text.
-Text StoredPassword(ConfigStore& store, const Text& section, const Text& plain, PasswordSeal* seal) {
-  if (seal == nullptr || PasswordSeal::IsSealed(plain)) return plain;  // unopened seals stay as found
+// Export (no seal) writes passwords as typed, and nothing for a sealed value
+// it cannot open: that is no password anywhere else.
+Text StoredPassword(ConfigStore& store, const Text& section, const SiteConfig& site, PasswordSeal* seal,
+                    SaveNotes& notes) {
+  const Text& plain = site.password;
+  if (seal == nullptr) {
+    if (!PasswordSeal::IsSealed(plain)) return plain;
+    notes.passwordsLeftOut.push_back(SiteLabel(site));
+    return Text();
+  }
+  if (PasswordSeal::IsSealed(plain)) return plain;  // unopened seals stay as found
   const Text current = store.ReadRaw(section, N().password, Text());
   Text opened;
   if (PasswordSeal::IsSealed(current) && seal->Open(current, opened) && opened == plain) return current;
-  Text sealed = seal->Seal(plain);
-  // Without a key nothing readable could be stored sealed; keep it plain
-  // rather than lose it.
-  return sealed.empty() ? plain : sealed;
+  Text sealed = seal->Seal(plain, notes.mayCreateKey);
+  if (!sealed.empty()) return sealed;
+  // No usable key: no new clear text is written. A plain value the file
+  // already holds for this section stays; anything else is left out and the
+  // save says so.
+  if (current == plain) return current;
+  notes.passwordsLeftOut.push_back(SiteLabel(site));
+  return Text();
 }
 
-void WriteSite(ConfigStore& store, int n, const SiteConfig& site, PasswordSeal* seal) {
+void WriteSite(ConfigStore& store, int n, const SiteConfig& site, PasswordSeal* seal, SaveNotes& notes) {
   const Text section = SectionOf(n);
   store.SetSection(section);
   const auto& keys = N().keys;
@@ -153,7 +178,7 @@ void WriteSite(ConfigStore& store, int n, const SiteConfig& site, PasswordSeal* 
       case Kind::Text: {
         const Text& value = site.*std::get<Text SiteConfig::*>(key.field);
         if (keys[i] == N().password) {
-          store.WriteText(keys[i], StoredPassword(store, section, value, seal));
+          store.WriteText(keys[i], StoredPassword(store, section, site, seal, notes));
         } else {
           store.WriteText(keys[i], value);
         }
@@ -209,6 +234,28 @@ void ReadSite(const ConfigStore& store, SiteConfig& site, PasswordSeal* seal) {
 }  // namespace
 
 const Text& MainWindowName() { return N().window; }
+
+Text NameSites(const TextList& labels) {
+  if (labels.size() > 10) return std::to_string(labels.size()) + Gb(" 个站点");
+  Text out;
+  for (const Text& label : labels) out += (out.empty() ? Text() : Gb("、")) + label;
+  return out;
+}
+
+const Text& SaveProblem() { return SaveProblemText(); }
+
+Text UnopenedPasswordsWarning() {
+  TextList labels;
+  for (const SiteRecord& record : SiteList::Main())
+    if (PasswordSeal::IsSealed(record.config.password)) labels.push_back(SiteLabel(record.config));
+  if (labels.empty()) return Text();
+  PasswordSeal& seal = PasswordSeal::ForUser();
+  const Text why = seal.State() == PasswordSeal::KeyState::Ok ? seal.ForeignKeyReason() : seal.Problem();
+  return Gb("以下站点保存的密码无法解密，这些站点不会登录（加密的文字不会被当作密码发送）：\r\n") +
+         NameSites(labels) + Gb("\r\n\r\n原因：") + why +
+         Gb("\r\n\r\n处理办法：把原来的密钥文件放回原处（属于当前用户，权限 0600）后重新启动本软件；"
+            "或者在站点表单中重新输入这些站点的密码并点击“修改”。");
+}
 const Text& SiteListBoxName() { return N().list; }
 
 void UpdateSiteListCaption() {
@@ -218,7 +265,7 @@ void UpdateSiteListCaption() {
   ui.SetText(N().window, N().group, head + std::to_string(ui.RowCount(N().window, N().list)) + tail);
 }
 
-bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal) {
+bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, TextList* passwordsLeftOut) {
   // A copy: the store lets the window process events while it writes, and a
   // handler run then must not change what this save walks through.
   std::vector<SiteConfig> sites;
@@ -227,21 +274,46 @@ bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal) 
   const std::uint64_t revision = list.Revision();
   const bool main = IsMain(store, list);
 
+  SaveNotes notes;
+  if (seal != nullptr) {
+    // A new key could open none of the sealed values already there: it is
+    // made only when there are none.
+    for (std::size_t i = 0; i < sites.size() && notes.mayCreateKey; ++i) {
+      if (PasswordSeal::IsSealed(sites[i].password) ||
+          PasswordSeal::IsSealed(store.ReadRaw(SectionOf(static_cast<int>(i) + 1), N().password, Text())))
+        notes.mayCreateKey = false;
+    }
+  }
   store.BeginUpdate();
   store.SetSection(N().header);
   store.WriteNumber(N().count, static_cast<double>(sites.size()));
   store.WriteNumber(N().current, ui::Ui().SelectedRow(N().window, N().list));
-  for (std::size_t i = 0; i < sites.size(); ++i) WriteSite(store, static_cast<int>(i) + 1, sites[i], seal);
-  if (main) MainSectionsRevision() = revision;
-  return store.EndUpdate();
+  for (std::size_t i = 0; i < sites.size(); ++i) WriteSite(store, static_cast<int>(i) + 1, sites[i], seal, notes);
+  const bool written = store.EndUpdate();
+  if (main && written) MainSectionsRevision() = revision;
+  if (passwordsLeftOut != nullptr) *passwordsLeftOut = std::move(notes.passwordsLeftOut);
+  return written;
 }
 
-int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal) {
+int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates) {
   store.SetSection(N().header);
   const double storedCount = store.ReadNumber(N().count, 0);
   const int current = ToInt32(store.ReadNumber(N().current, 0));
-  const int count = storedCount > 0 ? ToInt32(storedCount) : 0;
+  // A count beyond the sections present (a damaged or hand-edited file)
+  // means the sections present: a made-up site is no site.
+  const int claimed = storedCount > 0 ? ToInt32(storedCount) : 0;
+  int count = 0;
+  while (count < claimed && store.HasSection(SectionOf(count + 1))) ++count;
   const bool inStepBefore = list.Empty() && IsMain(store, list);
+
+  // Import: a site already in the list (same domain, admin folder and user)
+  // is not added again.
+  auto key = [](const SiteConfig& c) { return c.domain + '\0' + c.adminDirectory + '\0' + c.userName; };
+  std::unordered_set<Text> present;
+  if (skippedDuplicates != nullptr) {
+    *skippedDuplicates = 0;
+    for (const SiteRecord& record : list) present.insert(key(record.config));
+  }
 
   auto& ui = ui::Ui();
   list.Reserve(list.Count() + count);
@@ -250,6 +322,10 @@ int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal) {
   for (int n = 1; n <= count; ++n) {
     store.SetSection(SectionOf(n));
     ReadSite(store, working.config, seal);
+    if (skippedDuplicates != nullptr && !present.insert(key(working.config)).second) {
+      ++*skippedDuplicates;
+      continue;
+    }
     list.Append(working);
     const int row = ui.AddRow(N().window, N().list, SiteLabel(working.config));
     ui.SetRowChecked(N().window, N().list, row, working.config.enabled);
@@ -263,8 +339,21 @@ bool SaveAllSettings() {
   ConfigStore& store = ConfigStore::Main();
   store.BeginUpdate();
   SaveGlobalSettings(store, GlobalSettingsInWindow());
-  const bool listWritten = SaveSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
-  return store.EndUpdate() && listWritten;
+  TextList leftOut;
+  const bool listWritten = SaveSiteList(store, SiteList::Main(), &PasswordSeal::ForUser(), &leftOut);
+  const bool written = store.EndUpdate() && listWritten;
+  Text& problem = SaveProblemText();
+  problem.clear();
+  if (!written) {
+    problem = Gb("配置文件未能写入：") + store.Path() + "\r\n" + Gb("原因：") +
+              (store.LastError().empty() ? Gb("未知") : store.LastError());
+  }
+  if (!leftOut.empty()) {
+    if (!problem.empty()) problem += "\r\n\r\n";
+    problem += Gb("以下站点的密码无法加密保存，未写入配置文件：") + NameSites(leftOut) + "\r\n" +
+               PasswordSeal::ForUser().Problem();
+  }
+  return written && leftOut.empty();
 }
 
 int LoadAllSettings() {

@@ -22,19 +22,38 @@ namespace pm {
 class PasswordSeal;
 
 // Writes the global settings and the site list to the main store, in one
-// file update. False when the file could not be written.
+// file update. False when the file could not be written or a password could
+// not be stored sealed; SaveProblem() then says what and why.
 bool SaveAllSettings();
+// Why the last SaveAllSettings fell short, for the operator; empty after one
+// that stored everything.
+const Text& SaveProblem();
 
 // Writes "站点配置" and one section per record, every key every time, in one
 // file update. "现行项" is the selected row of `列表框` (-1 for none). False
-// when the file could not be written.
-bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal);
+// when the file could not be written. With a seal (the main store) a
+// password that cannot be sealed is not written in the clear; without one
+// (export) a sealed value that could not be opened is not written as a
+// password. Either way the site's label goes to `passwordsLeftOut`.
+bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal,
+                  TextList* passwordsLeftOut = nullptr);
+
+// For the start-up: which sites of the main list hold a sealed password that
+// could not be opened, why, and what to do; empty when there are none.
+Text UnopenedPasswordsWarning();
+
+// The sites of `labels` for a message: their labels joined by "、", or
+// their count beyond ten.
+Text NameSites(const TextList& labels);
 
 // Appends every stored site to `list` and a checked or unchecked row with its
 // label to `列表框`; keys missing from a section take the value of the
-// section before (or the fixed default of the key). Updates the site group's
-// caption and returns the stored "现行项" (0 when absent).
-int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal);
+// section before (or the fixed default of the key). A "站点数" beyond the
+// sections present counts the sections present (up to the first missing).
+// With `skippedDuplicates` (import) a site whose domain, admin folder and
+// user are already in the list is skipped and counted there. Updates the
+// site group's caption and returns the stored "现行项" (0 when absent).
+int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates = nullptr);
 
 // Start-up: the global settings of the main store into their controls (each
 // control's state as the default), then the main site list; the stored row is

@@ -238,7 +238,7 @@ TEST_F(CategoryTreeTest, ASecondPressStopsTheReadingAndKeepsWhatWasRead) {
   EXPECT_EQ(Caption(), Gb("读取分类列表"));
 }
 
-TEST_F(CategoryTreeTest, AFailedLoginShowsTheMessageAndLeavesTheTreeOrClearsItWhenSilent) {
+TEST_F(CategoryTreeTest, AFailedLoginLeavesTheTreeWithTheMessageOrSilently) {
   FakeTwcms site({.password = "secret"});
   site.AddCategory("A");
   site.Start();
@@ -248,7 +248,7 @@ TEST_F(CategoryTreeTest, AFailedLoginShowsTheMessageAndLeavesTheTreeOrClearsItWh
     return s;
   };
   Fill(Small());
-  Button("按钮读取分类列表")->click();
+  EXPECT_FALSE(ReadCategoryListUsing(false, dir_.Path(), session_));
   ASSERT_EQ(scripted_->CountOf("MessageBox"), 1);
   EXPECT_EQ(scripted_->LastMessage(),
             Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
@@ -258,25 +258,41 @@ TEST_F(CategoryTreeTest, AFailedLoginShowsTheMessageAndLeavesTheTreeOrClearsItWh
   EXPECT_EQ(clock_.SleptMs(), 0) << "no pause after a failed login";
   EXPECT_EQ(Caption(), Gb("读取分类列表"));
 
-  ReadCategoryListUsing(true, dir_.Path(), session_);
+  // Silent (the batch tools): the stored tree stays too, and no message.
+  EXPECT_FALSE(ReadCategoryListUsing(true, dir_.Path(), session_));
   EXPECT_EQ(scripted_->CountOf("MessageBox"), 1);
-  EXPECT_EQ(Ui().TreeItemCount(W(), T()), 0);
+  EXPECT_EQ(Ui().TreeItems(W(), T()), Small());
   EXPECT_EQ(Caption(), Gb("读取分类列表"));
 }
 
-TEST_F(CategoryTreeTest, APageWithoutCategoriesGivesAnEmptyTreeWithoutAMessage) {
+TEST_F(CategoryTreeTest, APageWithoutTheDropDownKeepsTheTreeAnEmptyDropDownEmptiesIt) {
   FakeTwcms site;
   site.Start();
   UseSite(site);
-  for (const char* page : {"<html><body>TWCMS</body></html>", "<select id=\"cid\"><option value=\"1\">|─A",
-                           "<select name=\"cid\"></select>", ""}) {
-    SCOPED_TRACE(page);
+  struct Case {
+    const char* page;
+    bool read;  // a site without categories, as against an error page or no answer
+  };
+  for (const Case& c : {Case{"<html><body>TWCMS</body></html>", false}, Case{"", false},
+                        Case{"<select name=\"cid\"></select>", true},
+                        Case{"<select id=\"cid\"><option value=\"0\">请选择</option></select>", true}}) {
+    SCOPED_TRACE(c.page);
     Fill(Small());
-    site.SetFault("article-add", FakeFault::Answer(page));
-    ReadCategoryListUsing(true, dir_.Path(), session_);
-    EXPECT_EQ(Ui().TreeItemCount(W(), T()), 0);
+    Ui().ProcessEvents();  // what filling the tree set off has run
+    const auto before = Ui().TreeItems(W(), T());
+    site.SetFault("article-add", FakeFault::Answer(c.page));
+    EXPECT_EQ(ReadCategoryListUsing(true, dir_.Path(), session_), c.read);
+    if (c.read) {
+      EXPECT_EQ(Ui().TreeItemCount(W(), T()), 0);
+    } else {
+      EXPECT_EQ(Ui().TreeItems(W(), T()), before);
+    }
   }
   EXPECT_EQ(scripted_->CountOf("MessageBox"), 0);
+  // Not silent: the failed page is told.
+  site.SetFault("article-add", FakeFault::Answer(""));
+  EXPECT_FALSE(ReadCategoryListUsing(false, dir_.Path(), session_));
+  EXPECT_EQ(scripted_->LastMessage(), Gb("没有读到分类页面（网站没有回应或返回了错误页面），分类列表保持不变"));
 }
 
 TEST_F(CategoryTreeTest, ClickingMovesTheTickWhileAtMostOneIsTicked) {

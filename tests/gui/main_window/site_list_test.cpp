@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -442,29 +443,38 @@ TEST_F(SiteListTest, MissingKeysTakeThePreviousSectionsValues) {
                  "域名=two.com", "标签方式=3",
              }));
   Start();
-  ASSERT_EQ(SiteList::Main().Count(), 3);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"one.com(editor)", "two.com(editor)", "two.com(editor)"}));
+  // The count beyond the sections present is the sections present: no
+  // made-up third site.
+  ASSERT_EQ(SiteList::Main().Count(), 2);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"one.com(editor)", "two.com(editor)"}));
   EXPECT_EQ(Ui().SelectedRow(W(), L()), -1);
-  const SiteConfig& third = SiteList::Main().Config(3);
-  EXPECT_FALSE(third.enabled);
-  EXPECT_EQ(third.password, "one");
-  EXPECT_EQ(third.siteEncoding, 1);
-  EXPECT_EQ(third.adminDirectory, "admin");  // empty stored value
-  EXPECT_TRUE(third.useHttps);
-  EXPECT_EQ(third.authorGroup, "au");
-  EXPECT_EQ(third.source, "src");
-  EXPECT_EQ(third.viewCountMin, 5);
-  EXPECT_EQ(third.viewCountMax, 8);
-  EXPECT_TRUE(third.localiseRemoteImages);
-  EXPECT_EQ(third.aliasMode, 2);
-  EXPECT_EQ(third.aliasLettersMax, 6);
+  const SiteConfig& second = SiteList::Main().Config(2);
+  EXPECT_FALSE(second.enabled);
+  EXPECT_EQ(second.password, "one");
+  EXPECT_EQ(second.siteEncoding, 1);
+  EXPECT_EQ(second.adminDirectory, "admin");  // empty stored value
+  EXPECT_TRUE(second.useHttps);
+  EXPECT_EQ(second.authorGroup, "au");
+  EXPECT_EQ(second.source, "src");
+  EXPECT_EQ(second.viewCountMin, 5);
+  EXPECT_EQ(second.viewCountMax, 8);
+  EXPECT_TRUE(second.localiseRemoteImages);
+  EXPECT_EQ(second.aliasMode, 2);
+  EXPECT_EQ(second.aliasLettersMax, 6);
   // Keys with fixed defaults do not carry over.
-  EXPECT_TRUE(third.keywordGroup.empty());
-  EXPECT_EQ(third.keywordMethod, kMethodTitle);
-  EXPECT_EQ(third.tagMethod, kMethodSegmentation);
-  EXPECT_TRUE(third.chosenCategoryIds.empty());
-  EXPECT_FALSE(third.recommend);
-  EXPECT_EQ(SiteList::Main().Config(2).tagMethod, kMethodEmpty);
+  EXPECT_TRUE(second.keywordGroup.empty());
+  EXPECT_EQ(second.keywordMethod, kMethodTitle);
+  EXPECT_TRUE(second.chosenCategoryIds.empty());
+  EXPECT_FALSE(second.recommend);
+  EXPECT_EQ(second.tagMethod, kMethodEmpty);
+}
+
+TEST_F(SiteListTest, AHugeSiteCountLoadsTheSectionsPresent) {
+  dir_.Write(ConfigFile(), IniFile({"[站点配置]", "站点数=100000000", "现行项=0", "[站点序号_1]", "用户=admin",
+                                    "密码=pw", "域名=one.com", "[站点序号_3]", "用户=admin", "密码=pw",
+                                    "域名=three.com"}));
+  Start();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"one.com(admin)"}));  // up to the first missing section
 }
 
 TEST_F(SiteListTest, PlainPasswordsAreSealedAtTheNextSaveAndStillLogIn) {
@@ -502,29 +512,91 @@ TEST_F(SiteListTest, PlainPasswordsAreSealedAtTheNextSaveAndStillLogIn) {
   EXPECT_TRUE(Login(fromForm, dir_.Path()));
 }
 
-TEST_F(SiteListTest, ExportThenImportDoublesTheListWithPlainPasswords) {
+// A folder copied to another account or machine: the sealed values cannot
+// be opened. They are never sent as passwords, the operator is told once at
+// start-up, saves keep them as found and export writes none of them.
+TEST_F(SiteListTest, ASealedPasswordThatCannotBeOpenedIsNeverSent) {
+  test::FakeTwcms fake;
+  fake.Start();
+  PasswordSeal foreign(dir_.OsFile("other-account.key"));
+  const Text sealed = foreign.Seal("admin888");
+  ASSERT_TRUE(PasswordSeal::IsSealed(sealed));
+  dir_.Write(ConfigFile(), IniFile({"[站点配置]", "站点数=2", "现行项=0", "[站点序号_1]", "启用=真", "用户=admin",
+                                    ("密码=" + sealed).c_str(), ("域名=" + fake.Domain()).c_str(), "[站点序号_2]",
+                                    "启用=真", "用户=admin", "密码=plain", "域名=b.com"}));
+  Start();
+  ASSERT_EQ(SiteList::Main().Count(), 2);
+  EXPECT_EQ(SiteList::Main().Config(1).password, sealed);  // kept as found, never taken for the password
+  window_->OnMainWindowFirstShown();
+  ASSERT_EQ(scripted_->CountOf("MessageBox"), 1);
+  const std::string warning = U(scripted_->LastMessage());
+  EXPECT_NE(warning.find("以下站点保存的密码无法解密"), std::string::npos) << warning;
+  EXPECT_NE(warning.find(fake.Domain() + "(admin)"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find("b.com"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("重新输入这些站点的密码"), std::string::npos) << warning;
+
+  // No login request leaves with it (the site would count a failure).
+  AdminSession session = SessionFor(SiteList::Main().Config(1), SiteList::Main().At(1).engine);
+  EXPECT_FALSE(Login(session, dir_.Path()));
+  EXPECT_TRUE(fake.Requests().empty());
+
+  // Saving keeps the sealed text as it was. This account has no key yet, and
+  // none is made while a sealed value exists: the plain value stays as the
+  // file held it, nothing new goes in the clear.
+  window_->GlobalSave();
+  EXPECT_EQ(Stored("站点序号_1", "密码"), sealed);
+  EXPECT_EQ(Stored("站点序号_2", "密码"), "plain");
+  EXPECT_FALSE(std::filesystem::exists(PasswordSeal::UserKeyFile()));
+  EXPECT_EQ(U(scripted_->LastMessage()), "已保存所有数据！");
+
+  // Export writes no sealed text as a password and names the site.
+  std::filesystem::create_directory(dir_.OsFile("out"));
+  scripted_->QueueSaveFile(dir_.GbFile("out/sites.ini"));
+  ExportSites();
+  const std::string exported = dir_.Read("out/sites.ini");
+  EXPECT_EQ(exported.find("pmseal1:"), std::string::npos);
+  EXPECT_NE(exported.find(Gb("密码=plain")), std::string::npos);
+  const std::string told = U(scripted_->LastMessage());
+  EXPECT_NE(told.find("以下站点的密码无法解密，导出文件中没有它们的密码：" + fake.Domain() + "(admin)"),
+            std::string::npos)
+      << told;
+}
+
+TEST_F(SiteListTest, ExportThenImportSkipsTheSitesAlreadyListed) {
   Start();
   Add("a.com", "admin", "pa");
   Add("b.com", "admin", "pb");
   ClickCheck(1);
-  const Text exportPath = dir_.GbFile("sites.ini");
+  std::filesystem::create_directory(dir_.OsFile("out"));
+  const Text exportPath = dir_.GbFile("out/sites.ini");
   scripted_->QueueSaveFile(exportPath);
   ExportSites();
-  EXPECT_EQ(scripted_->LastMessage(), Gb("导出站点配置成功：") + exportPath + Gb("\r\n\r\n下次你可以重新导入进来！"));
+  EXPECT_EQ(scripted_->LastMessage(),
+            Gb("导出站点配置成功：") + exportPath +
+                Gb("\r\n\r\n注意：这个文件里的站点密码是明文，请妥善保管，不要发给别人。"
+                   "\r\n各站点的分类列表保存在它旁边的 inibin 文件夹里，复制或移动时请连同该文件夹一起。"
+                   "\r\n\r\n下次你可以重新导入进来！"));
   const auto save = scripted_->CallsOf("SaveFile");
   ASSERT_EQ(save.size(), 1u);
   EXPECT_EQ(save[0].args, (TextList{Gb("将站点配置文件导出"), Gb("配置文件|*.ini|全部文件|*.*"), "ini", Text()}));
-  const std::string exported = dir_.Read("sites.ini");
+  const std::string exported = dir_.Read("out/sites.ini");
   EXPECT_NE(exported.find(Gb("密码=pb")), std::string::npos);
   EXPECT_EQ(exported.find(Gb("[基本配置]")), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.OsFile("out/sites.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds the passwords in the clear
 
-  scripted_->QueueOpenFile(exportPath);
+  // b is still listed; a was deleted meanwhile: only a comes back.
   SelectSiteRow(0);
+  DeleteSite();
+  scripted_->QueueOpenFile(exportPath);
   ImportSites();
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"a.com(admin)", "b.com(admin)", "a.com(admin)", "b.com(admin)"}));
-  EXPECT_EQ(Checks(), (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ(SiteList::Main().Config(4).password, "pb");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"b.com(admin)", "a.com(admin)"}));
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(SiteList::Main().Config(2).password, "pa");
   EXPECT_EQ(Ui().SelectedRow(W(), L()), 0);  // the selection stays
+  EXPECT_EQ(U(scripted_->LastMessage()),
+            "导入完成：导入了 1 个站点，跳过 1 个已在列表中的站点（域名、后台和用户都相同），现在总共有 2 个站点");
   ExpectInStep();
 
   // Each dialog opens on its last file, also after a restart.
@@ -537,12 +609,28 @@ TEST_F(SiteListTest, ExportThenImportDoublesTheListWithPlainPasswords) {
   EXPECT_EQ(scripted_->CountOf("MessageBox"), 0);
 }
 
+TEST_F(SiteListTest, AnExportIntoTheProgramFolderIsRefused) {
+  Start();
+  Add("a.com");
+  Add("b.com");
+  window_->GlobalSave();
+  const std::string ownTree = dir_.Read("inibin/站点序号_1-分类数据.ibn");
+  SelectSiteRow(1);
+  MoveSite(MoveDirection::Up);  // the export would hold b as site 1
+  scripted_->QueueSaveFile(dir_.GbFile("sites.ini"));
+  ExportSites();
+  EXPECT_TRUE(U(scripted_->LastMessage()).starts_with("不能导出到程序所在的文件夹")) << U(scripted_->LastMessage());
+  EXPECT_FALSE(dir_.Exists("sites.ini"));
+  EXPECT_EQ(dir_.Read("inibin/站点序号_1-分类数据.ibn"), ownTree);
+}
+
 TEST_F(SiteListTest, AnEmptyListExportsNothingToImport) {
   Start();
-  scripted_->QueueSaveFile(dir_.GbFile("empty.ini"));
+  std::filesystem::create_directory(dir_.OsFile("out"));
+  scripted_->QueueSaveFile(dir_.GbFile("out/empty.ini"));
   ExportSites();
-  EXPECT_EQ(dir_.Read("empty.ini"), IniFile({"[站点配置]", "现行项=-1", "站点数=0"}));
-  scripted_->QueueOpenFile(dir_.GbFile("empty.ini"));
+  EXPECT_EQ(dir_.Read("out/empty.ini"), IniFile({"[站点配置]", "现行项=-1", "站点数=0"}));
+  scripted_->QueueOpenFile(dir_.GbFile("out/empty.ini"));
   ImportSites();
   EXPECT_EQ(SiteList::Main().Count(), 0);
 
