@@ -88,77 +88,25 @@ WordSegmenter& WordSegmenter::Instance() {
 
 WordSegmenter::WordSegmenter(std::string_view dictionary) { Build(dictionary); }
 
-std::int32_t WordSegmenter::Child(std::int32_t node, std::uint16_t code) const {
-  const Node& from = nodes_[static_cast<std::size_t>(node)];
-  const Edge* begin = edges_.data() + from.firstEdge;
-  const Edge* end = begin + from.edgeCount;
-  if (from.edgeCount <= 8) {
-    for (const Edge* e = begin; e != end; ++e)
-      if (e->code == code) return static_cast<std::int32_t>(e->child);
-    return -1;
-  }
-  const Edge* e = std::lower_bound(begin, end, code, [](const Edge& a, std::uint16_t c) { return a.code < c; });
-  return (e != end && e->code == code) ? static_cast<std::int32_t>(e->child) : -1;
-}
-
 void WordSegmenter::Build(std::string_view dictionary) {
-  // A trie over characters; the first character is looked up directly. Among
-  // equal words only the first counts, as a plain search would find it.
-  struct Building {
-    std::vector<std::pair<std::uint16_t, std::uint32_t>> children;
-    std::int32_t word = -1;
-  };
-  std::vector<Building> building;
-  root_.assign(0x10000, -1);
+  // Words of one character never match (the window holds two); among equal
+  // words only the first counts, as a plain search would find it.
   const auto* bytes = reinterpret_cast<const unsigned char*>(dictionary.data());
   std::size_t pos = 0;
   while (pos < dictionary.size()) {
     std::size_t end = dictionary.find(' ', pos);
     if (end == std::string_view::npos) end = dictionary.size();
-    if (end - pos >= 2) {
-      std::int32_t node = -1;
-      std::size_t chars = 0;
-      for (std::size_t i = pos; i < end;) {
-        std::size_t len = 1;
-        std::uint16_t code = CodeAt(bytes + pos, end - pos, i - pos, len);
-        std::int32_t next = -1;
-        if (node < 0) {
-          next = root_[code];
-          if (next < 0) {
-            next = static_cast<std::int32_t>(building.size());
-            building.emplace_back();
-            root_[code] = next;
-          }
-        } else {
-          for (auto& [c, child] : building[static_cast<std::size_t>(node)].children)
-            if (c == code) next = static_cast<std::int32_t>(child);
-          if (next < 0) {
-            next = static_cast<std::int32_t>(building.size());
-            building.emplace_back();
-            building[static_cast<std::size_t>(node)].children.emplace_back(code, static_cast<std::uint32_t>(next));
-          }
-        }
-        node = next;
-        i += len;
-        ++chars;
-      }
-      // Words of one character never match (the window holds two).
-      if (chars >= 2 && building[static_cast<std::size_t>(node)].word < 0)
-        building[static_cast<std::size_t>(node)].word = static_cast<std::int32_t>(wordCount_++);
+    std::size_t chars = 0;
+    for (std::size_t i = pos; i < end; ++chars) {
+      std::size_t len = 1;
+      CodeAt(bytes + pos, end - pos, i - pos, len);
+      i += len;
     }
+    if (chars >= 2) trie_.Add(bytes + pos, end - pos, CodeAt);
     pos = end + 1;
   }
-  nodes_.resize(building.size());
-  edges_.clear();
-  for (std::size_t k = 0; k < building.size(); ++k) {
-    auto& children = building[k].children;
-    std::sort(children.begin(), children.end());
-    nodes_[k].firstEdge = static_cast<std::uint32_t>(edges_.size());
-    nodes_[k].edgeCount = static_cast<std::uint32_t>(children.size());
-    nodes_[k].word = building[k].word;
-    for (auto& [code, child] : children) edges_.push_back(Edge{code, child});
-  }
-  tallyOfWord_.assign(wordCount_, 0);
+  trie_.Finish();
+  tallyOfWord_.assign(trie_.WordCount(), 0);
 }
 
 void WordSegmenter::Clean(std::string_view text) {
@@ -203,25 +151,15 @@ Text WordSegmenter::TopWords(std::string_view text, int n) {
   std::uint32_t hits = 0;
 
   for (std::size_t t = 0; t < size;) {
-    std::size_t len = 1;
-    std::int32_t node = root_[CodeAt(s, size, t, len)];
-    std::size_t j = t + len;
-    std::size_t wordEnd = 0;
-    std::int32_t word = -1;
-    while (node >= 0 && j < size && nodes_[static_cast<std::size_t>(node)].edgeCount != 0) {
-      std::size_t next = 1;
-      node = Child(node, CodeAt(s, size, j, next));
-      if (node < 0) break;
-      j += next;
-      if (nodes_[static_cast<std::size_t>(node)].word >= 0) {
-        word = nodes_[static_cast<std::size_t>(node)].word;
-        wordEnd = j;
-      }
-    }
-    if (word < 0) {
+    const WordTrie::Match match = trie_.Longest(s, size, t, CodeAt, 2);
+    if (match.word < 0) {
+      std::size_t len = 1;
+      CodeAt(s, size, t, len);
       t += len;
       continue;
     }
+    const std::int32_t word = match.word;
+    const std::size_t wordEnd = match.end;
     // Spellings with capitals count apart from the lower-case word.
     bool capitals = false;
     for (std::size_t k = t; k < wordEnd; k += s[k] < 0x80 ? 1 : 2) {

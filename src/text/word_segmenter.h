@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "text/word_trie.h"
 
 namespace pm {
 
@@ -36,15 +37,6 @@ class WordSegmenter {
   bool Busy() const { return busy_.load(std::memory_order_acquire); }
 
  private:
-  struct Node {
-    std::uint32_t firstEdge = 0;
-    std::uint32_t edgeCount = 0;
-    std::int32_t word = -1;  // index of the word ending here, -1 for none
-  };
-  struct Edge {
-    std::uint16_t code;
-    std::uint32_t child;
-  };
   struct Tally {
     std::uint32_t count = 0;
     std::uint32_t first = 0;   // index of the first occurrence in the word list
@@ -54,12 +46,8 @@ class WordSegmenter {
 
   void Build(std::string_view dictionary);
   void Clean(std::string_view text);
-  std::int32_t Child(std::int32_t node, std::uint16_t code) const;
 
-  std::vector<std::int32_t> root_;  // first character code -> node, -1 for none
-  std::vector<Node> nodes_;
-  std::vector<Edge> edges_;
-  std::size_t wordCount_ = 0;
+  WordTrie trie_;
 
   std::atomic<bool> busy_{false};
   // Working state of the current call, kept to reuse its memory.
