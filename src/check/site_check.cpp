@@ -118,7 +118,8 @@ bool SaysLocked(const Text& message) {
   return TextCodec::ContainsKeywords(message, kWords, TextCodec::KeywordMode::Any);
 }
 
-SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits, const Text& programDir) {
+SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits, const Text& programDir,
+                          const std::atomic<bool>* stop) {
   static const Text kIncomplete = Gb("站点配置信息不足（域名、用户名或密码为空）");
   static const Text kDown = Gb("无法访问："), kStatus = Gb("后台登录页应答 HTTP ");
   static const Text kSlow = Gb("响应慢：首字节 "), kMs = Gb(" 毫秒");
@@ -148,9 +149,10 @@ SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits,
   }
 
   AdminSession session = SessionFor(site, HttpEngine(), FixedAccessMethod(limits.method));
+  session.engine.SetStopFlag(stop);
   const Text loginUrl = AdminUrl(session, route::kLogin);
   const ProbeResult probe =
-      ProbeAddress(loginUrl, limits.timeLimitMs, /*useProxy=*/limits.method == AccessMethod::Method2);
+      ProbeAddress(loginUrl, limits.timeLimitMs, /*useProxy=*/limits.method == AccessMethod::Method2, stop);
   result.certificateDaysLeft = probe.certificateDaysLeft;
   Text certificateReason;
   if (probe.certificateDaysLeft != ProbeResult::kNoCertificate) {
@@ -205,7 +207,7 @@ void CheckSites(const std::vector<SiteCheckJob>& jobs, int atOnce, const SiteChe
       if (stop != nullptr && stop->load()) return;
       const std::size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
-      SiteCheckResult result = CheckSite(jobs[i].site, limits, programDir);
+      SiteCheckResult result = CheckSite(jobs[i].site, limits, programDir, stop);
       result.position = jobs[i].position;
       onResult(std::move(result));
     }

@@ -62,8 +62,10 @@ struct SiteCheckResult {
 };
 
 // Checks one site. `programDir` receives the page of a failed login, as every
-// login does.
-SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits, const Text& programDir);
+// login does. A set `stop` ends the requests under way within a second (the
+// site then shows what was learnt until then).
+SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits, const Text& programDir,
+                          const std::atomic<bool>* stop = nullptr);
 
 struct SiteCheckJob {
   int position = 0;
@@ -73,8 +75,8 @@ struct SiteCheckJob {
 // Checks `jobs` with up to `atOnce` sites at a time (at least one) and hands
 // every result to `onResult` as it is ready, on the checking thread (so
 // possibly several at once: `onResult` must be safe for that). A set `stop`
-// lets no further site start; sites under way finish. Returns when all
-// started sites are done.
+// lets no further site start and ends the requests under way within a
+// second. Returns when all started sites are done.
 void CheckSites(const std::vector<SiteCheckJob>& jobs, int atOnce, const SiteCheckLimits& limits,
                 const Text& programDir, const std::atomic<bool>* stop,
                 const std::function<void(SiteCheckResult)>& onResult);

@@ -31,6 +31,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return n;
 }
 
+// Called about once a second and on every transfer step: a set stop flag ends it.
+int OnProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
 // The leaf certificate's end date, from the chain curl collected.
 std::string ExpireDateOf(CURL* h) {
   struct curl_certinfo* info = nullptr;
@@ -53,6 +58,7 @@ Text Describe(CURLcode code, long connectErrno) {
     case CURLE_SSL_CONNECT_ERROR: return Gb("HTTPS 证书无效或握手失败");
     case CURLE_WRITE_ERROR: return Gb("应答过大");
     case CURLE_URL_MALFORMAT: return Gb("地址无效");
+    case CURLE_ABORTED_BY_CALLBACK: return Gb("已停止");
     default: return Gb("无应答");
   }
 }
@@ -70,7 +76,7 @@ int CertificateDaysLeft(const std::string& expireDate, std::int64_t nowSeconds) 
   return static_cast<int>(seconds >= 0 ? (seconds + 86399) / 86400 : -((-seconds + 86399) / 86400));
 }
 
-ProbeResult ProbeAddress(const Text& url, int timeLimitMs, bool useProxy) {
+ProbeResult ProbeAddress(const Text& url, int timeLimitMs, bool useProxy, const std::atomic<bool>* stop) {
   static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
   (void)initialised;
   ProbeResult result;
@@ -100,6 +106,11 @@ ProbeResult ProbeAddress(const Text& url, int timeLimitMs, bool useProxy) {
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  if (stop != nullptr) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, stop);
+  }
 
   const CURLcode code = curl_easy_perform(h);
   curl_off_t total = 0, firstByte = 0;

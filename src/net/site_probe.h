@@ -5,6 +5,7 @@
 //
 // The probe uses a handle of its own (no cookies, no shared connections), the
 // same certificate verification as every request, and no retry.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,8 +30,10 @@ inline constexpr std::size_t kMaxProbeBytes = std::size_t{2} << 20;
 
 // GETs `url` ("http://" or "https://") within `timeLimitMs`, following
 // redirects within the same scheme family as a request does. `useProxy`:
-// the proxy the environment configures (as the second access method).
-ProbeResult ProbeAddress(const Text& url, int timeLimitMs, bool useProxy = false);
+// the proxy the environment configures (as the second access method). A set
+// `stop` ends the probe within a second.
+ProbeResult ProbeAddress(const Text& url, int timeLimitMs, bool useProxy = false,
+                         const std::atomic<bool>* stop = nullptr);
 
 // Days left from `nowSeconds` to a certificate's "Expire date" as the TLS
 // library writes it ("Mar  5 12:00:00 2027 GMT"); kNoCertificate when the

@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 
+#include "gui/check/site_check_window.h"
 #include "gui/tools/pinyin_converter_window.h"
 #include "gui/tools/random_text_window.h"
 #include "gui/window_placement.h"
+#include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/main_window_sites.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
@@ -22,6 +24,8 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
     : QWidget(owner, Qt::Window),
       form_(std::make_unique<Ui::BatchToolForm>()),
       store_(store),
+      sites_(sites),
+      programDir_(programDirectory),
       tools_(sites, programDirectory) {
   form_->setupUi(this);
   // First shown over the middle of its owner (a window manager may place it elsewhere).
@@ -40,6 +44,7 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
   connect(form_->按钮批量导入, &QPushButton::clicked, this, [this] { tools_.ImportSites(); });
   connect(form_->按钮批量读取, &QPushButton::clicked, this, [this] { tools_.ReadCategoryLists(); });
   connect(form_->组合框分类方式, &QComboBox::currentIndexChanged, this, [this] { tools_.ApplyCategoryModeRule(); });
+  connect(form_->按钮检测站点, &QPushButton::clicked, this, [this] { CheckSitesInScope(); });
   connect(form_->按钮汉字拼音转换器, &QPushButton::clicked, this, [this] { OpenPinyinConverter(this, store_); });
   connect(form_->按钮随机文本生成器, &QPushButton::clicked, this, [this] { OpenRandomTextGenerator(this, store_); });
 }
@@ -51,6 +56,31 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, std::unique_ptr<BatchSiteHost> 
 }
 
 BatchToolWindow::~BatchToolWindow() = default;
+
+std::vector<SiteCheckJob> BatchToolWindow::CheckJobsInScope() {
+  std::vector<SiteCheckJob> jobs;
+  const BatchScope scope = tools_.Scope();
+  for (int row = 0; row < sites_.SiteCount(); ++row) {
+    if (scope == BatchScope::Selected && row != sites_.SelectedRow()) continue;
+    if (scope == BatchScope::Ticked && !sites_.SiteTicked(row)) continue;
+    // The site's saved settings: what a run would use.
+    jobs.push_back({row + 1, sites_.Site(row + 1)});
+  }
+  return jobs;
+}
+
+void BatchToolWindow::CheckSitesInScope() {
+  static const Text kNone = Gb("没有要检测的站点：请在主窗口选中或勾选站点，或选择“全部网站”");
+  std::vector<SiteCheckJob> jobs = CheckJobsInScope();
+  if (jobs.empty()) {
+    ui::Ui().MessageBox(kNone);
+    return;
+  }
+  const GlobalSettings settings = WindowGlobalSettings();
+  SiteCheckLimits limits;
+  limits.method = settings.accessMethod;
+  OpenSiteCheck(this, sites_, std::move(jobs), settings.sitesAtOnce, limits, programDir_);
+}
 
 void BatchToolWindow::RestoreStates() {
   store_.RestoreWindowControls(Gb(ui::names::kBatchWindow), BatchToolSection(), {}, false, false);

@@ -6,9 +6,11 @@
 // alive, so an operation still running when it is closed goes on to its end.
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "batch/batch_site_host.h"
 #include "batch/batch_tools.h"
+#include "check/site_check.h"
 #include "config/config_store.h"
 #include "platform/text.h"
 
@@ -33,6 +35,10 @@ class BatchToolWindow final : public QWidget {
   BatchTools& Tools() { return tools_; }
   // Restores the control states and applies the category-mode rule.
   void RestoreStates();
+  // The button "检测站点": the sites of the scope, their saved settings, as
+  // many at once as "同时站点数" says, shown in the site check window.
+  void CheckSitesInScope();
+  std::vector<SiteCheckJob> CheckJobsInScope();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -41,6 +47,8 @@ class BatchToolWindow final : public QWidget {
   std::unique_ptr<Ui::BatchToolForm> form_;
   ConfigStore& store_;
   std::unique_ptr<BatchSiteHost> ownedSites_;
+  BatchSiteHost& sites_;
+  Text programDir_;
   BatchTools tools_;
 };
 
