@@ -4,6 +4,7 @@
 // vs_plain), and the run log under 100,000 lines.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <chrono>
@@ -28,8 +29,10 @@
 #include "run/run_controller.h"
 #include "run/run_log.h"
 #include "text/word_segmenter.h"
+#include "net/http_engine_testing.h"
 #include "support/fake_twcms.h"
 #include "support/temp_program_dir.h"
+#include "support/tls_test_cert.h"
 #include "twcms/publish.h"
 #include "gui/main_window/global_settings_form.h"
 
@@ -62,7 +65,31 @@ std::string Title(int index) {
   return "新闻报道" + letters;
 }
 
+// Processor time of the whole process so far (every thread, the in-process
+// fake sites' included), in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Fake sites that keep connections open as a web server does, each with its
+// own folder of articles; over HTTPS when `tls` (the engine then trusts the
+// fakes' certificate while the object lives).
 struct BenchSites {
+  explicit BenchSites(bool tls = false, int serverThreads = 0) : serverThreads_(serverThreads) {
+    if (tls) {
+      certificate_ = std::make_unique<test::TestCertificate>();
+      testing::SetExtraTrustedCertificates(certificate_->certFile());
+    }
+  }
+  ~BenchSites() {
+    if (certificate_) testing::SetExtraTrustedCertificates({});
+  }
+  BenchSites(const BenchSites&) = delete;
+  BenchSites& operator=(const BenchSites&) = delete;
+
   test::TempProgramDir dir{"pm-bench"};
   std::vector<std::unique_ptr<test::FakeTwcms>> fakes;
   SiteList sites;
@@ -70,7 +97,13 @@ struct BenchSites {
   void Add(int articles, std::size_t bodyBytes) {
     const int n = static_cast<int>(fakes.size()) + 1;
     test::FakeTwcmsOptions options;
-    options.cookiePrefix = "s" + std::to_string(n) + "_";  // one host for all: a cookie name each
+    options.cookiePrefix = "s" + std::to_string(n) + "_";
+    options.keepConnections = true;
+    options.serverThreads = serverThreads_;
+    if (certificate_) {
+      options.certFile = certificate_->certFile();
+      options.keyFile = certificate_->keyFile();
+    }
     auto fake = std::make_unique<test::FakeTwcms>(options);
     const int category = fake->AddCategory("News");
     fake->Start();
@@ -81,6 +114,7 @@ struct BenchSites {
     SiteConfig site;
     site.enabled = true;
     site.domain = fake->Domain();
+    site.useHttps = certificate_ != nullptr;
     site.userName = "admin";
     site.password = "admin888";
     site.adminDirectory = "admin";
@@ -109,16 +143,32 @@ struct BenchSites {
     for (const auto& f : fakes) n += f->Articles().size();
     return n;
   }
+  // New connections the sites saw (each one a TLS handshake over HTTPS).
+  int Connections() const {
+    int n = 0;
+    for (const auto& f : fakes) n += f->ConnectionCount();
+    return n;
+  }
+
+ private:
+  int serverThreads_ = 0;
+  std::unique_ptr<test::TestCertificate> certificate_;
 };
 
+// The access method of a benchmark: its first argument, 1 or 2.
+AccessMethod MethodArg(const benchmark::State& state) {
+  return state.range(0) == 2 ? AccessMethod::Method2 : AccessMethod::Method1;
+}
+
 // One whole run from the start button's code path; returns its wall time.
-double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce) {
+double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce, AccessMethod method = AccessMethod::Method1) {
   MainWindow main;
   const Text w = Gb(ui::names::kMainWindow);
   for (SiteRecord& record : s.sites) ui::Ui().AddRow(w, Gb("列表框"), SiteLabel(record.config));
   ui::Ui().SetChecked(w, Gb(synchronous ? "单选框同步循环" : "单选框先后独立"), true);
   ui::Ui().SetText(w, Gb("编辑框同时站点数"), sitesAtOnce);
   ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
+  ui::Ui().SetCurrentIndex(w, Gb("组合框访问方式"), method == AccessMethod::Method2 ? 1 : 0);
   RunController controller(s.sites, s.dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
   LogWindow log([&controller] { controller.log().LocateLogFile(); });
   WordSegmenter::Instance();  // the dictionary loads once per process, not per run
@@ -128,9 +178,19 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The counters every whole-run benchmark reports.
+void RunCounters(benchmark::State& state, const BenchSites& sites, double cpuSeconds) {
+  const double requests = static_cast<double>(sites.Requests());
+  state.counters["requests"] = requests;
+  state.counters["articles"] = static_cast<double>(sites.Articles());
+  state.counters["new_connections"] = sites.Connections();
+  state.counters["cpu_s"] = cpuSeconds;
+  if (requests > 0) state.counters["cpu_us_per_request"] = cpuSeconds / requests * 1e6;
+}
+
 // The posts of BM_RunSynchronous as the site gets them, sent one after the
 // other through one curl handle; the logins first. Returns the wall time.
-double PlainPostsOnce() {
+double PlainPostsOnce(double* cpuSeconds = nullptr) {
   BenchSites sites;
   for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
   // The forms as the pipeline builds them.
@@ -158,6 +218,8 @@ double PlainPostsOnce() {
         return size * n;
       });
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 20L);  // a connection kept for every site, as the program keeps them
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (const auto& fake : sites.fakes) {
     const std::string login = fake->AdminUrl("index-login");
@@ -176,29 +238,48 @@ double PlainPostsOnce() {
     curl_easy_perform(curl);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (cpuSeconds != nullptr) *cpuSeconds = ProcessCpuSeconds() - cpuStart;
   curl_easy_cleanup(curl);
   if (sites.Articles() != posts.size()) return 0;
   return seconds;
 }
 
+// 10 sites of 100 articles, in turn. Arguments: the access method, and 1
+// for HTTPS fakes (no plain comparison then).
 void BM_RunSynchronous(benchmark::State& state) {
+  const bool tls = state.range(1) == 1;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchSites sites;
+    BenchSites sites(tls);
     for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
     state.ResumeTiming();
-    const double seconds = RunOnce(sites, /*synchronous=*/true, "5");
+    const double cpuStart = ProcessCpuSeconds();
+    const double seconds = RunOnce(sites, /*synchronous=*/true, "5", MethodArg(state));
     state.SetIterationTime(seconds);
-    state.counters["articles"] = static_cast<double>(sites.Articles());
+    RunCounters(state, sites, ProcessCpuSeconds() - cpuStart);
+    if (tls) {
+      state.counters["tls_handshakes"] = sites.Connections();
+      continue;
+    }
     // The same posts by a plain libcurl loop, right after: the run's time
-    // over theirs (the target is at most 1.5).
+    // over theirs (the target is at most 1.1), and its processor time.
     state.PauseTiming();
-    const double plain = PlainPostsOnce();
+    double plainCpu = 0;
+    const double plain = PlainPostsOnce(&plainCpu);
     state.ResumeTiming();
     if (plain > 0) state.counters["vs_plain"] = seconds / plain;
+    state.counters["plain_cpu_s"] = plainCpu;
   }
 }
-BENCHMARK(BM_RunSynchronous)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunSynchronous)
+    ->ArgNames({"method", "tls"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // BM_RunSynchronous with "跳过已发布文章" ticked for every site, whose
 // publish record already holds 10,000 lines of earlier posts (of other
@@ -240,23 +321,120 @@ void BM_PlainArticlePosts(benchmark::State& state) {
 BENCHMARK(BM_PlainArticlePosts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 50 sites of 20 articles, 10 at once, every answer 20 ms away. vs_ideal is
-// the wall time over (all requests / 10) x 20 ms.
+// the wall time over (all requests / 10) x 20 ms. Arguments as for
+// BM_RunSynchronous.
 void BM_RunIndependent(benchmark::State& state) {
+  const bool tls = state.range(1) == 1;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchSites sites;
+    BenchSites sites(tls);
     for (int i = 0; i < 50; ++i) sites.Add(20, 2 * 1024);
     for (const auto& fake : sites.fakes) fake->SetAnswerDelay(std::chrono::milliseconds(20));
     state.ResumeTiming();
-    const double seconds = RunOnce(sites, /*synchronous=*/false, "10");
+    const double cpuStart = ProcessCpuSeconds();
+    const double seconds = RunOnce(sites, /*synchronous=*/false, "10", MethodArg(state));
     state.SetIterationTime(seconds);
+    RunCounters(state, sites, ProcessCpuSeconds() - cpuStart);
+    if (tls) state.counters["tls_handshakes"] = sites.Connections();
     const double ideal = static_cast<double>(sites.Requests()) / 10.0 * 0.020;
-    state.counters["requests"] = static_cast<double>(sites.Requests());
-    state.counters["articles"] = static_cast<double>(sites.Articles());
     state.counters["vs_ideal"] = seconds / ideal;
   }
 }
-BENCHMARK(BM_RunIndependent)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunIndependent)
+    ->ArgNames({"method", "tls"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 1000 sites of 5 articles, all at once, every answer 20 ms away. The ideal
+// is latency-bound: one site's requests one after the other, every site side
+// by side. Argument: the access method. The processor time per request
+// includes the fake sites' own, which run in this process.
+void BM_RunManySites(benchmark::State& state) {
+  constexpr int kSites = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites(/*tls=*/false, /*serverThreads=*/2);
+    for (int i = 0; i < kSites; ++i) sites.Add(5, 2 * 1024);
+    for (const auto& fake : sites.fakes) fake->SetAnswerDelay(std::chrono::milliseconds(20));
+    state.ResumeTiming();
+    const double cpuStart = ProcessCpuSeconds();
+    const double seconds = RunOnce(sites, /*synchronous=*/false, "1000", MethodArg(state));
+    state.SetIterationTime(seconds);
+    RunCounters(state, sites, ProcessCpuSeconds() - cpuStart);
+    const double ideal = static_cast<double>(sites.Requests()) / kSites * 0.020;
+    state.counters["vs_ideal"] = seconds / ideal;
+  }
+}
+BENCHMARK(BM_RunManySites)->ArgName("method")->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Lowers the soft limit of open files for the life of the object.
+class ScopedFileLimit {
+ public:
+  explicit ScopedFileLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~ScopedFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  ScopedFileLimit(const ScopedFileLimit&) = delete;
+  ScopedFileLimit& operator=(const ScopedFileLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// 1000 site entries of 2 articles each under an open-file limit of 1024,
+// as `ulimit -n 1024` sets it: every article must go out. The entries share
+// one fake site (in this process, so its ends of the connections count
+// against the limit too), each with its own login, cookies and connection.
+// Arguments: the access method, and 1 for the synchronous mode (else 100
+// sites at once).
+void BM_RunUnderFileLimit(benchmark::State& state) {
+  constexpr int kSites = 1000, kArticles = 2;
+  const bool synchronous = state.range(1) == 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites;
+    sites.Add(0, 0);
+    test::FakeTwcms& fake = *sites.fakes.front();
+    fake.ClearRequests();
+    SiteConfig model = sites.sites.Config(1);
+    sites.sites.Clear();
+    for (int n = 1; n <= kSites; ++n) {
+      const std::string folder = "entry" + std::to_string(n);
+      std::filesystem::create_directories(sites.dir.OsFile(folder));
+      for (int i = 0; i < kArticles; ++i)
+        sites.dir.Write(folder + "/" + Title(i) + ".txt", ChineseBody(1024, static_cast<unsigned>(n * 10 + i)));
+      SiteConfig site = model;
+      site.articleDirectory = sites.dir.GbFile(folder);
+      sites.sites.Append(site);
+    }
+    ScopedFileLimit limit(1024);
+    state.ResumeTiming();
+    const double seconds = RunOnce(sites, synchronous, "100", MethodArg(state));
+    state.SetIterationTime(seconds);
+    state.PauseTiming();
+    const std::size_t articles = fake.Articles().size();
+    state.counters["articles"] = static_cast<double>(articles);
+    if (articles != static_cast<std::size_t>(kSites * kArticles)) state.SkipWithError("not every article went out");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RunUnderFileLimit)
+    ->ArgNames({"method", "synchronous"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LogLines(benchmark::State& state) {
   test::TempProgramDir dir{"pm-bench"};

@@ -25,16 +25,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// A side looks for the other for a while before it sleeps: a post to a
-// nearby site ends within a millisecond, sooner than a sleeping thread wakes.
-constexpr auto kJobSpin = std::chrono::microseconds(300);
-constexpr auto kWaitSpin = std::chrono::milliseconds(2);
 constexpr auto kEventsEvery = std::chrono::milliseconds(5);
-
-void SpinUntil(const std::atomic<bool>& flag, std::chrono::microseconds limit) {
-  const auto end = Steady::now() + limit;
-  while (!flag.load(std::memory_order_acquire) && Steady::now() < end) std::this_thread::yield();
-}
 
 }  // namespace
 
@@ -43,9 +34,8 @@ void PostingThread::Start(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     job_ = std::move(job);
     done_ = false;
-    given_ = true;
   }
-  changed_.notify_all();
+  changed_.notify_one();
 }
 
 void PostingThread::Wait(RunContext* context) {
@@ -57,9 +47,9 @@ void PostingThread::Wait(RunContext* context) {
   };
   // The window's own work (a repaint above all) is done while the job goes
   // on, not when it has ended and the next could start.
-  SpinUntil(done_, std::chrono::microseconds(20));
   if (pump && (!done_ || Steady::now() - lastEvents_ >= kEventsEvery)) processEvents();
-  SpinUntil(done_, kWaitSpin);
+  // Both sides sleep until the other wakes them: a yielding loop would cost
+  // more processor time than the posts themselves.
   std::unique_lock lock(mutex_);
   while (!done_) {
     if (!pump) {
@@ -75,20 +65,18 @@ void PostingThread::Wait(RunContext* context) {
 
 void PostingThread::Loop() {
   for (;;) {
-    SpinUntil(given_, kJobSpin);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return quit_ || job_ != nullptr; });
     if (job_ == nullptr) return;  // asked to quit with nothing left to do
     std::function<void()> job = std::move(job_);
     job_ = nullptr;
-    given_ = false;
     lock.unlock();
     job();
     job = nullptr;  // what the job holds goes before the waiter hears of its end
     lock.lock();
     done_ = true;
     lock.unlock();
-    changed_.notify_all();
+    changed_.notify_one();
   }
 }
 

@@ -38,11 +38,9 @@ class PostingThread {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> job_;
-  // Written under the mutex; atomic so that either side may look before it
-  // sleeps: a job that ends within moments is waited for without a sleep and
-  // a wake-up, which cost more than a nearby site's answer.
+  // Written under the mutex; atomic so that the waiter may look before it
+  // takes the lock.
   std::atomic<bool> done_{true};
-  std::atomic<bool> given_{false};
   std::chrono::steady_clock::time_point lastEvents_;
   bool quit_ = false;
   std::thread thread_;

@@ -363,7 +363,12 @@ FakeTwcms::FakeTwcms(FakeTwcmsOptions options)
   });
   // One request per connection: a stopping server would otherwise wait out
   // the keep-alive time of every connection the client keeps open.
-  server_.server().set_keep_alive_max_count(1);
+  server_.server().set_keep_alive_max_count(options_.keepConnections ? 100 : 1);
+  // As web servers do on kept connections: an answer's header and body
+  // writes would otherwise wait for the client's delayed acknowledgement.
+  server_.server().set_tcp_nodelay(true);
+  if (const int threads = options_.serverThreads; threads > 0)
+    server_.server().new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   server_.server().Get(".*", handler);
   server_.server().Post(".*", handler);
 }
@@ -501,6 +506,11 @@ std::vector<FakeUpload> FakeTwcms::Uploads() const {
   return uploads_;
 }
 
+int FakeTwcms::ConnectionCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(connections_.size());
+}
+
 int FakeTwcms::LoginCount() const {
   std::lock_guard lock(mutex_);
   return logins_;
@@ -583,6 +593,7 @@ void FakeTwcms::Handle(const void* request, void* response) {
   std::unique_lock lock(mutex_);
   StoreLatePosts();
   requests_.push_back(record);
+  connections_.emplace(req.remote_addr, req.remote_port);
   std::optional<FakeFault> fault;
   if (auto it = faults_.find(record.route); it != faults_.end() && it->second.after > 0) {
     --it->second.after;

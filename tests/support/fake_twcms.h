@@ -96,6 +96,13 @@ struct FakeTwcmsOptions {
   // refused ones (from any address: the fake's clients are all 127.0.0.1);
   // 0 never locks.
   int lockAfterFailures = 8;
+  // Keeps connections open as a web server does (up to 100 requests each, 5 s
+  // idle); otherwise every connection carries one request, so a test's server
+  // stops without waiting for idle connections.
+  bool keepConnections = false;
+  // Threads that serve connections (each holds one connection at a time);
+  // 0: the server library's default (one per core).
+  int serverThreads = 0;
 };
 
 // One field of an url-encoded form, in the order the client sent it.
@@ -254,6 +261,7 @@ class FakeTwcms {
   std::vector<FakeArticle> Articles() const;
   std::vector<FakeUpload> Uploads() const;
   int LoginCount() const;       // successful logins
+  int ConnectionCount() const;  // client connections that carried a request (each a TLS handshake on HTTPS)
   int FailedLoginCount() const; // refused login posts (a locked site's answers included)
   int RebuildCount() const;     // answered rebuild requests
   int CacheClearCount() const;  // cache requests that really cleared the caches
@@ -328,6 +336,7 @@ class FakeTwcms {
   std::vector<LatePost> latePosts_;
   int nextUpload_ = 1;
   int logins_ = 0;
+  std::set<std::pair<std::string, int>> connections_;  // client address and port
   int failedLogins_ = 0;
   int rebuilds_ = 0;
   int cacheClears_ = 0;

@@ -85,14 +85,14 @@ class Dispatcher final : public QObject {
 
   // Runs `job` there and waits until it is done.
   void RunAndWait(const std::function<void()>& job) {
-    Pending pending{job};
+    Pending pending{job, false, {}};
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(Item{&pending, {}});
     }
     Wake();
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return pending.done; });
+    pending.ended.wait(lock, [&] { return pending.done; });
   }
 
   // Queues `job` and returns at once.
@@ -114,9 +114,11 @@ class Dispatcher final : public QObject {
   }
 
  private:
+  // A waiting worker's job; only that worker is woken when it has run.
   struct Pending {
     const std::function<void()>& job;
     bool done = false;
+    std::condition_variable ended;
   };
   // Waited-for and posted jobs share one queue, so a worker's calls run in
   // the order it made them.
@@ -142,11 +144,11 @@ class Dispatcher final : public QObject {
       }
       if (pending != nullptr) {
         pending->job();
-        {
-          std::lock_guard lock(mutex_);
-          pending->done = true;
-        }
-        done_.notify_all();
+        // Woken under the lock: the waiter, and with it `pending`, cannot
+        // be gone before the call.
+        std::lock_guard lock(mutex_);
+        pending->done = true;
+        pending->ended.notify_one();
       } else {
         posted();
       }
@@ -154,7 +156,6 @@ class Dispatcher final : public QObject {
   }
 
   std::mutex mutex_;
-  std::condition_variable done_;
   std::deque<Item> queue_;
 
   static Dispatcher* const instance_;
