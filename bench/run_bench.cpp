@@ -311,6 +311,41 @@ void BM_RunSynchronousWithRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_RunSynchronousWithRecord)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// 100 posts whose answers are lost (the site stores each, then drops the
+// connection) on a site that holds 10,000 articles, one of them an older
+// article with the same title and other content for every post: each post
+// is looked up before it counts. requests_per_lost_answer is the article
+// lists and edit pages read per lost answer (the target is at most 3);
+// duplicates must stay 0.
+void BM_ReadBackAfterLostAnswer(benchmark::State& state) {
+  constexpr int kPosts = 100, kHeld = 10000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchSites sites;
+    sites.Add(kPosts, 2 * 1024);
+    test::FakeTwcms& fake = *sites.fakes[0];
+    for (int i = 0; i < kHeld; ++i) {
+      test::FakeArticle held;
+      held.cid = 1;
+      held.title = Title(i);
+      held.content = "<p>" + ChineseBody(200, static_cast<unsigned>(i)) + "</p>";
+      fake.AddArticle(held);
+    }
+    fake.SetFault("article-add-ajax-1", test::FakeFault::StoreThenDrop());
+    fake.ClearRequests();
+    state.ResumeTiming();
+    const double seconds = RunOnce(sites, /*synchronous=*/true, "5");
+    state.SetIterationTime(seconds);
+    int lookups = 0;
+    for (const std::string& route : fake.Routes())
+      lookups += route.rfind("article-index-", 0) == 0 || route.rfind("article-edit-id-", 0) == 0;
+    state.counters["lost_answers"] = static_cast<double>(fake.RequestsTo("article-add-ajax-1").size());
+    state.counters["requests_per_lost_answer"] = static_cast<double>(lookups) / kPosts;
+    state.counters["duplicates"] = static_cast<double>(fake.Articles().size()) - kHeld - kPosts;
+  }
+}
+BENCHMARK(BM_ReadBackAfterLostAnswer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_PlainArticlePosts(benchmark::State& state) {
   for (auto _ : state) {
     const double seconds = PlainPostsOnce();
