@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "run/run_log.h"
@@ -228,8 +229,10 @@ bool PublishRecord::AppendToFile(const Text& path, const Text& text, bool flush)
     if (append()) return true;
   }
   const int error = errno;
-  lastError_ = (folderMade_ ? path : folder_) + ": " +
-               (error != 0 ? Text(std::strerror(error)) : Text(fs::IsDirectory(folder_) ? "not a file" : "not a folder"));
+  // The system's words come in the locale's encoding, UTF-8 on this platform.
+  Text reason = error != 0 ? Text(std::strerror(error)) : Text(fs::IsDirectory(folder_) ? "not a file" : "not a folder");
+  if (IsValidUtf8(reason)) reason = Utf8ToGb(reason);
+  lastError_ = (folderMade_ ? path : folder_) + ": " + reason;
   return false;
 }
 

@@ -175,5 +175,56 @@ TEST_F(PublishRecordTest, NoteOfAPostOnItsWayOutlivesTheRunUntilRecorded) {
   EXPECT_EQ(fourth.MaybeSent(b), Gb("乙文"));
 }
 
+// A refused post's note is withdrawn for this record and later opens; a
+// note written in this run is seen at once, as the next pass needs it.
+TEST_F(PublishRecordTest, WithdrawnNotesStayWithdrawnAndNewNotesAreSeenAtOnce) {
+  const Text a = ContentHash("甲"), b = ContentHash("乙");
+  {
+    PublishRecord run;
+    run.Open(dir_.Path(), Label());
+    ASSERT_TRUE(run.MarkSending(a, Gb("甲文")));
+    EXPECT_EQ(run.MaybeSent(a), Gb("甲文"));
+    ASSERT_TRUE(run.MarkSending(b, Gb("乙文")));
+    ASSERT_TRUE(run.Withdraw(a));
+    EXPECT_EQ(run.MaybeSent(a), "");
+  }
+  PublishRecord next;
+  next.Open(dir_.Path(), Label());
+  EXPECT_EQ(next.MaybeSent(a), "");
+  EXPECT_EQ(next.MaybeSent(b), Gb("乙文"));
+}
+
+// Records written under an entry's former name are read (never written):
+// what went out before the names changed is still held.
+TEST_F(PublishRecordTest, RecordUnderTheFormerNameIsStillRead) {
+  const PublishRecordLine earlier = Line("第一篇", "正文一");
+  const Text pending = ContentHash("乙");
+  {
+    PublishRecord former;
+    former.Open(dir_.Path(), Label());
+    ASSERT_TRUE(former.Append(earlier));
+    ASSERT_TRUE(former.MarkSending(pending, Gb("乙文")));
+  }
+  const Text name = Gb("127.0.0.1:8080 admin http 管理员");
+  PublishRecord record;
+  record.Open(dir_.Path(), name, false, Label());
+  EXPECT_TRUE(record.Holds(earlier.hash));
+  EXPECT_EQ(record.MaybeSent(pending), Gb("乙文"));
+  ASSERT_TRUE(record.Append(Line("第二篇", "正文二")));
+  EXPECT_EQ(ReadPublishRecord(RecordPath()), (std::vector<PublishRecordLine>{earlier}));
+  EXPECT_NE(record.path(), RecordPath());
+}
+
+// A folder that cannot be made fails the note and the line, and says why.
+TEST_F(PublishRecordTest, RecordFolderThatIsAFileFailsWithItsReason) {
+  dir_.Write("发布记录", "not a folder");
+  PublishRecord record;
+  record.Open(dir_.Path(), Label());
+  EXPECT_FALSE(record.MarkSending(ContentHash("甲"), Gb("甲文")));
+  EXPECT_FALSE(record.Append(Line("第一篇", "正文一")));
+  EXPECT_NE(record.LastError().find(PublishRecordFolder(dir_.Path())), std::string::npos) << record.LastError();
+  EXPECT_GT(record.LastError().size(), PublishRecordFolder(dir_.Path()).size() + 2);  // and the system's reason
+}
+
 }  // namespace
 }  // namespace pm

@@ -412,24 +412,40 @@ TEST_F(SiteListTest, EveryFieldSurvivesCloseAndReopen) {
   EXPECT_FALSE(Ui().GetEnabled(W(), Gb("编辑框全局更新数量")));
 }
 
-TEST_F(SiteListTest, SkipPublishedBoxIsKeptAndShownPerSite) {
-  Start();
-  EXPECT_FALSE(Ui().GetChecked(W(), Gb("选择框跳过已发布文章")));  // off by default
-  Ui().SetChecked(W(), Gb("选择框跳过已发布文章"), true);
-  Add("on.com");
-  Ui().SetChecked(W(), Gb("选择框跳过已发布文章"), false);
-  Add("off.com");
-  EXPECT_TRUE(SiteList::Main().Config(1).skipPublished);
-  EXPECT_FALSE(SiteList::Main().Config(2).skipPublished);
-  Restart();
-  EXPECT_EQ(Stored("站点序号_1", "跳过已发布文章"), "真");
-  EXPECT_EQ(Stored("站点序号_2", "跳过已发布文章"), "假");
-  for (int row : {0, 1, 0}) {
-    ClickRow(row);
-    EXPECT_EQ(Ui().GetChecked(W(), Gb("选择框跳过已发布文章")), row == 0) << row;
+// The per-site boxes of the publishing safety, off by default, each kept
+// under its own key and shown again for its site.
+TEST_F(SiteListTest, PublishSafetyBoxesAreKeptAndShownPerSite) {
+  const struct {
+    const char* box;
+    const char* key;
+    bool SiteConfig::*flag;
+  } boxes[] = {
+      {"选择框跳过已发布文章", "跳过已发布文章", &SiteConfig::skipPublished},
+      {"选择框发布后核对", "发布后核对", &SiteConfig::checkAfterPost},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.key);
+    Start();
+    EXPECT_FALSE(Ui().GetChecked(W(), Gb(b.box)));  // off by default
+    Ui().SetChecked(W(), Gb(b.box), true);
+    Add("on.com");
+    Ui().SetChecked(W(), Gb(b.box), false);
+    Add("off.com");
+    EXPECT_TRUE(SiteList::Main().Config(1).*b.flag);
+    EXPECT_FALSE(SiteList::Main().Config(2).*b.flag);
+    Restart();
+    EXPECT_EQ(Stored("站点序号_1", b.key), "真");
+    EXPECT_EQ(Stored("站点序号_2", b.key), "假");
+    for (int row : {0, 1, 0}) {
+      ClickRow(row);
+      EXPECT_EQ(Ui().GetChecked(W(), Gb(b.box)), row == 0) << row;
+    }
+    // A file written before the box existed reads it as off.
+    EXPECT_FALSE(SiteConfig{}.*b.flag);
+    Stop();
+    SiteList::Main().Clear();
+    dir_.Remove("Tovrik·Pressmill.ini");
   }
-  // A file written before the box existed reads it as off.
-  EXPECT_FALSE(SiteConfig{}.skipPublished);
 }
 
 TEST_F(SiteListTest, MissingKeysTakeThePreviousSectionsValues) {
