@@ -568,8 +568,8 @@ TEST_F(HeadlessRunTest, AKilledRunsSummarySaysCrashedAtTheNextStart) {
   EXPECT_TRUE(ReadJson(summaries[0]).value("headless").toBool());
 
   site.ClearFaults();
+  QThread::sleep(1);  // the next run's files get the next second's name; a post under way is stored
   const std::size_t before = site.Articles().size();
-  QThread::sleep(1);  // the next run's files get the next second's name
   const Outcome next = RunProgram({QStringLiteral("--run")});
   EXPECT_EQ(next.exitCode, kExitPublished) << next.err;
   summaries = LogFiles(".json");
@@ -577,7 +577,11 @@ TEST_F(HeadlessRunTest, AKilledRunsSummarySaysCrashedAtTheNextStart) {
   EXPECT_EQ(ReadJson(summaries[0]).value("state").toString(), "crashed");
   const QJsonObject last = ReadJson(summaries[1]);
   EXPECT_EQ(last.value("state").toString(), "finished");
-  EXPECT_EQ(last.value("published").toInt(), static_cast<int>(site.Articles().size() - before));
+  // A post the killed run sent without recording it is found on the site,
+  // not sent again, and counts as published.
+  int found = 0;
+  for (const std::string& line : Lines(next.out)) found += line.find("站点上已有该文章，不再重复发布：") != std::string::npos;
+  EXPECT_EQ(last.value("published").toInt(), static_cast<int>(site.Articles().size() - before) + found);
 }
 
 TEST_F(HeadlessRunTest, PostThatNeverGetsAnAnswerEndsAtTheRequestLimit) {
