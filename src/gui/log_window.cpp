@@ -13,6 +13,7 @@
 #include <array>
 #include <vector>
 
+#include "config/config_store.h"
 #include "gui/window_placement.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/text.h"
@@ -163,6 +164,10 @@ LogWindow::LogWindow(std::function<void()> onLocate, QWidget* parent)
     if (locate) locate();
   });
   ConnectCurrentLine();
+  // Where the operator left it; the first time beside the main window, so
+  // that it covers neither the site list nor the start button.
+  KeepWindowPlace(*this, ConfigStore::Main(),
+                  [](QWidget& w) { PlaceBeside(w, ui::Ui().FindWindow(Gb(ui::names::kMainWindow))); });
   ui::Ui().RegisterWindow(this);
 }
 
@@ -223,14 +228,5 @@ void LogWindow::closeEvent(QCloseEvent* event) {
   HideLogWindow();
 }
 
-void LogWindow::showEvent(QShowEvent* event) {
-  // The first time over the middle of the main window; after that where the
-  // operator left it.
-  if (!placed_) {
-    placed_ = true;
-    PlaceOverMiddleOf(*this, ui::Ui().FindWindow(Gb(ui::names::kMainWindow)));
-  }
-  QWidget::showEvent(event);
-}
 
 }  // namespace pm

@@ -33,7 +33,6 @@ class LogWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void ConnectCurrentLine();
@@ -45,7 +44,6 @@ class LogWindow final : public QWidget {
   std::unique_ptr<Ui::LogWindowForm> form_;
   LogListModel* model_;
   LogFilterModel* filter_;
-  bool placed_ = false;
 };
 
 }  // namespace pm

@@ -11,16 +11,17 @@ namespace pm {
 // The open window called `name`, brought to the front, or a new one from
 // `create()`, shown. A closed window waits hidden for its deletion; one hidden
 // only with its owner is still open.
+// A new window opens where the last one was left (kept in `store`), at first
+// over the middle of the window it was opened from.
 template <class Create>
-QWidget* OpenSingleToolWindow(const Text& name, Create create) {
+QWidget* OpenSingleToolWindow(const Text& name, ConfigStore& store, Create create) {
   QWidget* window = ui::Ui().FindWindow(name);
   if (window != nullptr && !window->isHidden()) {
     ui::Ui().BringToFront(name);
     return window;
   }
   window = create();
-  // Over the middle of the window it was opened from, as that one opens over the main window.
-  PlaceOverMiddleOf(*window, window->parentWidget());
+  KeepWindowPlace(*window, store, [](QWidget& w) { PlaceOverMiddleOf(w, w.parentWidget()); });
   window->show();
   return window;
 }

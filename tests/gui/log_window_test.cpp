@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/config_store.h"
 #include "gui/main_window/main_window.h"
 #include "gui/window_placement.h"
 #include "platform/charset.h"
@@ -189,14 +191,17 @@ TEST_F(RunLogTest, SelectedLinesShowWholeAndCopyAsTheFileHoldsThem) {
   log_->CloseRunLog();
 }
 
-TEST_F(RunLogTest, WindowOpensFirstOverTheMiddleOfTheMainWindowOnTheScreen) {
+TEST_F(RunLogTest, WindowOpensFirstBesideTheMainWindowAndLaterWhereItWasLeft) {
   const QRect screen = main_->screen()->availableGeometry();
-  window_->resize(300, 200);  // fits the offscreen screen
-  main_->setGeometry(screen.left() + 40, screen.top() + 40, 400, 300);
+  window_->resize(500, 300);
+  // Room to the right of the main window: the log covers neither its site
+  // list nor its start button.
+  main_->setGeometry(screen.left(), screen.top(), screen.width() / 2, 300);
   main_->show();
   ShowLogWindow();
   QApplication::processEvents();
-  EXPECT_EQ(window_->frameGeometry().center(), main_->frameGeometry().center());
+  EXPECT_FALSE(window_->frameGeometry().intersects(main_->frameGeometry()));
+  EXPECT_TRUE(screen.contains(window_->frameGeometry()));
 
   // Later it opens where the operator left it.
   HideLogWindow();
@@ -204,6 +209,90 @@ TEST_F(RunLogTest, WindowOpensFirstOverTheMiddleOfTheMainWindowOnTheScreen) {
   ShowLogWindow();
   QApplication::processEvents();
   EXPECT_EQ(window_->pos(), screen.topLeft() + QPoint(5, 7));
+}
+
+TEST(WindowPlacementTest, BesideTheOwnerWhereThereIsRoomElseOverItsRightHalf) {
+  QWidget owner, window;
+  const QRect screen = owner.screen()->availableGeometry();
+  const struct {
+    const char* what;
+    QRect owner;
+    bool covers;
+  } cases[] = {
+      {"room to the right", QRect(screen.topLeft(), QSize(screen.width() / 2, 300)), false},
+      {"room to the left", QRect(screen.topLeft() + QPoint(screen.width() / 2, 0), QSize(screen.width() / 2, 300)),
+       false},
+      {"room below", QRect(screen.topLeft(), QSize(screen.width(), screen.height() / 2)), false},
+      {"no room", screen, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.resize(450, 280);
+    owner.setGeometry(c.owner);
+    PlaceBeside(window, &owner);
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().intersects(owner.frameGeometry()), c.covers);
+    // Where it must cover the owner, it keeps clear of the owner's left side
+    // (the site list) and does not grow past the room.
+    if (c.covers) EXPECT_GE(window.frameGeometry().left(), owner.frameGeometry().center().x() - 1);
+  }
+}
+
+class KeptPlaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(store_.Open(dir_.GbFile("settings.ini"))); }
+  std::string Stored() { return U(store_.ReadRaw(Gb("窗口位置"), Gb("工具窗口"), Gb("<none>"))); }
+  std::unique_ptr<QWidget> NewWindow() {
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(QStringLiteral("工具窗口"));
+    window->resize(300, 200);
+    KeepWindowPlace(*window, store_, [](QWidget& w) { w.move(w.screen()->availableGeometry().topLeft()); });
+    return window;
+  }
+  test::TempProgramDir dir_;
+  ConfigStore store_;
+};
+
+TEST_F(KeptPlaceTest, AWindowReopensWhereAndAsLargeAsItWasLeft) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto window = NewWindow();
+  window->show();
+  QApplication::processEvents();
+  // Left where it was placed: nothing to remember, the file stays as it was.
+  RememberWindowPlaces(store_);
+  EXPECT_EQ(Stored(), "<none>");
+
+  window->move(screen.topLeft() + QPoint(30, 40));
+  window->resize(320, 210);
+  window->hide();
+  RememberWindowPlaces(store_);  // with the other settings, also for a hidden window
+  const QPoint at = screen.topLeft() + QPoint(30, 40);
+  EXPECT_EQ(Stored(), std::to_string(at.x()) + "," + std::to_string(at.y()) + ",320,210");
+  window.reset();
+
+  auto again = NewWindow();
+  again->show();
+  QApplication::processEvents();
+  EXPECT_EQ(again->pos(), at);
+  EXPECT_EQ(again->size(), QSize(320, 210));
+}
+
+TEST_F(KeptPlaceTest, APlaceOffEveryScreenOrUnreadableIsLeftForTheFirstPlacement) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* stored : {"-5000,-5000,300,200", "40,40,nonsense,200", "40,40,20,10"}) {
+    SCOPED_TRACE(stored);
+    store_.WriteRaw(Gb("窗口位置"), Gb("工具窗口"), Gb(stored));
+    auto window = NewWindow();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->pos(), screen.topLeft());
+  }
+  // Larger than the screen: shrunk to it, title bar in view.
+  store_.WriteRaw(Gb("窗口位置"), Gb("工具窗口"), Gb("0,0,90000,90000"));
+  auto window = NewWindow();
+  window->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(screen.contains(window->geometry()));
 }
 
 TEST(WindowPlacementTest, OverTheOwnersMiddleButInsideTheScreen) {

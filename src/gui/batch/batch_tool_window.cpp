@@ -28,8 +28,8 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
       programDir_(programDirectory),
       tools_(sites, programDirectory) {
   form_->setupUi(this);
-  // First shown over the middle of its owner (a window manager may place it elsewhere).
-  PlaceOverMiddleOf(*this, owner);
+  // Where the operator left it, at first over the middle of its owner.
+  KeepWindowPlace(*this, store_, [owner](QWidget& w) { PlaceOverMiddleOf(w, owner); });
   // Kept only for the stored window state.
   form_->编辑框分类列表->hide();
   form_->编辑框站点列表->hide();

@@ -17,6 +17,7 @@
 
 #include "gui/batch/batch_tool_window.h"
 #include "gui/main_window/category_tree_hooks.h"
+#include "gui/window_placement.h"
 #include "gui/scheduler/scheduler_window.h"
 #include "config/config_store.h"
 #include "gui/main_window/site_list_editing.h"
@@ -55,6 +56,8 @@ MainWindow::MainWindow(const Text& programDir, QWidget* parent)
     : QWidget(parent), form_(std::make_unique<Ui::MainWindowForm>()), programDir_(programDir), exit_(DefaultExit) {
   form_->setupUi(this);
   move(50, 50);  // where it was designed; a window manager may place it elsewhere
+  // Later starts open it where and as large as it was left; never larger than the screen.
+  KeepWindowPlace(*this, ConfigStore::Main(), FitOnScreen);
   DrawPictures();
   SetUpAccessibility();
   ConnectOptionRules();

@@ -10,6 +10,7 @@
 #include "config/password_seal.h"
 #include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/site_list_editing.h"
+#include "gui/window_placement.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 
@@ -339,6 +340,7 @@ bool SaveAllSettings() {
   ConfigStore& store = ConfigStore::Main();
   store.BeginUpdate();
   SaveGlobalSettings(store, GlobalSettingsInWindow());
+  RememberWindowPlaces(store);
   TextList leftOut;
   const bool listWritten = SaveSiteList(store, SiteList::Main(), &PasswordSeal::ForUser(), &leftOut);
   const bool written = store.EndUpdate() && listWritten;

@@ -85,8 +85,8 @@ SchedulerOpener::~SchedulerOpener() { delete window_.data(); }
 SchedulerWindow* SchedulerOpener::Open() {
   if (window_.isNull()) {
     window_ = new SchedulerWindow(owner_, dir_, store_, *runs_);
-    // Over the middle of the main window, where a window manager would put a dialog.
-    PlaceOverMiddleOf(*window_, owner_);
+    // Where the operator left it, at first over the middle of the main window.
+    KeepWindowPlace(*window_, store_, [owner = owner_](QWidget& w) { PlaceOverMiddleOf(w, owner); });
   }
   window_->show();
   window_->raise();

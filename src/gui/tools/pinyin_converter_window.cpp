@@ -31,7 +31,7 @@ void PinyinConverterWindow::closeEvent(QCloseEvent* event) {
 }
 
 QWidget* OpenPinyinConverter(QWidget* owner, ConfigStore& store) {
-  return OpenSingleToolWindow(Gb(ui::names::kPinyinWindow), [&] { return new PinyinConverterWindow(owner, store); });
+  return OpenSingleToolWindow(Gb(ui::names::kPinyinWindow), store, [&] { return new PinyinConverterWindow(owner, store); });
 }
 
 }  // namespace pm

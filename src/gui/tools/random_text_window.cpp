@@ -34,7 +34,7 @@ void RandomTextWindow::closeEvent(QCloseEvent* event) {
 }
 
 QWidget* OpenRandomTextGenerator(QWidget* owner, ConfigStore& store) {
-  return OpenSingleToolWindow(Gb(ui::names::kRandomTextWindow), [&] { return new RandomTextWindow(owner, store); });
+  return OpenSingleToolWindow(Gb(ui::names::kRandomTextWindow), store, [&] { return new RandomTextWindow(owner, store); });
 }
 
 }  // namespace pm
