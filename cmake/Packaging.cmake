@@ -22,7 +22,8 @@ pace and on a daily schedule, with batch maintenance over many sites and
 two small text tools.
 
 It runs in its window or without one (--run, --scheduled) on a server,
-from cron or a systemd timer.")
+from cron or a systemd timer; --shard spreads one site list over several
+machines.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -20,7 +20,8 @@ CommandLine Refused(std::string why) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  bool run = false, scheduled = false, check = false, help = false, version = false, dirGiven = false;
+  bool run = false, scheduled = false, check = false, help = false, version = false, dirGiven = false,
+       shardGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--run") {
@@ -49,6 +50,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.dir = std::string(arg.substr(6));
       }
       if (line.dir.empty()) return Refused("--dir needs a directory");
+    } else if (arg == "--shard" || arg.starts_with("--shard=")) {
+      if (shardGiven) return Refused("--shard given twice");
+      shardGiven = true;
+      std::string_view value;
+      if (arg == "--shard") {
+        if (i + 1 == args.size()) return Refused("--shard needs K/N");
+        value = args[++i];
+      } else {
+        value = arg.substr(8);
+      }
+      line.shard = ParseShard(value);
+      if (!line.shard) {
+        return Refused("--shard needs K/N with 0 <= K < N <= " + std::to_string(kMaxShards) + ", not '" +
+                       std::string(value) + "'");
+      }
     } else if (arg.starts_with("-")) {
       return Refused("unknown option '" + std::string(arg) + "'");
     } else {
@@ -61,6 +77,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (check && (run || scheduled)) return Refused("--check excludes --run, --dry-run and --scheduled");
   if (check && line.allowPoweroff) return Refused("--allow-poweroff does not go with --check");
   if (line.findFiles && !run && !check) return Refused("--find-files only goes with --run or --check");
+  if (line.shard && !run && !check) return Refused("--shard only goes with --run, --dry-run or --check");
   if (line.allowPoweroff && !run && !scheduled) {
     return Refused("--allow-poweroff only goes with --run or --scheduled");
   }
@@ -81,7 +98,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText(const std::string& programName) {
   return "Usage: " + programName +
          " [--dir PATH] [--run [--find-files] | --dry-run [--find-files] | --scheduled |\n"
-         "       --check [--find-files]] [--allow-poweroff]\n"
+         "       --check [--find-files]] [--shard K/N] [--allow-poweroff]\n"
          "\n"
          "Without --run or --scheduled the main window opens.\n"
          "\n"
@@ -102,6 +119,11 @@ std::string UsageText(const std::string& programName) {
          "                    site on standard output: position, site, state (正常,\n"
          "                    需注意, 失败), first byte ms, certificate days left, login,\n"
          "                    article files, reasons (- where nothing was measured)\n"
+         "  --shard K/N       with --run, --dry-run or --check: only the ticked sites\n"
+         "                    of shard K (0 to N-1) of N, by a stable hash of the site's\n"
+         "                    domain and admin folder; shards of one program directory\n"
+         "                    may run at once, each with its own log file, the\n"
+         "                    settings only read\n"
          "  --allow-poweroff  carry out \"更新完成自动关机\" after a headless run\n"
          "                    (ignored without this option)\n"
          "  --dir PATH        the program directory (settings, logs, time points);\n"

@@ -5,8 +5,11 @@
 // for the ticked sites without a window and exits; `--scheduled` keeps the
 // scheduler going without a window until a signal stops it. Arguments are
 // the process's own bytes (UTF-8 on Linux); nothing here touches the disk.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "run/site_shard.h"
 
 namespace pm {
 
@@ -21,6 +24,9 @@ struct CommandLine {
   bool dryRun = false;
   // `--allow-poweroff`: a headless run may carry out "更新完成自动关机".
   bool allowPoweroff = false;
+  // `--shard K/N` (or `--shard=K/N`, with --run, --dry-run or --check): only
+  // the ticked sites of shard K of N; absent: every ticked site.
+  std::optional<Shard> shard;
   // `--dir PATH` (or `--dir=PATH`) as given; empty when absent.
   std::string dir;
   // Why the arguments were refused; empty when they were accepted.

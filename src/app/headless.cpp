@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
+#include "run/site_shard.h"
 #include "scheduler/time_points.h"
 
 namespace pm {
@@ -85,7 +87,28 @@ RunHooks HooksFor(const CommandLine& line) {
   return hooks;
 }
 
+// Says which part of the list a shard takes. False when the shard holds
+// none of the ticked sites while others do: nothing for this shard to do,
+// which is no failure (more shards than installations, say).
+bool AnnounceShard(const CommandLine& line, const SiteList& sites) {
+  if (!line.shard) return true;
+  int ticked = 0, taken = 0;
+  for (int p = 1; p <= sites.Count(); ++p) {
+    if (!sites.Config(p).enabled) continue;
+    ++ticked;
+    if (InShard(sites.Config(p), *line.shard)) ++taken;
+  }
+  Notice("shard " + std::to_string(line.shard->index) + "/" + std::to_string(line.shard->count) + ": " +
+         std::to_string(taken) + " of " + std::to_string(ticked) + " ticked site(s)");
+  return taken > 0 || ticked == 0;
+}
+
 int RunOnce(const CommandLine& line, RunController& controller) {
+  if (!AnnounceShard(line, SiteList::Main())) return kExitPublished;
+  if (line.shard) {
+    controller.SetSiteFilter([shard = *line.shard](const SiteConfig& site) { return InShard(site, shard); });
+    controller.log().SetFileNameSuffix(ShardFileSuffix(*line.shard));
+  }
   bool stopBeforeStart = false;
   StopSignals stops(
       [&](int) {
@@ -135,16 +158,19 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
   return kExitPublished;
 }
 
-// The sites a check looks at: the ticked ones, as a run takes them.
-std::vector<SiteCheckJob> CheckJobs(const SiteList& sites) {
+// The sites a check looks at: the ticked ones (of the shard), as a run takes them.
+std::vector<SiteCheckJob> CheckJobs(const SiteList& sites, const std::optional<Shard>& shard) {
   std::vector<SiteCheckJob> jobs;
-  for (int p = 1; p <= sites.Count(); ++p)
-    if (sites.Config(p).enabled) jobs.push_back({p, sites.Config(p)});
+  for (int p = 1; p <= sites.Count(); ++p) {
+    const SiteConfig& site = sites.Config(p);
+    if (site.enabled && (!shard || InShard(site, *shard))) jobs.push_back({p, site});
+  }
   return jobs;
 }
 
 int RunCheck(const CommandLine& line, const Text& programDir) {
-  const std::vector<SiteCheckJob> jobs = CheckJobs(SiteList::Main());
+  if (!AnnounceShard(line, SiteList::Main())) return kExitPublished;
+  const std::vector<SiteCheckJob> jobs = CheckJobs(SiteList::Main(), line.shard);
   if (jobs.empty()) {
     Notice("no site is ticked: nothing to check");
     return kExitNothingPrepared;
@@ -199,7 +225,8 @@ RunTally TallyOfLastRun(const SiteList& sites) {
   RunTally tally;
   for (int p = 1; p <= sites.Count(); ++p) {
     const SiteRecord& record = sites.At(p);
-    if (!record.config.enabled) continue;
+    // The run's own copy: a shard's run leaves the other shards' sites out.
+    if (!(record.run != nullptr ? record.run->site.enabled : record.config.enabled)) continue;
     ++tally.sitesTicked;
     const SiteRun* run = record.run.get();
     if (run == nullptr || run->fileCount == 0) continue;
@@ -229,7 +256,15 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
   std::signal(SIGPIPE, SIG_IGN);
   HeadlessSetup setup(line.allowPoweroff ? std::move(powerOff) : std::function<bool()>{});
   const Text configPath = MainConfigPath(programDir);
-  if (!ConfigStore::Main().Open(configPath)) {
+  // Shards of one program directory run at once: each only reads the settings.
+  if (line.shard) {
+    if (!ConfigStore::Main().OpenReadOnly(configPath)) {
+      Notice("cannot read the settings file " + GbToUtf8(configPath) +
+             ": it cannot be read, or a copy of the program that writes it (the window, or a run without "
+             "--shard) holds it");
+      return kExitBadStart;
+    }
+  } else if (!ConfigStore::Main().Open(configPath)) {
     Notice("cannot use the settings file " + GbToUtf8(configPath) +
            ": it cannot be read or written, or another copy of the program holds it");
     return kExitBadStart;

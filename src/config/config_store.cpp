@@ -170,15 +170,7 @@ ConfigStore& ConfigStore::Main() {
   return store;
 }
 
-bool ConfigStore::Open(const Text& path) {
-  Close();
-  path_ = WithSlashes(path);
-  pathUtf8_ = OsPath(path_);
-  const Text folder = FolderOf(path_);
-  directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
-  if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
-
-  // Lock first, then read: nothing can change the file between the two.
+bool ConfigStore::Lock(int operation) {
   lockPathUtf8_ = pathUtf8_ + ".lock";
   for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
     int fd = ::open(lockPathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -186,7 +178,7 @@ bool ConfigStore::Open(const Text& path) {
       lastError_ = Text(std::strerror(errno));
       break;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, operation | LOCK_NB) != 0) {
       heldElsewhere_ = errno == EWOULDBLOCK;
       lastError_ = heldElsewhere_ ? Gb("配置文件正被另一个 Tovrik·Pressmill 使用") : Text(std::strerror(errno));
       ::close(fd);
@@ -203,6 +195,46 @@ bool ConfigStore::Open(const Text& path) {
       ::close(fd);
     }
   }
+  return lockFd_ >= 0;
+}
+
+bool ConfigStore::OpenReadOnly(const Text& path) {
+  Close();
+  path_ = WithSlashes(path);
+  pathUtf8_ = OsPath(path_);
+  const Text folder = FolderOf(path_);
+  directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
+  if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
+  const bool locked = Lock(LOCK_SH);
+  std::string bytes;
+  errno = 0;
+  const fs::ReadStatus read = fs::ReadFileStatus(path_, bytes);
+  if (read == fs::ReadStatus::Failed) {
+    unreadable_ = true;
+    lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
+  }
+  Parse(bytes);
+  if (!locked || read == fs::ReadStatus::Failed) {
+    if (lockFd_ >= 0) {
+      if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) ::unlink(lockPathUtf8_.c_str());
+      ::close(lockFd_);
+      lockFd_ = -1;
+    }
+    return false;
+  }
+  return true;
+}
+
+bool ConfigStore::Open(const Text& path) {
+  Close();
+  path_ = WithSlashes(path);
+  pathUtf8_ = OsPath(path_);
+  const Text folder = FolderOf(path_);
+  directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
+  if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
+
+  // Lock first, then read: nothing can change the file between the two.
+  Lock(LOCK_EX);
 
   std::string bytes;
   errno = 0;
@@ -248,8 +280,9 @@ void ConfigStore::Close() {
   }
   if (lockFd_ >= 0) {
     // Removed while still held, so a newcomer either waits on this file or
-    // creates a fresh one; see the inode check in Open.
-    ::unlink(lockPathUtf8_.c_str());
+    // creates a fresh one; see the inode check in Lock. A reader removes it
+    // only when no other reader holds it (it can then take it exclusively).
+    if (writable_ || ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) ::unlink(lockPathUtf8_.c_str());
     ::close(lockFd_);
     lockFd_ = -1;
   }

@@ -19,7 +19,8 @@
 // returns.
 //
 // Exclusion: while bound, the store holds an exclusive flock on the lock file
-// path + ".lock" (removed again on Close). A second instance of the program
+// path + ".lock" (removed again on Close by the last holder); a read-only
+// store holds a shared one. A second instance of the program
 // cannot take it: its Open returns false and its writes reach only its own
 // memory, so it never clobbers the file. The lock is advisory: it keeps out
 // programs that take the same lock (another instance of this one), not an
@@ -73,6 +74,13 @@ class ConfigStore {
   // when the file cannot be read, created or locked; the text read so far is
   // kept and writes then reach only the memory.
   bool Open(const Text& path);
+  // Binds to `path` for reading only, beside other readers: reads the whole
+  // file (missing: empty) under a shared lock on the same lock file, so any
+  // number of read-only stores (shards of one run) hold it at once while a
+  // writing store (Open) can take it from none of them, nor they from it.
+  // Writes then reach only the memory. False when the file cannot be read
+  // or a writing store holds it.
+  bool OpenReadOnly(const Text& path);
   // Releases the file and the lock and empties the text (the destructor does
   // the same). An open batch is ended first.
   void Close();
@@ -194,6 +202,8 @@ class ConfigStore {
   bool writable_ = false;
   bool dirty_ = false;  // memory ahead of the file
   int batchDepth_ = 0;
+  // Takes the lock file with `operation` (LOCK_EX or LOCK_SH); false when held.
+  bool Lock(int operation);
   int lockFd_ = -1;
   std::string lockPathUtf8_;
   std::uint64_t fileWrites_ = 0;

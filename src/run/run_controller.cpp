@@ -137,6 +137,7 @@ void RunController::StartSites(bool synchronous) {
   for (SiteRecord& record : sites) {
     auto run = std::make_shared<SiteRun>();
     run->site = record.config;
+    if (run->site.enabled && siteFilter_ && !siteFilter_(run->site)) run->site.enabled = false;
     record.run = run;
     context_.runs.push_back(run);
     labels.push_back(SiteLabel(record.config));

@@ -55,6 +55,10 @@ class RunController {
   void SetListingMethod(ListingMethod method);
   ListingMethod listingMethod() const { return listing_; }
 
+  // Runs take part only the ticked sites `takes` accepts (a shard's); the
+  // others stay out as unticked ones do, the settings unchanged. Empty: all.
+  void SetSiteFilter(std::function<bool(const SiteConfig&)> takes) { siteFilter_ = std::move(takes); }
+
   // While a run is under way: asks it to stop ("正在停止中..") and returns at
   // once. Otherwise runs a whole run and returns when it has ended.
   void StartOrStopRun(bool scheduled = false);
@@ -104,6 +108,7 @@ class RunController {
   RunLog log_;
   RunContext context_;
   ListingMethod listing_ = ListingMethod::FindFile;
+  std::function<bool(const SiteConfig&)> siteFilter_;
   RunPhase phase_ = RunPhase::Idle;
   std::vector<std::function<void(RunPhase)>> phaseListeners_;
   bool skipCompletion_ = false;

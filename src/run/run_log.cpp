@@ -94,8 +94,8 @@ void RunLog::OpenRunLog(const LocalTime& start) {
   static const Text kFolder = Gb("日志");
   static const Text kCaption = Gb("点击定位日志文件：");
   const Text folder = fs::JoinPath(programDir_, kFolder);
-  const Text name = FormatTimestamp(0, "-", start) + ".txt";
   std::lock_guard hold(lock_);
+  const Text name = FormatTimestamp(0, "-", start) + fileNameSuffix_ + ".txt";
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   path_ = fs::JoinPath(folder, name);
@@ -108,6 +108,11 @@ void RunLog::OpenRunLog(const LocalTime& start) {
     ui::Ui().SetText(LogWindow(), LocateButton(), caption);
     ui::Ui().ClearListRows(LogWindow(), ListControl());
   });
+}
+
+void RunLog::SetFileNameSuffix(Text suffix) {
+  std::lock_guard hold(lock_);
+  fileNameSuffix_ = std::move(suffix);
 }
 
 void RunLog::OpenWithoutFile() {

@@ -37,6 +37,9 @@ class RunLog final : public RunLogSink {
   // cannot be made leaves the lines going to the list only.
   void OpenRunLog(const LocalTime& start);
   void OpenRunLog() { OpenRunLog(LocalNow()); }
+  // Added after the start time in the log file's name (a shard's
+  // "-shard-K-of-N", so shards started in the same second keep their own files).
+  void SetFileNameSuffix(Text suffix);
   // For a run that leaves nothing on disk (a preview): the list is cleared and
   // the lines go to it alone.
   void OpenWithoutFile();
@@ -68,6 +71,7 @@ class RunLog final : public RunLogSink {
   mutable std::mutex lock_;
   TextList labels_;
   Text path_;
+  Text fileNameSuffix_;
   std::FILE* file_ = nullptr;
   std::function<void(const Text&)> echo_;
 };

@@ -52,6 +52,35 @@ TEST(CommandLineTest, DryRunIsARunThatPreviews) {
   EXPECT_EQ(ParseCommandLine({"--dry-run", "--scheduled"}).error, "--dry-run and --scheduled exclude each other");
 }
 
+TEST(CommandLineTest, ShardGoesWithRunPreviewAndCheck) {
+  struct Case {
+    Args args;
+    LaunchMode mode;
+    Shard shard;
+  };
+  const Case cases[] = {
+      {{"--run", "--shard", "0/1"}, LaunchMode::Run, {0, 1}},
+      {{"--shard=3/4", "--dry-run"}, LaunchMode::Run, {3, 4}},
+      {{"--check", "--shard", "9999/10000"}, LaunchMode::Check, {9999, 10000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = ParseCommandLine(c.args);
+    ASSERT_EQ(line.error, "");
+    EXPECT_EQ(line.mode, c.mode);
+    ASSERT_TRUE(line.shard.has_value());
+    EXPECT_EQ(*line.shard, c.shard);
+  }
+  EXPECT_FALSE(ParseCommandLine({"--run"}).shard.has_value());
+  const char* const malformed[] = {"4/4", "1/0", "-1/4", "+1/4", "a/2", "1/", "/2", "1 /2", "1/2/3", "12", "0/10001", ""};
+  for (const char* value : malformed) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(ParseCommandLine({"--run", "--shard", value}).error,
+              std::string("--shard needs K/N with 0 <= K < N <= 10000, not '") + value + "'");
+    EXPECT_FALSE(ParseShard(value).has_value());
+  }
+}
+
 TEST(CommandLineTest, RefusedFormsSayWhy) {
   struct Case {
     Args args;
@@ -73,6 +102,10 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
       {{"--dir="}, "--dir needs a directory"},
       {{"--dir", ""}, "--dir needs a directory"},
       {{"--dir", "a", "--dir=b"}, "--dir given twice"},
+      {{"--shard", "0/2"}, "--shard only goes with --run, --dry-run or --check"},
+      {{"--scheduled", "--shard", "0/2"}, "--shard only goes with --run, --dry-run or --check"},
+      {{"--run", "--shard"}, "--shard needs K/N"},
+      {{"--run", "--shard=0/2", "--shard", "1/2"}, "--shard given twice"},
       // A refused argument is refused even beside --help.
       {{"--help", "--bogus"}, "unknown option '--bogus'"},
   };
@@ -85,7 +118,7 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
 TEST(CommandLineTest, HelpNamesEveryOptionAndVersionTheProgram) {
   const std::string usage = UsageText("pressmill");
   for (const char* option :
-       {"--run", "--find-files", "--scheduled", "--allow-poweroff", "--dir PATH", "--help", "--version"}) {
+       {"--run", "--find-files", "--scheduled", "--allow-poweroff", "--shard K/N", "--dir PATH", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(usage.rfind("Usage: pressmill ", 0), 0u);

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
+#include "run/site_shard.h"
 #include "support/fake_twcms.h"
 #include "support/program_fixture.h"
 #include "support/scripted_interactions.h"
@@ -162,15 +164,7 @@ class HeadlessRunTest : public test::ProgramFixture {
   Outcome RunProgram(QStringList args, const std::function<bool()>& ready = {},
                      const std::function<void(QProcess&)>& act = {}) {
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    program.setProcessEnvironment(env);
-    args << QStringLiteral("--dir") << QString::fromStdString(dir_.Path());
-    program.start(QStringLiteral(PRESSMILL_EXECUTABLE), args);
-    EXPECT_TRUE(program.waitForStarted(10000));
+    StartProgram(program, args);
     Outcome outcome;
     bool acted = !ready;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -191,6 +185,19 @@ class HeadlessRunTest : public test::ProgramFixture {
     outcome.err = program.readAllStandardError().toStdString();
     outcome.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     return outcome;
+  }
+
+  // Starts the program on the program directory, as a server starts it.
+  void StartProgram(QProcess& program, QStringList args) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program.setProcessEnvironment(env);
+    args << QStringLiteral("--dir") << QString::fromStdString(dir_.Path());
+    program.start(QStringLiteral(PRESSMILL_EXECUTABLE), args);
+    EXPECT_TRUE(program.waitForStarted(10000));
   }
 
   // The log files (or with ".json" the run summaries) of the program
@@ -322,6 +329,67 @@ TEST_F(HeadlessRunTest, CheckPrintsALinePerTickedSiteAndTellsByItsExitStatus) {
     EXPECT_EQ(loginPosts(unticked), 0);
     EXPECT_EQ(good.Articles().size() + other.Articles().size(), articles);  // nothing posted
   }
+}
+
+// Two shards of one program directory at once: each publishes its own
+// sites only (its log names no other), together they publish every site
+// once, each keeps its own log file, and the settings are only read.
+TEST_F(HeadlessRunTest, TwoShardsAtOnceShareTheSitesWithoutOverlap) {
+  // Sites on fakes of their own; which shard takes one follows from its
+  // port, so sites are added until each shard has some.
+  std::vector<std::unique_ptr<FakeTwcms>> fakes;
+  std::vector<SiteSpec> specs;
+  std::set<std::string> expected[2];
+  while (fakes.size() < 4 || expected[0].empty() || expected[1].empty()) {
+    const std::string prefix = "s" + std::to_string(fakes.size()) + "_";
+    fakes.push_back(std::make_unique<FakeTwcms>(Named(prefix.c_str())));
+    fakes.back()->AddCategory("新闻");
+    fakes.back()->Start();
+    SiteConfig probe;
+    probe.domain = fakes.back()->Domain();
+    expected[InShard(probe, {1, 2}) ? 1 : 0].insert(fakes.back()->Domain() + "(admin)");
+    specs.push_back({fakes.back().get(), 2});
+  }
+  Prepare(specs, /*synchronous=*/false);
+  const std::string settings = dir_.Read("Tovrik·Pressmill.ini");
+
+  QProcess shards[2];
+  for (int k = 0; k < 2; ++k) StartProgram(shards[k], {QStringLiteral("--run"), QStringLiteral("--shard"), QStringLiteral("%1/2").arg(k)});
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(shards[k].waitForFinished(90000));
+    const std::string out = shards[k].readAllStandardOutput().toStdString();
+    const std::string err = shards[k].readAllStandardError().toStdString();
+    EXPECT_EQ(shards[k].exitCode(), kExitPublished) << out << err;
+    EXPECT_NE(err.find("shard " + std::to_string(k) + "/2: " + std::to_string(expected[k].size()) + " of " +
+                       std::to_string(specs.size()) + " ticked site(s)"),
+              std::string::npos)
+        << err;
+    std::set<std::string> logged;
+    for (const std::string& line : Lines(out)) {
+      const std::size_t tab = line.find('\t');
+      const std::string label = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+      if (tab != std::string::npos && label != "全局" && !label.empty()) logged.insert(label);
+    }
+    EXPECT_EQ(logged, expected[k]) << out;
+  }
+  for (const auto& fake : fakes) EXPECT_EQ(fake->Articles().size(), 2u) << fake->Domain();
+
+  // A log and a summary each, named with the shard.
+  std::vector<std::string> names;
+  for (const char* ending : {".txt", ".json"})
+    for (const std::string& path : LogFiles(ending)) names.push_back(std::filesystem::path(path).filename().string());
+  ASSERT_EQ(names.size(), 4u) << testing::PrintToString(names);
+  for (int k = 0; k < 2; ++k) {
+    for (const char* ending : {".txt", ".json"}) {
+      const std::string suffix = "-shard-" + std::to_string(k) + "-of-2" + ending;
+      EXPECT_EQ(std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.ends_with(suffix); }),
+                1)
+          << suffix;
+    }
+  }
+  EXPECT_EQ(dir_.Read("Tovrik·Pressmill.ini"), settings);
+  EXPECT_FALSE(std::filesystem::exists(dir_.OsFile("Tovrik·Pressmill.ini.lock")));
 }
 
 TEST_F(HeadlessRunTest, DryRunShowsEachArticleOnStandardOutputAndChangesNothing) {

@@ -636,6 +636,37 @@ TEST_F(ConfigStoreTest, SecondInstanceCannotClobberTheFile) {
   EXPECT_TRUE(third.Open(GbPath()));
 }
 
+// Shards of one run read the settings side by side; the window (a writer)
+// and they keep each other out, and the last one out removes the lock file.
+TEST_F(ConfigStoreTest, ReadOnlyStoresShareTheFileAndKeepWritersOut) {
+  {
+    ConfigStore writer;
+    OpenStore(writer);
+    Put(writer, "a", "k", "1");
+    ConfigStore reader;
+    EXPECT_FALSE(reader.OpenReadOnly(GbPath()));  // a writer holds it
+  }
+  ConfigStore first, second;
+  ASSERT_TRUE(first.OpenReadOnly(GbPath()));
+  ASSERT_TRUE(second.OpenReadOnly(GbPath()));
+  EXPECT_EQ(second.Contents(), "[a]\r\nk=1");
+  EXPECT_FALSE(second.Writable());
+  EXPECT_EQ(second.WriteRaw("a", "k", "2"), kConfigFailed);
+  EXPECT_EQ(FileBytes(), "[a]\r\nk=1");
+  ConfigStore writer;
+  EXPECT_FALSE(writer.Open(GbPath()));
+  EXPECT_EQ(FileBytes(), "[a]\r\nk=1");
+
+  first.Close();
+  EXPECT_TRUE(test::OsFileExists(OsPath() + ".lock"));  // the second still holds it
+  EXPECT_FALSE(writer.Open(GbPath()));
+  second.Close();
+  EXPECT_FALSE(test::OsFileExists(OsPath() + ".lock"));
+  EXPECT_TRUE(writer.Open(GbPath()));
+  Put(writer, "a", "k", "3");
+  EXPECT_EQ(FileBytes(), "[a]\r\nk=3");
+}
+
 TEST_F(ConfigStoreTest, ManySectionsRoundTrip) {
   {
     ConfigStore store;
