@@ -25,6 +25,8 @@ Answer HeadlessInteractions::MessageBox(const Text& text, const Text& title, But
     case Buttons::Ok: return Answer::Ok;
     case Buttons::OkCancel: return Answer::Cancel;
     case Buttons::YesNo: return Answer::No;
+    case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
+    case Buttons::YesNoCancel: return Answer::Cancel;
   }
   return Answer::Cancel;
 }

@@ -1,6 +1,7 @@
 #include "batch/batch_tools.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "batch/site_import_line.h"
@@ -54,6 +55,33 @@ void ShowTextList(const Text& title, const Text& text) {
 Text LoginFailedLine(const AdminSession& session) {
   if (IsSealedPasswordText(session.password)) return Gb(" 登录失败：") + SealedPasswordMessage() + "\r\n";
   return Gb(" 登录失败\r\n");
+}
+
+// A range box's id: ASCII or full-width digits, blanks around them, nothing
+// else (no sign, separator or exponent); nullopt otherwise.
+std::optional<std::int64_t> PlainId(const Text& text) {
+  std::size_t i = 0, end = text.size();
+  while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  std::int64_t value = 0;
+  int digits = 0;
+  while (i < end) {
+    int digit = -1;
+    if (text[i] >= '0' && text[i] <= '9') {
+      digit = text[i] - '0';
+      i += 1;
+    } else if (i + 1 < end && static_cast<unsigned char>(text[i]) == 0xA3 &&
+               static_cast<unsigned char>(text[i + 1]) >= 0xB0 && static_cast<unsigned char>(text[i + 1]) <= 0xB9) {
+      digit = static_cast<unsigned char>(text[i + 1]) - 0xB0;  // full-width ０..９ in GB18030
+      i += 2;
+    } else {
+      return std::nullopt;
+    }
+    if (++digits > 15) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
 }
 
 const Text& Stopping() {
@@ -113,13 +141,40 @@ void BatchTools::ForEachSiteInScope(BatchScope scope, const std::function<void(i
 void BatchTools::RunDeletion(const Deletion& kind) {
   const Text button = Gb(kind.button);
   if (!StartOrStop(button, kind.idleCaption, Stopping())) return;
-  const Text question = Gb("确定要删除 ID 从 ") + Get(kind.startBox) + Gb(" 到 ") + Get(kind.endBox) + kind.questionEnd;
-  if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
+  // Only plain whole numbers: "1,000" or "1e3" must not quietly become 1.
+  const std::optional<std::int64_t> from = PlainId(Get(kind.startBox)), to = PlainId(Get(kind.endBox));
+  if (!from || !to) {
+    ui::Ui().MessageBox(Gb("起始ID和终止ID只能填写整数（例如 1000），不能含逗号、小数点、空格以外的其他字符。当前为：") +
+                            Get(kind.startBox) + Gb(" 到 ") + Get(kind.endBox) + Gb("\r\n\r\n没有删除任何内容。"),
+                        Text(), ui::Buttons::Ok, true);
+    return;
+  }
+  const std::int64_t first = *from, last = *to;
+  const BatchScope scope = Scope();
+  TextList labels;
+  for (int row = 0; row < host_.SiteCount(); ++row) {
+    const bool inScope = scope == BatchScope::Selected ? row == host_.SelectedRow()
+                         : scope == BatchScope::Ticked ? host_.SiteTicked(row)
+                                                       : true;
+    if (inScope) labels.push_back(SiteLabel(host_.Site(row + 1)));
+  }
+  Text sites;
+  if (labels.empty()) {
+    sites = Gb("（没有要处理的网站）");
+  } else if (labels.size() > 10) {
+    sites = Num(static_cast<std::int64_t>(labels.size())) + Gb(" 个网站");
+  } else {
+    for (const Text& label : labels) sites += (sites.empty() ? Text() : Gb("、")) + label;
+  }
+  const Text question = Gb("确定要删除 ID 从 ") + Num(first) + Gb(" 到 ") + Num(last) + kind.questionEnd +
+                        Gb("\r\n\r\n共 ") + Num((first < last ? last - first : first - last) + 1) +
+                        Gb(" 个 ID，网站：") + sites;
+  if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancelDefaultCancel) != ui::Answer::Ok) return;
 
   stop_.Clear();
   SetBusy(true);
   Text result;
-  ForEachSiteInScope(Scope(), [&](int) {
+  ForEachSiteInScope(scope, [&](int) {
     std::int64_t successes = 0, failures = 0;
     AdminSession session = host_.SessionFromSiteForm();
     ui::Ui().SetText(Window(), button, session.domain + kind.loggingIn);
@@ -127,9 +182,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
       result += session.domain + LoginFailedLine(session);
       return;
     }
-    // Read again: the operator may have changed the range meanwhile.
-    const std::int64_t first = IntegerOf(Get(kind.startBox));
-    const std::int64_t last = IntegerOf(Get(kind.endBox));
+    // The numbers the operator confirmed, whatever the boxes say meanwhile.
     const std::int64_t step = first < last ? 1 : -1;
     for (std::int64_t id = first; !stop_.IsSet(); id += step) {
       if (kind.remove(session, id)) {

@@ -15,6 +15,8 @@ class SilentInteractions final : public Interactions {
       case Buttons::Ok: return Answer::Ok;
       case Buttons::OkCancel: return Answer::Cancel;
       case Buttons::YesNo: return Answer::No;
+      case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
+      case Buttons::YesNoCancel: return Answer::Cancel;
     }
     return Answer::Cancel;
   }

@@ -75,7 +75,9 @@ struct TreeStyle {
   bool operator==(const TreeStyle&) const = default;
 };
 
-enum class Buttons { Ok, OkCancel, YesNo };
+// OkCancelDefaultCancel: Enter answers Cancel (for questions whose Ok cannot
+// be undone). YesNoCancel: three ways, Escape answers Cancel.
+enum class Buttons { Ok, OkCancel, YesNo, OkCancelDefaultCancel, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 enum class TrayEvent { LeftButtonUp, RightButtonUp, DoubleClick };
 

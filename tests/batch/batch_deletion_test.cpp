@@ -31,7 +31,10 @@ TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
   window_.Set("编辑框终止ID", "7");
   tools_.DeleteArticles();
 
-  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 10 到 7 的文章吗？");
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 10 到 7 的文章吗？\r\n\r\n共 4 个 ID，网站：" +
+                                                   Domain(0) + "(admin)、" + Domain(1) + "(admin)、" + Domain(2) +
+                                                   "(admin)");
+  EXPECT_EQ(dialogs_->CallsOf("MessageBox").back().buttons, ui::Buttons::OkCancelDefaultCancel);
   for (int i : {0, 2}) {
     SCOPED_TRACE(i);
     EXPECT_EQ(DeletedIds(Fake(i), "article-del-ajax-1", "id"), (std::vector<std::string>{"10", "9", "8", "7"}));
@@ -65,7 +68,8 @@ TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
   sites_.ShowSite(0);  // the operator's choice, already in the form
   sites_.shown.clear();
   tools_.DeleteCategories();
-  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 5 到 5 的分类吗？");
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 5 到 5 的分类吗？\r\n\r\n共 1 个 ID，网站：" +
+                                                   Domain(0) + "(admin)");
   EXPECT_EQ(DeletedIds(Fake(0), "category-get_category_json-ajax-1", "cid"), (std::vector<std::string>{"5"}));
   EXPECT_TRUE(Fake(0).RequestsTo("category-del-ajax-1").empty());
   ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
@@ -86,6 +90,38 @@ TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
   tools_.DeleteCategories();
   EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 删除成功 1；失败 0\r\n");
   EXPECT_TRUE(Fake(0).Categories().empty());
+}
+
+// The range boxes take plain whole numbers only; anything else is refused
+// before any question or request, and the question names what will be used.
+TEST_F(DeletionTest, OnlyPlainIntegersAreUsedAndTheQuestionNamesThem) {
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* shown;  // the numbers in the question; nullptr: refused
+  };
+  const Case cases[] = {
+      {"1,000", "1005", nullptr}, {"1e3", "1005", nullptr}, {"-5", "3", nullptr},  {"1.5", "3", nullptr},
+      {"", "3", nullptr},         {"abc", "3", nullptr},    {"１０００", "1002", "从 1000 到 1002"},
+      {" 7 ", "9", "从 7 到 9"},
+  };
+  window_.Choose("单选框全部");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    dialogs_->ClearCalls();
+    window_.Set("编辑框起始ID", c.start);
+    window_.Set("编辑框终止ID", c.end);
+    dialogs_->QueueAnswer(ui::Answer::Cancel);
+    tools_.DeleteArticles();
+    const std::string asked = GbToUtf8(dialogs_->LastMessage());
+    if (c.shown == nullptr) {
+      EXPECT_TRUE(asked.starts_with("起始ID和终止ID只能填写整数")) << asked;
+    } else {
+      EXPECT_NE(asked.find(c.shown), std::string::npos) << asked;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Fake(i).RequestsTo("article-del-ajax-1").empty());
+    EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
+  }
 }
 
 TEST_F(DeletionTest, ScopesChooseTheSites) {

@@ -115,7 +115,7 @@ Answer ScriptedInteractions::MessageBox(const Text& text, const Text& title, But
   }
   // Called without the lock, so the handler may queue answers or query records.
   if (handler) return handler(call);
-  return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+  return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
 }
 
 namespace {

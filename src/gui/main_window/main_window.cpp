@@ -128,7 +128,10 @@ void MainWindow::ConnectSiteList() {
   QListWidget* list = form_->列表框;
   // Only what the operator does reaches the handlers; the program's own row
   // changes say so with SiteRowsChangedInCode.
-  connect(list, &QListWidget::currentRowChanged, this, [] {
+  // On the selection, not on the current row: a mouse press makes the row
+  // current before it selects it, and the handler must see the clicked row
+  // as the selected one (by keyboard both change together).
+  connect(list, &QListWidget::itemSelectionChanged, this, [] {
     if (!SiteRowsChangingInCode()) OnSiteSelected();
   });
   connect(list, &QListWidget::itemChanged, this, [list](QListWidgetItem* item) {

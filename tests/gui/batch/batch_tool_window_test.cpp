@@ -127,8 +127,8 @@ TEST_F(BatchToolWindowTest, ButtonsStartTheirOperations) {
   Click("按钮批量读取");
   const TextList asked = scripted_->Messages();
   ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(GbToUtf8(asked[0]), "确定要删除 ID 从 1 到 500 的文章吗？");
-  EXPECT_EQ(GbToUtf8(asked[1]), "确定要删除 ID 从 1 到 500 的分类吗？");
+  EXPECT_TRUE(GbToUtf8(asked[0]).starts_with("确定要删除 ID 从 1 到 500 的文章吗？\r\n\r\n共 500 个 ID")) << GbToUtf8(asked[0]);
+  EXPECT_TRUE(GbToUtf8(asked[1]).starts_with("确定要删除 ID 从 1 到 500 的分类吗？\r\n\r\n共 500 个 ID")) << GbToUtf8(asked[1]);
   EXPECT_EQ(GbToUtf8(asked[2]), "确定要读取当前网站的分类列表？");
 
   AnswerTextList(*scripted_, std::nullopt);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "gui/main_window/main_window.h"
@@ -97,7 +98,18 @@ class SiteListTest : public test::ProgramFixture {
     QListWidgetItem* item = window_->findChild<QListWidget*>(QStringLiteral("列表框"))->item(row);
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   }
-  void ClickRow(int row) { window_->findChild<QListWidget*>(QStringLiteral("列表框"))->setCurrentRow(row); }
+  // The operator's mouse click on a row: press and release on the list's
+  // viewport, where the row is drawn (the row becomes current on the press,
+  // selected after it).
+  void ClickRow(int row) {
+    auto* list = window_->findChild<QListWidget*>(QStringLiteral("列表框"));
+    if (!window_->isVisible()) {
+      window_->show();
+      QApplication::processEvents();
+    }
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  }
 
   // The raw value of a key in the file.
   std::string Stored(const char* section, const char* key) {
@@ -245,6 +257,30 @@ TEST_F(SiteListTest, OperationsWithoutASelectedRowSaySo) {
   DeleteSite();  // the only site: none selected, the form keeps it
   EXPECT_EQ(Ui().SelectedRow(W(), L()), -1);
   EXPECT_EQ(Ui().GetText(W(), Gb("编辑框域名")), "only.com");
+}
+
+// The clicked row is the selected row for everything that follows: the form,
+// "修改" and the batch tools' "当前网站".
+TEST_F(SiteListTest, AMouseClickShowsAndModifiesTheClickedSite) {
+  Start();
+  for (const char* d : {"a.com", "b.com", "c.com"}) Add(d);
+  ClickRow(0);
+  ClickRow(2);
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 2);
+  EXPECT_EQ(U(Ui().GetText(W(), Gb("编辑框域名"))), "c.com");
+  Ui().SetText(W(), Gb("编辑框密码"), "changed");
+  ClickRow(1);
+  EXPECT_EQ(U(Ui().GetText(W(), Gb("编辑框域名"))), "b.com");
+  Ui().SetText(W(), Gb("编辑框密码"), "new-b");
+  EXPECT_EQ(StoreFormIntoSite(true), 1);
+  EXPECT_EQ(scripted_->CountOf("MessageBox"), 0) << U(scripted_->LastMessage());  // no false duplicate
+  EXPECT_EQ(SiteList::Main().Config(2).password, "new-b");
+  EXPECT_EQ(SiteList::Main().Config(3).password, "pw");
+  // By keyboard as well.
+  auto* list = window_->findChild<QListWidget*>(QStringLiteral("列表框"));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(U(Ui().GetText(W(), Gb("编辑框域名"))), "c.com");
+  EXPECT_EQ(Ui().SelectedRow(W(), L()), 2);
 }
 
 TEST_F(SiteListTest, ShiftAndCtrlTickRangesAndWriteThemAtOnce) {
