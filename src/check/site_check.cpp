@@ -179,8 +179,10 @@ SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits,
     result.login = LoginState::NoForm;
     front.insert(front.begin(), probe.status >= 400 ? kNoForm + "(" + kStatus + Number(probe.status) + ")" : kNoForm);
   } else {
-    Text answer;
-    if (Login(session, programDir, &answer)) {
+    LoginFailure failure;
+    const bool loggedIn = Login(session, programDir, &failure);
+    const Text& answer = failure.answer;
+    if (loggedIn) {
       result.login = LoginState::Ok;
     } else if (answer.empty()) {
       result.login = LoginState::NoAnswer;

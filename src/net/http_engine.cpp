@@ -155,6 +155,7 @@ struct Transfer {
   const std::string* payload = nullptr;  // the bytes of a POST
   std::size_t maxBody = kMaxAnswerBytes;
   const std::atomic<bool>* stop = nullptr;
+  bool graceOnStop = false;  // an answer on its way may still arrive after a stop
   bool refuseLinkLocal = false;
   long overallMs = 0;                    // from the start of the transfer
   long connectMs = 0;                    // 0: only the overall limit
@@ -173,6 +174,7 @@ struct Transfer {
   RequestFailure cut = RequestFailure::None;
 
   SteadyClock::time_point lastActivity;
+  SteadyClock::time_point stopSeen{};
   curl_off_t lastUp = 0, lastDown = 0;
 };
 
@@ -272,9 +274,31 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 
 bool StopSet(const Transfer& t) { return t.stop != nullptr && t.stop->load(std::memory_order_relaxed); }
 
+// After a stop a transfer with grace goes on until it has been silent for
+// 900 ms or 900 ms have passed since the stop was first seen. libcurl checks
+// a silent transfer about once a second, so a site that answers within that
+// second is heard and a hung one ends at the first check after the stop.
+bool EndsOnStop(Transfer& t, SteadyClock::time_point now) {
+  using std::chrono::milliseconds;
+  if (!t.graceOnStop) return true;
+  if (t.stopSeen == SteadyClock::time_point{}) t.stopSeen = now;
+  return now - t.lastActivity >= milliseconds(900) || now - t.stopSeen >= milliseconds(900);
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
-  if (StopSet(*t)) {
+  if (t->graceOnStop) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (dlnow != t->lastDown || ulnow != t->lastUp) {
+      t->lastDown = dlnow;
+      t->lastUp = ulnow;
+      t->lastActivity = now;
+    }
+    if (StopSet(*t) && EndsOnStop(*t, now)) {
+      t->cut = RequestFailure::Stopped;
+      return 1;
+    }
+  } else if (StopSet(*t)) {
     t->cut = RequestFailure::Stopped;
     return 1;
   }
@@ -498,14 +522,17 @@ Result Drive(HttpEngine::Session& s, Transfer& t, const HeaderList& headers, boo
           ended = true;
         }
       }
-      if (!ended && StopSet(t)) result.failure = RequestFailure::Stopped;
+      // A transfer with grace is ended by its progress check, which
+      // libcurl calls at every step here.
+      const bool stopped = !ended && StopSet(t) && !t.graceOnStop;
+      if (stopped) result.failure = RequestFailure::Stopped;
       // libcurl keeps the same deadline; this only covers a transfer that
       // does not notice it in time.
-      if (ended || running == 0 || StopSet(t) || SteadyClock::now() - start >= milliseconds(limitMs)) break;
+      if (ended || running == 0 || stopped || SteadyClock::now() - start >= milliseconds(limitMs)) break;
       if (!processEvents) {
-        // libcurl shortens the wait to its own next time-out; the progress
-        // callback sees a stop within the second.
-        curl_multi_poll(s.multi, nullptr, 0, 1000, nullptr);
+        // libcurl shortens the wait to its own next time-out; a stop is seen
+        // within a quarter of a second.
+        curl_multi_poll(s.multi, nullptr, 0, 250, nullptr);
         continue;
       }
       // Events wait for the request's first 2 ms: a nearby server answers
@@ -556,6 +583,7 @@ struct Limits {
   std::size_t maxBody = kMaxAnswerBytes;
   const std::atomic<bool>* stop = nullptr;
   bool refuseLinkLocal = false;
+  bool graceOnStop = false;
 };
 
 // The text after "User-Agent:" to the end of its line, trimmed, when the block
@@ -584,6 +612,7 @@ Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::s
   t.maxBody = limits.maxBody;
   t.stop = limits.stop;
   t.refuseLinkLocal = limits.refuseLinkLocal;
+  t.graceOnStop = limits.graceOnStop;
 
   std::vector<std::string> lines;
   if (!contentType.empty()) lines.push_back("Content-Type: " + contentType);
@@ -687,6 +716,7 @@ Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, 
   t.maxBody = limits.maxBody;
   t.stop = limits.stop;
   t.refuseLinkLocal = limits.refuseLinkLocal;
+  t.graceOnStop = limits.graceOnStop;
 
   std::string refererValue = referer.empty() ? url : Trim(referer);
   if (!HasScheme(refererValue)) refererValue.insert(0, "http://");
@@ -763,6 +793,7 @@ void HttpEngine::Finish(RequestFailure failure, int status, const std::string& u
 Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode, int timeLimitSeconds,
                          const std::string& body, const Text& referer, const Text& contentType) {
   outcome_ = RequestOutcome{};
+  if (keepRaw_) raw_.clear();
   if (Trim(url).empty()) {
     outcome_.failure = RequestFailure::NoAnswer;
     return Text();
@@ -773,7 +804,7 @@ Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form,
     return Text();
   }
   const std::string* payload = !body.empty() ? &body : (!form.empty() ? &form : nullptr);
-  const Limits limits{kMaxAnswerBytes, stop_, false};
+  const Limits limits{kMaxAnswerBytes, stop_, false, graceOnStop_};
 
   long limitMs = 0;
   Answer a;
@@ -795,10 +826,11 @@ Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form,
   if (mode == kCharsetDetect && HeadersDeclareUtf8(a.headers)) mode = kCharsetUtf8;
   Text text = DecodeBytesToText(a.body, mode);
   charsetMode = mode;
+  if (keepRaw_) raw_ = std::move(a.body);
   return text;
 }
 
-std::string HttpEngine::FetchBytes(const Text& url) {
+std::string HttpEngine::FetchBytes(const Text& url, int timeLimitSeconds) {
   outcome_ = RequestOutcome{};
   if (Trim(url).empty()) {
     outcome_.failure = RequestFailure::NoAnswer;
@@ -811,7 +843,14 @@ std::string HttpEngine::FetchBytes(const Text& url) {
   }
   if (!session_) session_ = std::make_shared<Session>();
   const Limits limits{kMaxImageBytes, stop_, true};
-  Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), LimitsFor(0), limits);
+  Method2Limits times = LimitsFor(0);
+  long retryMs = Scaled(kFetchBytesRetryLimitMs);
+  if (timeLimitSeconds > 0) {
+    const long ms = Scaled(std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs));
+    times.waitMs = std::min(times.waitMs, ms);
+    retryMs = ms;
+  }
+  Answer a = SendThroughSession(*session_, address, nullptr, Text(), Text(), times, limits);
   std::string bytes;
   if (a.ok()) {
     bytes = std::move(a.body);
@@ -839,9 +878,9 @@ std::string HttpEngine::FetchBytes(const Text& url) {
     Finish(first, a.result.status, address, 0, kMaxImageBytes);
     return std::string();
   }
-  Answer retry = FetchWithDeadline(*session_, jar_ ? jar_->share : nullptr, address, nullptr, Text(), Text(),
-                                   Scaled(kFetchBytesRetryLimitMs), limits);
-  Finish(retry.result.failure, retry.result.status, address, Scaled(kFetchBytesRetryLimitMs), kMaxImageBytes);
+  Answer retry =
+      FetchWithDeadline(*session_, jar_ ? jar_->share : nullptr, address, nullptr, Text(), Text(), retryMs, limits);
+  Finish(retry.result.failure, retry.result.status, address, retryMs, kMaxImageBytes);
   return retry.ok() ? std::move(retry.body) : std::string();
 }
 

@@ -113,8 +113,10 @@ class HttpEngine {
 
   // GET of raw bytes (a thumbnail image) through this engine's method-2
   // session, inflated when they begin with 1F 8B; when that gives nothing,
-  // retried once through method 1 with a 60 s limit. Empty on failure.
-  std::string FetchBytes(const Text& url);
+  // retried once through method 1 with a 60 s limit. `timeLimitSeconds`
+  // other than 0 bounds each of the two tries instead. Empty on failure; at
+  // most kMaxImageBytes; never from a link-local address.
+  std::string FetchBytes(const Text& url, int timeLimitSeconds = 0);
 
   // Closes the connections of this engine's session and frees its handles
   // (for its copies too), as at the end of a site's part of a run; cookies
@@ -133,11 +135,22 @@ class HttpEngine {
   // Requests check `stop` (may be null; must outlive them): once it is set no
   // request starts and one under way ends within a second, failing Stopped.
   void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+  // While on, a stop lets a request whose answer is on its way finish, for
+  // at most about a second more: the answer to a post that reached the site
+  // is worth having. For the one request that needs it.
+  void LetAnswerArriveOnStop(bool on) { graceOnStop_ = on; }
   // Receives a line for the operator about every failed request (too large,
   // redirect refused, time-out, ...), except a stop. On the requesting thread.
   void SetFailureLog(std::function<void(const Text& line)> log) { failureLog_ = std::move(log); }
   // What the last request of this engine object came to.
   const RequestOutcome& LastOutcome() const { return outcome_; }
+  // While on, every request keeps its answer body as it came (before any
+  // decoding) for RawAnswer; turning it off lets the bytes go.
+  void KeepRawAnswer(bool keep) {
+    keepRaw_ = keep;
+    if (!keep) std::string().swap(raw_);
+  }
+  const std::string& RawAnswer() const { return raw_; }
 
   struct Session;  // implementation detail
   struct CookieJar;
@@ -148,8 +161,11 @@ class HttpEngine {
   std::shared_ptr<Session> session_;
   std::shared_ptr<CookieJar> jar_;  // method 1's cookies, kept by this site entry
   const std::atomic<bool>* stop_ = nullptr;
+  bool graceOnStop_ = false;
   std::function<void(const Text&)> failureLog_;
   RequestOutcome outcome_;
+  bool keepRaw_ = false;
+  std::string raw_;
 };
 
 }  // namespace pm

@@ -70,6 +70,7 @@ struct SiteRun {
   IndexDeck categoryDeck;
 
   bool active = false;  // started in this run; set before its thread starts
+  bool loggedIn = false;  // the last preparation logged in (a preview never does)
   std::atomic<bool> stopRequested{false};
   int consecutiveFailures = 0;
 

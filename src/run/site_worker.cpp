@@ -41,6 +41,10 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   static const Text kLoggingIn = Gb("开始登录"), kAttempt = Gb("(第 "), kAttemptEnd = Gb(" 次尝试)");
   static const Text kRetry = Gb("登录失败，正在重试..");
   static const Text kGaveUp = Gb("经过多次重试依然登录失败！将被忽略更新！");
+  static const Text kRefused = Gb("网站拒绝了登录：");
+  static const Text kRefused2 = Gb(" 不再重试（网站会锁定登录失败过多的地址），将被忽略更新！");
+  static const Text kNoForm = Gb("登录页面上没有登录表单，请检查域名和后台目录！页面显示：");
+  static const Text kNoForm2 = Gb(" 将被忽略更新！");
   static const Text kLoggedIn = Gb("登录成功！");
   static const Text kListed = Gb("读取待更新文章列表成功，总共 "), kListed2 = Gb(" 篇文章！当前设置本站点更新");
   static const Text kPieces = Gb(" 篇"), kAll = Gb("本次读取到的所有文章");
@@ -51,6 +55,10 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   const SiteConfig& config = site.site;
   // Every preparation starts with an empty cookie jar.
   site.session = SessionFor(config, HttpEngine(), run.AccessMethodSource());
+  // A stop of the run ends the site's requests under way and lets none start.
+  site.session.engine.SetStopFlag(&run.state.stop);
+  site.session.SetLog([&log = run.log, position](const Text& line) { log.LogLine(position, line); });
+  site.loggedIn = false;
   if (config.domain.empty() || config.userName.empty() || config.password.empty()) {
     run.log.LogLine(position, kIncomplete);
     NoteSiteFailure(site, kIncomplete);
@@ -67,15 +75,20 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     run.log.LogLine(position,
                     attempt >= 2 ? kLoggingIn + kAttempt + std::to_string(attempt) + kAttemptEnd : kLoggingIn);
   bool loggedIn = run.state.dryRun;
+  LoginFailure failure;
   for (int i = 0; i < 3 && !loggedIn; ++i) {
     ProcessPendingEvents();
-    if (Login(site.session, run.programDir)) {
+    if (Login(site.session, run.programDir, &failure)) {
       loggedIn = true;
       break;
     }
+    // A refusal is not tried again: the site counts every failed login
+    // against the address and locks it out after a few.
+    if (!failure.Retriable()) break;
     run.log.LogLine(position, kRetry);
     if (site.finished.load() || run.state.stop.load()) break;
   }
+  site.loggedIn = loggedIn && !run.state.dryRun;
   // The form hash was only for the login post.
   site.session.formHash.clear();
   if (site.finished.load()) return false;
@@ -84,8 +97,14 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     return false;
   }
   if (!loggedIn) {
-    run.log.LogLine(position, kGaveUp);
-    NoteSiteFailure(site, kGaveUp);
+    Text line = kGaveUp;
+    if (failure.kind == LoginFailure::Kind::Refused) {
+      line = kRefused + failure.message + kRefused2;
+    } else if (failure.kind == LoginFailure::Kind::NoLoginForm) {
+      line = kNoForm + failure.message + kNoForm2;
+    }
+    run.log.LogLine(position, line);
+    NoteSiteFailure(site, line);
     FinishSite(run, position);
     return false;
   }
@@ -144,7 +163,9 @@ void FinishSite(RunContext& run, int position) {
   ui.SetEnabled(kMainWindow, kStopButton, false);
   site.files.clear();
   if (site.active) {
-    if (!run.state.dryRun) RefreshSitemap(site.session, position, run.log);
+    // Only a site that logged in has a sitemap to refresh, and after a stop
+    // no request goes out.
+    if (site.loggedIn && !run.state.stop.load()) RefreshSitemap(site.session, position, run.log);
     run.log.LogLine(position, kStopped + std::to_string(site.successCount) + kPieces);
   }
   // The site's connection and handles go now, not at the end of the run.

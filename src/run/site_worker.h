@@ -18,8 +18,8 @@ bool PrepareSite(RunContext& run, int position, int attempt);
 void RunSiteWorker(RunContext& run, int position);
 
 // Ends the site's part of the run, once: greys its row, refreshes the site's
-// sitemap and logs its count when it was started. Only the thread that runs
-// the site calls it.
+// sitemap (when it logged in and the run is not stopping) and logs its count
+// when it was started. Only the thread that runs the site calls it.
 void FinishSite(RunContext& run, int position);
 
 // A multi-line setting as a list: cut at CR LF, an empty line kept, a final

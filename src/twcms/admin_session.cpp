@@ -19,16 +19,26 @@ std::mutex& FailureFileMutex() {
   return m;
 }
 
-void WriteLoginFailure(const Text& programDir, const Text& answer) {
-  static const Text kFind = "charset=utf-8";
-  static const Text kReplace = "charset=gbk";
-  Text page = answer;
-  // Exactly the lower-case form: the page is saved as GBK bytes.
-  for (std::size_t pos = FindChars(page, kFind); pos != std::string_view::npos;
-       pos = FindChars(page, kFind, pos + kReplace.size()))
-    page.replace(pos, kFind.size(), kReplace);
+// The answer exactly as it came: its bytes tell their own charset.
+void WriteLoginFailure(const Text& programDir, const std::string& bytes) {
   std::lock_guard lock(FailureFileMutex());
-  fs::WriteFileAtomic(LoginFailurePath(programDir), page);  // a failure to write is ignored
+  fs::WriteFileAtomic(LoginFailurePath(programDir), bytes);  // a failure to write is ignored
+}
+
+// Text between `open` and `close` after `from`; npos-safe.
+Text Between(const Text& text, std::size_t from, std::string_view close) {
+  const std::size_t end = text.find(close, from);
+  return text.substr(from, end == Text::npos ? Text::npos : end - from);
+}
+
+// The first `max` characters of `text`, whole characters only.
+Text Cut(const Text& text, std::size_t max) {
+  std::size_t pos = 0, count = 0;
+  while (pos < text.size() && count < max) {
+    pos += CharLength(text, pos);
+    ++count;
+  }
+  return text.substr(0, pos);
 }
 
 }  // namespace
@@ -76,31 +86,110 @@ const Text& SealedPasswordMessage() {
   return text;
 }
 
-bool Login(AdminSession& session, const Text& programDir, Text* answerOut) {
+Text PageMessage(const Text& page) {
+  constexpr std::size_t kMax = 100;
+  for (std::string_view key : {"\"message\":\"", "\"msg\":\""}) {
+    const std::size_t at = page.find(key);
+    if (at != Text::npos) {
+      const Text value = Trim(Between(page, at + key.size(), "\""));
+      if (!value.empty()) return Cut(value, kMax);
+    }
+  }
+  const std::size_t title = FindNoCase(page, "<title>");
+  if (title != std::string_view::npos) {
+    const std::size_t from = title + 7;
+    const std::size_t end = FindNoCase(page, "</title", from);
+    const Text value = Trim(page.substr(from, end == std::string_view::npos ? Text::npos : end - from));
+    if (!value.empty()) return Cut(value, kMax);
+  }
+  // The text without tags, blanks run together.
+  Text text;
+  bool inTag = false, blank = false;
+  for (char c : page) {
+    if (c == '<') inTag = true;
+    if (!inTag) {
+      const bool isBlank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      if (!isBlank || (!blank && !text.empty())) text += isBlank ? ' ' : c;
+      blank = isBlank;
+    }
+    if (c == '>') inTag = false;
+    if (text.size() > kMax * 4) break;
+  }
+  return Cut(Trim(text), kMax);
+}
+
+namespace {
+
+// A request that brought no whole answer, or the server's own error page
+// (a broken proxy, a site down): worth another try.
+bool NoAnswer(const HttpEngine& engine, LoginFailure& why) {
+  const RequestOutcome& outcome = engine.LastOutcome();
+  if (outcome.failure == RequestFailure::Stopped) {
+    why = {LoginFailure::Kind::Stopped, DescribeFailure(outcome.failure)};
+    return true;
+  }
+  if (outcome.failure != RequestFailure::None) {
+    why = {LoginFailure::Kind::NoAnswer, DescribeFailure(outcome.failure)};
+    return true;
+  }
+  if (outcome.status >= 500) {
+    why = {LoginFailure::Kind::NoAnswer, Gb("服务器错误 ") + std::to_string(outcome.status)};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Login(AdminSession& session, const Text& programDir, LoginFailure* failureOut) {
+  static const Text kMarkers = Gb("登录成功！|<script>top.location=");
+  LoginFailure ignored;
+  LoginFailure& why = failureOut != nullptr ? *failureOut : ignored;
+  why = LoginFailure{};
   // Sending it would count as a failed login at the site (and lock the
   // account after a few runs) without any chance of success.
-  if (IsSealedPasswordText(session.password)) return false;
-  static const Text kMarkers = Gb("登录成功！|<script>top.location=");
+  if (IsSealedPasswordText(session.password)) {
+    why = {LoginFailure::Kind::Refused, SealedPasswordMessage()};
+    return false;
+  }
   HttpEngine& engine = session.engine;
   const Text url = AdminUrl(session, route::kLogin);
+  session.formHash.clear();
 
   int mode = kCharsetDetect;
-  const Text page = engine.Request(session.Method(), url, {}, mode);
+  engine.KeepRawAnswer(true);
+  const Text page = engine.Request(session.Method(), url, {}, mode, time_limit::kLogin);
+  const bool pageMissing = NoAnswer(engine, why);
+  if (pageMissing || engine.LastOutcome().status >= 400) {
+    if (!pageMissing) why = {LoginFailure::Kind::NoLoginForm, PageMessage(page)};
+    if (engine.LastOutcome().failure == RequestFailure::None) WriteLoginFailure(programDir, engine.RawAnswer());
+    engine.KeepRawAnswer(false);
+    return false;
+  }
 
   HtmlTagScanner scanner;
   const Text input = scanner.FindElement(page, "input", {"name"}, {"FORM_HASH"});
+  if (input.empty() && scanner.FindElement(page, "input", {"name"}, {"password"}).empty()) {
+    why = {LoginFailure::Kind::NoLoginForm, PageMessage(page)};
+    WriteLoginFailure(programDir, engine.RawAnswer());
+    engine.KeepRawAnswer(false);
+    return false;
+  }
   session.formHash = HtmlTagScanner::GetAttribute(input, "value");
 
   const Text form = "FORM_HASH=" + EncodeFormValue(session, session.formHash) +
                     "&username=" + EncodeFormValue(session, session.userName) +
                     "&password=" + EncodeFormValue(session, session.password);
   mode = session.Utf8Site() ? kCharsetUtf8 : kCharsetGbk;
-  const Text answer = engine.Request(session.Method(), url, form, mode);
-  if (answerOut != nullptr) *answerOut = answer;
-
-  if (TextCodec::ContainsKeywords(answer, kMarkers, TextCodec::KeywordMode::Any)) return true;
-  WriteLoginFailure(programDir, answer);
-  return false;
+  const Text answer = engine.Request(session.Method(), url, form, mode, time_limit::kLogin);
+  why.answer = answer;
+  const bool loggedIn = TextCodec::ContainsKeywords(answer, kMarkers, TextCodec::KeywordMode::Any);
+  if (!loggedIn) {
+    if (!NoAnswer(engine, why)) why = {LoginFailure::Kind::Refused, PageMessage(answer)};
+    if (engine.LastOutcome().failure == RequestFailure::None) WriteLoginFailure(programDir, engine.RawAnswer());
+  }
+  engine.KeepRawAnswer(false);
+  return loggedIn;
 }
 
 Text AdminDirectoryFromEntry(const Text& entry) {

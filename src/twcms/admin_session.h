@@ -2,6 +2,7 @@
 // A logged-in session with a site's TWCMS admin back end: the site-record
 // fields that admin requests use, the record's HTTP engine (whose cookies are
 // the session) and the form hash of the last login.
+#include <functional>
 #include <string_view>
 
 #include "net/http_engine.h"
@@ -27,11 +28,39 @@ struct AdminSession {
   HttpEngine engine;
   // Asked before every request; none: Method1.
   AccessMethodProvider accessMethod;
+  // Lines for the operator about what went wrong with this site's requests
+  // (its row of the run log); none when empty. SetLog hands it to the engine too.
+  std::function<void(const Text&)> log;
+
+  void SetLog(std::function<void(const Text&)> sink) {
+    log = sink;
+    engine.SetFailureLog(std::move(sink));
+  }
+  void Log(const Text& line) const {
+    if (log) log(line);
+  }
 
   bool Utf8Site() const { return siteEncoding == kSiteUtf8; }
   // The method for the next request (the default when no provider is set).
   AccessMethod Method() const { return accessMethod ? accessMethod() : AccessMethod::Method1; }
 };
+
+// The time limit of each kind of admin request, in seconds: a site that never
+// answers costs each request no more than this. The article search is never
+// longer than the article post it checks (30 s, 180 s while the site fetches
+// remote images).
+namespace time_limit {
+inline constexpr int kLogin = 30;          // the login page and the login post, each
+inline constexpr int kArticlePost = 30;
+inline constexpr int kArticlePostRemoteImages = 180;
+inline constexpr int kArticleSearch = 30;
+inline constexpr int kImageDownload = 30;  // each of the thumbnail's two tries
+inline constexpr int kImageUpload = 60;
+inline constexpr int kAutoSave = 30;
+inline constexpr int kCategoryPage = 60;
+inline constexpr int kMaintenance = 60;    // sitemap, rebuild, caches: the site works while it answers
+inline constexpr int kSiteEdit = 30;       // batch deletion and creation
+}  // namespace time_limit
 
 // Admin routes. The two "r=" numbers are fixed texts, not time stamps.
 namespace route {
@@ -82,15 +111,42 @@ inline bool IsSealedPasswordText(std::string_view password) { return password.st
 // What the run log and the batch results say of such a site.
 const Text& SealedPasswordMessage();
 
+// Why a login did not succeed.
+struct LoginFailure {
+  enum class Kind {
+    None,
+    NoAnswer,     // no (whole) answer, a time-out, a server error: a retry may mend it
+    Refused,      // the site answered the login post without accepting it
+    NoLoginForm,  // the login page holds no login form (maintenance page, wrong folder)
+    Stopped,      // the stop flag of the session's engine is set
+  };
+  Kind kind = Kind::None;
+  // The site's own message (refusal, page title), or the cause of a failed
+  // request ("连接被拒绝").
+  Text message;
+  // The answer to the login post, decoded; empty when none was sent or came.
+  Text answer;
+  // Only a missing answer is worth another try: a refusal repeated counts
+  // against the site's limit of failed logins per address.
+  bool Retriable() const { return kind == Kind::NoAnswer; }
+};
+
 // Logs in with the session's credentials through its engine and its access
 // method. True when the site accepted them ("登录成功！" or a redirect
 // script in the answer). On return session.formHash holds what the login page
-// offered (empty when none). A failure writes the answer, with its charset
-// declaration turned to GBK, to LoginFailurePath(programDir), replacing the
-// file of any earlier failure; concurrent failures never mix in one file.
-// `answer` (when given) receives the answer to the login post, decoded, so
-// a caller can show the site's own words for a refusal.
+// offered (empty when none). A login page that came back without a login
+// form (an input named "password" or "FORM_HASH") is not posted to; a login
+// page that did not come back at all neither.
+// An answer that is not a success is written, byte for byte as it came, to
+// LoginFailurePath(programDir), replacing the file of any earlier failure
+// (concurrent failures never mix in one file); when no answer came, the file
+// is left alone. `failure`, when given, says why.
 // A sealed password (IsSealedPasswordText) fails at once, with no request.
-bool Login(AdminSession& session, const Text& programDir, Text* answer = nullptr);
+bool Login(AdminSession& session, const Text& programDir, LoginFailure* failure = nullptr);
+
+// The message of a page for the operator: a JSON "message" or "msg" value,
+// else the page's title, else the start of its text without tags; at most
+// 100 characters.
+Text PageMessage(const Text& page);
 
 }  // namespace pm

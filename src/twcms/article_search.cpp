@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string_view>
 
 #include "net/http_engine.h"
@@ -79,10 +80,18 @@ int IdAfter(std::string_view text, std::string_view marker) {
   return result.ptr == begin ? 0 : id;
 }
 
-Text GetPage(AdminSession& session, const Text& route, int& requests) {
+// The whole search, however many pages it reads, takes no longer than the
+// article post it checks: a site that stopped answering holds the run once.
+using Deadline = std::chrono::steady_clock::time_point;
+
+// A page of the search, empty when the search's time is up.
+Text GetPage(AdminSession& session, const Text& route, int& requests, Deadline deadline) {
+  const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
+  if (left <= 0) return Text();
   ++requests;
   int mode = kCharsetDetect;
-  return session.engine.Request(session.Method(), AdminUrl(session, route), Text(), mode);
+  return session.engine.Request(session.Method(), AdminUrl(session, route), Text(), mode,
+                                static_cast<int>(std::min<long long>(left, time_limit::kArticleSearch)));
 }
 
 }  // namespace
@@ -154,7 +163,8 @@ Text SearchKeyword(const Text& title) {
 }
 
 bool CellShowsTitle(const Text& cell, const Text& storedTitle) {
-  static const Text kMarks[] = {Gb(" [图片]"), Gb(" [推荐]"), Gb(" [热点]"), Gb(" [头条]"), Gb(" [精选]"), Gb(" [幻灯]")};
+  static const Text kMarks[] = {Gb(" [图片]"), Gb(" [推荐]"), Gb(" [热点]"),
+                                Gb(" [头条]"), Gb(" [精选]"), Gb(" [幻灯]")};
   if (storedTitle.empty() || cell.compare(0, storedTitle.size(), storedTitle) != 0) return false;
   std::string_view rest = std::string_view(cell).substr(storedTitle.size());
   while (!rest.empty()) {
@@ -204,19 +214,19 @@ Text ContentFingerprint(const Text& html) {
 ArticleLookup FindPostedArticle(AdminSession& session, const Text& title, const Text& content, int categoryId,
                                 int olderThanId) {
   ArticleLookup lookup;
+  const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit::kArticleSearch);
   const Text stored = StoredTitle(title);
   if (stored.empty()) return lookup;
   const Text keyword = SearchKeyword(title);
-  const Text listRoute = keyword.empty()
-                             ? Text("/index.php?u=article-index-cid-") + std::to_string(categoryId)
-                             : Text(route::kArticleSearch) + EncodeFormValue(session, keyword);
+  const Text listRoute = keyword.empty() ? Text("/index.php?u=article-index-cid-") + std::to_string(categoryId)
+                                         : Text(route::kArticleSearch) + EncodeFormValue(session, keyword);
   const Text wanted = ContentFingerprint(content);
   const int pages = olderThanId > 0 ? 1000 : kPagesWhenUnbounded;
   bool unreadable = false;
   std::vector<ListedArticle> rows;
   for (int page = 1; page <= pages; ++page) {
     const Text route = page == 1 ? listRoute : listRoute + "-page-" + std::to_string(page);
-    if (!ReadArticleList(GetPage(session, route, lookup.requests), rows)) {
+    if (!ReadArticleList(GetPage(session, route, lookup.requests, deadline), rows)) {
       lookup.result = ArticleSearch::Unreadable;
       return lookup;
     }
@@ -231,7 +241,8 @@ ArticleLookup FindPostedArticle(AdminSession& session, const Text& title, const 
                        [&](const Text& cell) { return CellShowsTitle(cell, stored); }))
         continue;
       Text onSite;
-      const Text edit = GetPage(session, Text(route::kArticleEditPage) + std::to_string(row.id), lookup.requests);
+      const Text edit =
+          GetPage(session, Text(route::kArticleEditPage) + std::to_string(row.id), lookup.requests, deadline);
       if (!EditPageContent(edit, onSite)) {
         unreadable = true;
         continue;

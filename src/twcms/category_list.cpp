@@ -139,7 +139,8 @@ CategoryListResult ReadSiteCategories(AdminSession& session, const Text& program
     return result;
   }
   int mode = kCharsetDetect;
-  const Text page = session.engine.Request(session.Method(), AdminUrl(session, route::kCategoryPage), {}, mode);
+  const Text page = session.engine.Request(session.Method(), AdminUrl(session, route::kCategoryPage), {}, mode,
+                                           time_limit::kCategoryPage);
   if (keepReading && !keepReading()) {
     result.stopped = true;
     return result;

@@ -9,7 +9,7 @@ namespace {
 
 void Post(AdminSession& session, std::string_view route, const Text& form) {
   int mode = kCharsetDetect;
-  session.engine.Request(session.Method(), AdminUrl(session, route), form, mode);
+  session.engine.Request(session.Method(), AdminUrl(session, route), form, mode, time_limit::kMaintenance);
 }
 
 }  // namespace

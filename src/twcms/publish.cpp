@@ -13,8 +13,6 @@ namespace pm {
 
 namespace {
 
-constexpr int kPostTimeLimit = 30;
-constexpr int kRemoteImagesTimeLimit = 180;  // the site fetches the remote images meanwhile
 
 constexpr std::string_view kBoundary = "----WebKitFormBoundaryAAxBaVCxk2JR6rjH";
 
@@ -28,6 +26,23 @@ bool HasPicture(const Text& content) {
 }
 
 bool Draw() { return RandomBetween(1, 10) > 5; }
+
+bool StartsWith(const std::string& bytes, std::string_view prefix, std::size_t at = 0) {
+  return bytes.size() >= at + prefix.size() && bytes.compare(at, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool LooksLikeImage(const std::string& bytes) {
+  using namespace std::string_view_literals;
+  return StartsWith(bytes, "\xFF\xD8\xFF"sv) ||                              // JPEG
+         StartsWith(bytes, "\x89PNG\r\n\x1A\n"sv) ||                         // PNG
+         StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv) ||      // GIF
+         (StartsWith(bytes, "RIFF"sv) && StartsWith(bytes, "WEBP"sv, 8)) ||     // WebP
+         (StartsWith(bytes, "BM"sv) && bytes.size() > 26);                     // BMP: a file and an info header
+}
+
+namespace {
 
 }  // namespace
 
@@ -73,15 +88,23 @@ std::string UploadBody(const Text& fileName, const std::string& imageBytes) {
 Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& author) {
   if (imageUrl.empty()) return {};
   if (imageUrl.find("://") == Text::npos) return imageUrl;  // already the site's own
+  static const Text kNotImage = Gb("缩略图未上传：下载到的不是图片（只上传 JPEG、PNG、GIF、WebP、BMP） ");
+  static const Text kNothing = Gb("缩略图未上传：没有下载到图片 ");
   HttpEngine& engine = session.engine;
 
-  // An empty download still goes up: the site then holds an empty file.
-  const std::string image = engine.FetchBytes(imageUrl);
+  // Only an image goes up: whatever else an address returns (an error page,
+  // a local service's answer) stays here. Why a download failed the engine's
+  // failure log has said.
+  const std::string image = engine.FetchBytes(imageUrl, time_limit::kImageDownload);
+  if (!LooksLikeImage(image)) {
+    session.Log((image.empty() ? kNothing : kNotImage) + imageUrl);
+    return {};
+  }
   static const Text kContentType = "multipart/form-data; boundary=" + Text(kBoundary);
   int mode = kCharsetDetect;
-  const Text answer =
-      engine.Request(session.Method(), AdminUrl(session, route::kUploadImage), {}, mode, 0,
-                     UploadBody(RandomUploadName(), image), AdminUrl(session, route::kArticleAddPage), kContentType);
+  const Text answer = engine.Request(session.Method(), AdminUrl(session, route::kUploadImage), {}, mode,
+                                     time_limit::kImageUpload, UploadBody(RandomUploadName(), image),
+                                     AdminUrl(session, route::kArticleAddPage), kContentType);
 
   // The thumbnail is the last quoted address before the first '");</script>'.
   // Only a setDisplayPic answer carries one: an alert("...") answer would
@@ -101,7 +124,7 @@ Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& au
                     TextCodec::PercentEncode(address, false) + "&author=" + TextCodec::PercentEncode(author, false) +
                     "&source=&views=0&seo_keywords=&seo_description=";
   mode = kCharsetDetect;
-  autoSave.Request(session.Method(), AdminUrl(session, route::kArticleAutoSave), form, mode);
+  autoSave.Request(session.Method(), AdminUrl(session, route::kArticleAutoSave), form, mode, time_limit::kAutoSave);
   return address;
 }
 
@@ -133,7 +156,7 @@ ArticlePost BuildArticlePost(const ArticleDraft& draft, const Text& picture) {
 }
 
 int PostTimeLimitSeconds(const ArticleDraft& draft) {
-  return draft.localiseRemoteImages ? kRemoteImagesTimeLimit : kPostTimeLimit;
+  return draft.localiseRemoteImages ? time_limit::kArticlePostRemoteImages : time_limit::kArticlePost;
 }
 
 EncodedArticlePost EncodeArticlePost(AdminSession& session, ArticleDraft& draft) {
@@ -159,8 +182,11 @@ EncodedArticlePost EncodeArticlePost(AdminSession& session, ArticleDraft& draft)
 bool SendArticlePost(AdminSession& session, const EncodedArticlePost& post, Text* answerOut) {
   static const Text kMarker = Gb("\"发布完成\"");
   int mode = kCharsetDetect;
+  // A post the site is answering when the run stops is still counted.
+  session.engine.LetAnswerArriveOnStop(true);
   const Text answer = session.engine.Request(session.Method(), AdminUrl(session, route::kArticleAdd), post.form, mode,
                                              post.timeLimitSeconds);
+  session.engine.LetAnswerArriveOnStop(false);
   const bool published = FindChars(answer, kMarker) != std::string_view::npos;
   if (answerOut != nullptr) *answerOut = answer;
   return published;

@@ -91,8 +91,13 @@ bool SendArticlePost(AdminSession& session, const EncodedArticlePost& post, Text
 // without "://" is already the site's and comes back unchanged; otherwise the
 // image is downloaded, uploaded to the site's attachment handler and the
 // site's new address returned ("" when the upload gave none). An auto-save
-// carrying that address and `author` follows on a fresh engine.
+// carrying that address and `author` follows on a fresh engine. A download
+// that is no image (LooksLikeImage), or none at all, is not uploaded: the
+// session's log hears of it and the result is "".
 Text UploadThumbnail(AdminSession& session, const Text& imageUrl, const Text& author = {});
+
+// True when `bytes` begin as a JPEG, PNG, GIF, WebP or BMP file does.
+bool LooksLikeImage(const std::string& bytes);
 
 // Eight random characters, each a digit, a lower-case or an upper-case ASCII
 // letter (the class first, with equal chance, then the character).

@@ -12,7 +12,7 @@ namespace {
 
 Text Send(AdminSession& session, const Text& url, const Text& form) {
   int mode = kCharsetDetect;
-  return session.engine.Request(session.Method(), url, form, mode);
+  return session.engine.Request(session.Method(), url, form, mode, time_limit::kSiteEdit);
 }
 
 Text Post(AdminSession& session, std::string_view route, const Text& form) {

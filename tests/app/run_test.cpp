@@ -223,9 +223,15 @@ TEST_F(RunTest, AFailingSiteCostsOnlyItsOwnTimeAndTheCountsStayExact) {
   EXPECT_EQ(run_.Fake(good).Articles().size(), 4u);
   EXPECT_EQ(run_.Fake(garbage).Articles().size(), 0u);
   EXPECT_EQ(run_.Fake(dropping).Articles().size(), 2u);
-  EXPECT_EQ(run_.Count(run_.Label(garbage), "登录失败，正在重试.."), 3);
-  EXPECT_EQ(run_.Count(run_.Label(garbage), "经过多次重试依然登录失败！将被忽略更新！"), 1);
-  EXPECT_EQ(run_.Count(run_.Label(wrongPassword), "经过多次重试依然登录失败！将被忽略更新！"), 1);
+  // Neither a page without a login form nor a refusal is tried again.
+  EXPECT_EQ(run_.Count(run_.Label(garbage), "登录失败，正在重试.."), 0);
+  EXPECT_EQ(run_.Count(run_.Label(garbage),
+                       "登录页面上没有登录表单，请检查域名和后台目录！页面显示：\x01\x02 not a page 将被忽略更新！"),
+            1);
+  EXPECT_EQ(run_.Count(run_.Label(wrongPassword), "网站拒绝了登录：啊哦，帐号或密码不正确！ "
+                                                  "不再重试（网站会锁定登录失败过多的地址），将被忽略更新！"),
+            1);
+  EXPECT_EQ(run_.Fake(wrongPassword).RequestsTo("index-login").size(), 2u);  // one page, one post
   EXPECT_EQ(run_.Count(run_.Label(dropping), "实际更新 2 篇（设置更新 4 篇，读取文章数 4 篇）"), 1);
   EXPECT_EQ(run_.Count(run_.Label(garbage), "实际更新 0 篇（设置更新 0 篇，读取文章数 0 篇）"), 1);
   EXPECT_EQ(Normalised(run_.Lines()).back(), (LoggedLine{kGlobal, "总更新了 6 篇文章，更新耗费 <elapsed>"}));

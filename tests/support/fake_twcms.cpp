@@ -595,7 +595,9 @@ void FakeTwcms::Handle(const void* request, void* response) {
   requests_.push_back(record);
   connections_.emplace(req.remote_addr, req.remote_port);
   std::optional<FakeFault> fault;
-  if (auto it = faults_.find(record.route); it != faults_.end() && it->second.after > 0) {
+  auto it = faults_.find(record.method + " " + record.route);  // one method's fault first
+  if (it == faults_.end()) it = faults_.find(record.route);
+  if (it != faults_.end() && it->second.after > 0) {
     --it->second.after;
   } else if (it != faults_.end()) {
     fault = it->second.fault;

@@ -224,6 +224,8 @@ class FakeTwcms {
   void SetLoginPage(const std::string& html);
   // Answers `fault` for the next `times` requests to `route` (-1: all of
   // them), once `after` requests to it have been answered normally.
+  // "POST index-login" (a method, a space, the route) holds for that method
+  // only, and before a fault of the whole route.
   void SetFault(const std::string& route, FakeFault fault, int times = -1, int after = 0);
   void ClearFaults();
   // Every request is answered only after `delay` (a site far away); requests

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+
+#include "net/http_engine_testing.h"
 
 #include "twcms/admin_session.h"
 #include "twcms/twcms_test_support.h"
@@ -63,8 +66,8 @@ TEST_P(LoginTest, SendsTheFormInTheSiteEncodingAndJudgesTheMarker) {
        "<html><body><form><INPUT type=hidden NAME='FORM_HASH' VALUE='ab12'></form></body></html>", "ab12", "admin888",
        true, "admin"},
       {"wrong password", FakeCharset::Utf8, "admin", "", "ea48c8c5e580740b", "nope", false, "admin"},
-      {"page without hash", FakeCharset::Gbk, "admin", "<html><body>维护中</body></html>", "", "admin888", false,
-       "admin"},
+      {"form without hash", FakeCharset::Gbk, "admin", "<html><body><input name=password></body></html>", "",
+       "admin888", false, "admin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,31 +119,93 @@ TEST_P(LoginTest, EitherMarkerInAnyLetterCaseIsSuccess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     FakeTwcms site;
-    site.SetFault("index-login", FakeFault::Answer(c.answer), 2);
+    site.SetFault("POST index-login", FakeFault::Answer(c.answer), 1);
     site.Start();
     AdminSession session = SessionFor(site, GetParam());
     EXPECT_EQ(Login(session, dir_.Path()), c.ok);
   }
 }
 
-TEST_P(LoginTest, AFailureLeavesTheAnswerAsAGbkPage) {
+// Only a missing answer is worth another try: a refusal tried again counts
+// against the site's limit of failed logins per address, and a page without
+// a login form will not grow one.
+TEST_P(LoginTest, RefusalsAndPagesWithoutAFormAreToldApartFromMissingAnswers) {
+  testing::ScaleTimeLimits(0.02);  // 30 s become 600 ms
+  using Kind = LoginFailure::Kind;
+  struct Case {
+    const char* what;
+    std::function<void(FakeTwcms&, AdminSession&)> arrange;
+    Kind kind;
+    const char* message;  // "" when any
+    std::size_t posts;
+    bool fileWritten;
+  };
+  const Case cases[] = {
+      {"wrong password", [](FakeTwcms&, AdminSession& s) { s.password = "wrong"; }, Kind::Refused,
+       "啊哦，帐号或密码不正确！", 1, true},
+      {"maintenance page",
+       [](FakeTwcms& f, AdminSession&) {
+         f.SetLoginPage("<html><head><title>网站维护中</title></head><body><p>稍后再来</p></body></html>");
+       },
+       Kind::NoLoginForm, "网站维护中", 0, true},
+      {"wrong admin folder", [](FakeTwcms&, AdminSession& s) { s.adminDir = "houtai"; }, Kind::NoLoginForm, "", 0,
+       true},
+      {"login page never answers", [](FakeTwcms& f, AdminSession&) { f.SetFault("GET index-login", FakeFault::Hang()); },
+       Kind::NoAnswer, "等待回应超时", 0, false},
+      {"a proxy's error page",
+       [](FakeTwcms& f, AdminSession&) { f.SetFault("POST index-login", FakeFault::Answer("Bad Gateway", 502)); },
+       Kind::NoAnswer, "服务器错误 502", 1, true},
+      {"nothing listens", [](FakeTwcms& f, AdminSession&) { f.Stop(); }, Kind::NoAnswer, "连接被拒绝", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempProgramDir dir;
+    FakeTwcms site;
+    site.Start();
+    AdminSession session = SessionFor(site, GetParam());
+    c.arrange(site, session);
+    LoginFailure failure;
+    EXPECT_FALSE(Login(session, dir.Path(), &failure));
+    EXPECT_EQ(failure.kind, c.kind);
+    EXPECT_EQ(failure.Retriable(), c.kind == Kind::NoAnswer);
+    if (*c.message) {
+      EXPECT_EQ(GbToUtf8(failure.message), c.message);
+    }
+    EXPECT_FALSE(failure.message.empty());
+    std::size_t posts = 0;
+    for (const FakeRequest& r : site.Requests()) posts += r.method == "POST" ? 1 : 0;
+    EXPECT_EQ(posts, c.posts);
+    EXPECT_EQ(dir.Exists("登录失败.htm"), c.fileWritten);
+    site.ReleaseHangs();
+  }
+  testing::ScaleTimeLimits(1);
+}
+
+// The page is kept as the site sent it, so its own charset declaration
+// stays true whatever form it takes.
+TEST_P(LoginTest, AFailureLeavesTheAnswerByteForByte) {
   FakeTwcms site;
   site.Start();
   AdminSession session = SessionFor(site, GetParam());
   const std::string page =
-      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /></head>"
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=\"utf-8\"\" /></head>"
       "<body>请输入验证码 charset=UTF-8 charset=utf-8</body></html>";
-  site.SetFault("index-login", FakeFault::Answer(page), 2);
+  site.SetFault("POST index-login", FakeFault::Answer(page), 1);
   EXPECT_FALSE(Login(session, dir_.Path()));
-  EXPECT_EQ(dir_.Read("登录失败.htm"),
-            Utf8ToGb("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\" /></head>"
-                     "<body>请输入验证码 charset=UTF-8 charset=gbk</body></html>"));
+  EXPECT_EQ(dir_.Read("登录失败.htm"), page);
 
   // The next failure replaces it, an empty answer with an empty file.
-  site.SetFault("index-login", FakeFault::Answer(""), 2);
+  site.SetFault("POST index-login", FakeFault::Answer(""), 1);
   EXPECT_FALSE(Login(session, dir_.Path()));
   EXPECT_TRUE(dir_.Exists("登录失败.htm"));
   EXPECT_EQ(dir_.Read("登录失败.htm"), "");
+
+  // No answer at all leaves the last page in place.
+  site.SetFault("POST index-login", FakeFault::Answer(page), 1);
+  EXPECT_FALSE(Login(session, dir_.Path()));
+  site.Stop();
+  EXPECT_FALSE(Login(session, dir_.Path()));
+  EXPECT_EQ(dir_.Read("登录失败.htm"), page);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, LoginTest, ::testing::Values(0, 1), MethodName);

@@ -231,6 +231,52 @@ TEST_P(PublishTest, ThumbnailCases) {
   }
 }
 
+// Whatever an image address returns that is no image (an error page, a
+// local service's answer, a file past the cap) stays here; the article goes
+// out without a picture and the site's log row says why.
+TEST_P(PublishTest, OnlyAnImageIsUploadedAsTheThumbnail) {
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  const std::string webp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16);
+  site_.ServeFile("/img/p.png", png, "image/png");
+  site_.ServeFile("/img/w.webp", webp, "image/webp");
+  site_.ServeFile("/img/page.jpg", "<html><body>admin panel</body></html>", "text/html");
+  site_.ServeFile("/img/huge.jpg", std::string("\xFF\xD8\xFF", 3) + std::string(kMaxImageBytes, 'x'));
+  struct Case {
+    std::string src;
+    bool uploaded;
+    const char* logged;  // part of the log line, "" for none
+  } cases[] = {
+      {site_.BaseUrl() + "/img/p.png", true, ""},
+      {site_.BaseUrl() + "/img/w.webp", true, ""},
+      {site_.BaseUrl() + "/img/page.jpg", false, "不是图片"},
+      {site_.BaseUrl() + "/img/huge.jpg", false, "过大"},
+      {"http://169.254.169.254/latest/meta-data/", false, "本机链路"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src);
+    site_.ClearRequests();
+    std::vector<std::string> lines;
+    session_.SetLog([&](const Text& line) { lines.push_back(GbToUtf8(line)); });
+    const std::size_t uploadsBefore = site_.Uploads().size();
+    ArticleDraft d = BaseDraft(news_);
+    d.alias.clear();
+    d.content = Utf8ToGb("<p><img src=\"" + c.src + "\"></p>");
+    d.autoThumbnail = true;
+    EXPECT_TRUE(PublishArticle(session_, d));
+    EXPECT_EQ(site_.Uploads().size() - uploadsBefore, c.uploaded ? 1u : 0u);
+    EXPECT_EQ(site_.RequestsTo("attach-upload_image").size(), c.uploaded ? 1u : 0u);
+    EXPECT_EQ(site_.RequestsTo("article-add-ajax-1").at(0).Field("pic").empty(), !c.uploaded);
+    if (*c.logged) {
+      std::string all;
+      for (const std::string& line : lines) all += line + "\n";
+      EXPECT_NE(all.find(c.logged), std::string::npos) << all;
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+  session_.SetLog({});
+}
+
 TEST_P(PublishTest, RandomAttributesAreDrawnAndLeftInTheDraft) {
   int on = 0;
   for (int i = 0; i < 20; ++i) {
