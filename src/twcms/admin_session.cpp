@@ -182,10 +182,10 @@ bool Login(AdminSession& session, const Text& programDir, LoginFailure* failureO
                     "&password=" + EncodeFormValue(session, session.password);
   mode = session.Utf8Site() ? kCharsetUtf8 : kCharsetGbk;
   const Text answer = engine.Request(session.Method(), url, form, mode, time_limit::kLogin);
-  why.answer = answer;
   const bool loggedIn = TextCodec::ContainsKeywords(answer, kMarkers, TextCodec::KeywordMode::Any);
   if (!loggedIn) {
     if (!NoAnswer(engine, why)) why = {LoginFailure::Kind::Refused, PageMessage(answer)};
+    why.answer = answer;
     if (engine.LastOutcome().failure == RequestFailure::None) WriteLoginFailure(programDir, engine.RawAnswer());
   }
   engine.KeepRawAnswer(false);
