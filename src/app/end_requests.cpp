@@ -26,6 +26,9 @@ bool DialogOpen() {
 
 EndRequests::EndRequests(MainWindow& window, RunController& run)
     : window_(window), run_(run), stops_([this](int) { OnStopSignal(); }, {SIGTERM, SIGINT, SIGHUP}) {
+  // The run's transfers end at the signal itself, even while the window's
+  // thread waits in one of them.
+  stops_.RaiseOnSignal(run.StopFlagForSignals());
   runEnded_.setInterval(20);
   connect(&runEnded_, &QTimer::timeout, this, &EndRequests::CloseOnceTheRunHasEnded);
 #ifndef QT_NO_SESSIONMANAGER

@@ -7,6 +7,7 @@
 #include <thread>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,16 @@ bool StopOnSignal(RunController& controller) {
 
 const std::vector<int> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
+// A second stop signal while the run winds down does not wait for it: the
+// settings are saved and the program ends at once.
+void EndAtOnce() {
+  SaveAllSettings();
+  ConfigStore::Main().Close();
+  Notice("second stop signal: settings saved, ending now");
+  std::fflush(nullptr);
+  std::_Exit(kExitSomeFailed);
+}
+
 RunHooks HooksFor(const CommandLine& line) {
   RunHooks hooks;
   hooks.saveGlobalSettings = [] { SaveAllSettings(); };
@@ -110,11 +121,14 @@ int RunOnce(const CommandLine& line, RunController& controller) {
     controller.log().SetFileNameSuffix(ShardFileSuffix(*line.shard));
   }
   bool stopBeforeStart = false;
+  int signalsSeen = 0;
   StopSignals stops(
       [&](int) {
+        if (++signalsSeen > 1 && controller.RunUnderWay()) EndAtOnce();
         if (!StopOnSignal(controller)) stopBeforeStart = true;
       },
       kStopSignals);
+  stops.RaiseOnSignal(controller.StopFlagForSignals());
   QCoreApplication::processEvents();
   if (stopBeforeStart) return kExitNothingPrepared;
   controller.SetListingMethod(line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern);
@@ -142,10 +156,12 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
   scheduler->Task().StartOrStop();
   StopSignals stops(
       [&](int) {
+        if (quitting && controller.RunUnderWay()) EndAtOnce();
         quitting = true;
         if (!StopOnSignal(controller)) QCoreApplication::exit(0);  // else the run's own end does
       },
       kStopSignals);
+  stops.RaiseOnSignal(controller.StopFlagForSignals());
   std::string due;
   for (const TimePoint& point : scheduler->Task().Points()) {
     if (point.ticked && ReadTimeOfDay(point.text)) due += " " + GbToUtf8(point.text);

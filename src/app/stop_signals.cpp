@@ -13,9 +13,13 @@ namespace pm {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<std::atomic<bool>*> g_raise{nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
 
 void OnSignal(int signal) {
   const int saved = errno;
+  if (std::atomic<bool>* flag = g_raise.load()) flag->store(true);
   const unsigned char number = static_cast<unsigned char>(signal);
   // A full pipe already holds a wake-up; dropping this one loses nothing.
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &number, 1);
@@ -37,7 +41,10 @@ StopSignals::StopSignals(std::function<void(int)> onSignal, std::vector<int> cau
   connect(notifier_, &QSocketNotifier::activated, this, [this] { Drain(); });
 }
 
+void StopSignals::RaiseOnSignal(std::atomic<bool>* flag) { g_raise.store(flag); }
+
 StopSignals::~StopSignals() {
+  g_raise.store(nullptr);
   if (notifier_ == nullptr) return;
   for (std::size_t i = 0; i < caught_.size(); ++i) ::sigaction(caught_[i], &previous_[i], nullptr);
   delete notifier_;

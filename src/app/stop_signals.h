@@ -6,6 +6,7 @@
 // do); the pipe is read on the thread that created the object, whenever its
 // events are processed, also inside the run's own waits.
 #include <QObject>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -25,6 +26,12 @@ class StopSignals final : public QObject {
 
   // False when the pipe or the handlers could not be set up.
   bool Ok() const { return notifier_ != nullptr; }
+
+  // Every caught signal also sets `flag` in the handler itself (null: none),
+  // before the call on the window's thread: a run's stop flag, so requests
+  // under way end even while that thread waits in one of them. The flag
+  // must outlive this object or the next call.
+  void RaiseOnSignal(std::atomic<bool>* flag);
 
  private:
   void Drain();

@@ -118,6 +118,9 @@ void RunController::Run(bool scheduled, bool dryRun) {
   Summary();
   if (!dryRun) WriteRunSummary(context_, log_.LogFilePath(), summaryOrigin_, summaryStart_, true, state.stop.load());
   SetPhase(RunPhase::Completing);
+  // A stop signal's call may still wait in the queue: it decides whether
+  // the completion action runs.
+  if (state.stop.load()) ProcessPendingEvents();
   if (!skipCompletion_) Complete(scheduled);
   SetPhase(RunPhase::Idle);
 }

@@ -85,6 +85,12 @@ class RunController {
   // not finished (the main window enables the stop-selected button then).
   bool SiteRunning(int position) const;
 
+  // The run's stop flag, for a signal handler to set at once: the requests
+  // under way end and none starts, even while the window's thread waits in
+  // one of them. The stop itself (and what it skips) still comes through
+  // StartOrStopRun or StopWithoutCompletion when the handler's call arrives.
+  std::atomic<bool>* StopFlagForSignals() { return &context_.state.stop; }
+
   RunLog& log() { return log_; }
   // The program without a window says so in its run summaries.
   void SetHeadless(bool headless) { summaryOrigin_.headless = headless; }
