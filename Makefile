@@ -2,7 +2,7 @@
 # make test  installs what is missing, builds, and runs every test
 # make install [PREFIX=/usr/local] [DESTDIR=...]  builds and installs the program,
 #            its menu entry and icons, manual page, and the example systemd units
-# make package  builds the Debian package $(BUILD)/pressmill_<version>_amd64.deb
+# make package  builds the Debian package $(BUILD)/package/pressmill_<version>_amd64.deb
 # make test-asan  the whole suite in an AddressSanitizer (with leak checks) + UBSan build (build-asan/)
 # make test-tsan  the whole suite in a ThreadSanitizer build (build-tsan/)
 #            Both build the program and the tests only (no benchmarks, no fuzz targets).
@@ -58,7 +58,7 @@ install: deps
 package: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target pressmill pressmill_docs
 	@cd $(BUILD) && cpack -G DEB >/dev/null
-	@ls $(BUILD)/pressmill_*_amd64.deb
+	@ls $(BUILD)/package/pressmill_*_amd64.deb
 
 clean:
 	@rm -rf $(BUILD) build-asan build-tsan

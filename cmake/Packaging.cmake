@@ -25,6 +25,8 @@ It runs in its window or without one (--run, --scheduled) on a server,
 from cron or a systemd timer; --shard spreads one site list over several
 machines.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# build/package/ holds the package alone: the container image's build context.
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libopencc-dev libsodium-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth desktop-file-utils
-  dpkg-dev file lintian appstream man-db
+  dpkg-dev file lintian appstream man-db python3-yaml
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -61,10 +61,11 @@ package)
   command -v dpkg-deb >/dev/null || { echo "dpkg-deb not found"; exit 77; }
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
   [ -n "$version" ] || fail "no project version in $dir/CMakeCache.txt"
-  cpack -G DEB --config "$dir/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  cpack -G DEB --config "$dir/CPackConfig.cmake" -B "$tmp/out" -D CPACK_OUTPUT_FILE_PREFIX="$tmp/out/package" \
+    >"$tmp/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$tmp/cpack.log")"
-  deb=$tmp/out/pressmill_${version}_amd64.deb
-  [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$tmp/out")"
+  deb=$tmp/out/package/pressmill_${version}_amd64.deb
+  [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls -R "$tmp/out")"
   dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/contents"
   for path in ./usr/bin/pressmill ./usr/share/applications/pressmill.desktop \
       ./usr/share/icons/hicolor/scalable/apps/pressmill.svg ./usr/share/icons/hicolor/48x48/apps/pressmill.png \
