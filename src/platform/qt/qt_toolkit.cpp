@@ -886,10 +886,10 @@ void QtToolkit::ScrollToListRow(const Text& window, const Text& view, int row) {
     QObject* object = impl_->Find(window, view);
     QAbstractItemModel* model = ViewModel(object);
     if (model == nullptr || row < 0 || row >= model->rowCount()) return;
-    auto* view = static_cast<QAbstractItemView*>(object);
+    auto* itemView = static_cast<QAbstractItemView*>(object);
     QModelIndex index = model->index(row, 0);
-    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view->model())) index = proxy->mapFromSource(index);
-    if (index.isValid()) view->scrollTo(index);
+    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(itemView->model())) index = proxy->mapFromSource(index);
+    if (index.isValid()) itemView->scrollTo(index);
   });
 }
 
