@@ -19,6 +19,7 @@
 #include "gui/main_window/category_tree_hooks.h"
 #include "gui/window_placement.h"
 #include "gui/scheduler/scheduler_window.h"
+#include "gui/stats/publish_statistics_window.h"
 #include "config/config_store.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
@@ -165,6 +166,7 @@ void MainWindow::ConnectStrip() {
   const std::pair<QAbstractButton*, void (MainWindow::*)()> strip[] = {
       {form_->图片疑点说明, &MainWindow::ShowHelp},      {form_->链接疑点说明, &MainWindow::ShowHelp},
       {form_->图片全局保存, &MainWindow::GlobalSave},    {form_->链接全局保存, &MainWindow::GlobalSave},
+      {form_->图片框统计, &MainWindow::OpenStatistics},  {form_->超级链接框统计, &MainWindow::OpenStatistics},
       {form_->图片框批处理, &MainWindow::OpenBatchTool}, {form_->超级链接框批处理, &MainWindow::OpenBatchTool},
       {form_->图片框计划, &MainWindow::OpenScheduler},   {form_->超级链接框计划, &MainWindow::OpenScheduler},
   };
@@ -178,6 +180,7 @@ void MainWindow::SetUpAccessibility() {
   }
   const std::pair<QAbstractButton*, QAbstractButton*> pictures[] = {{form_->图片疑点说明, form_->链接疑点说明},
                                                                     {form_->图片全局保存, form_->链接全局保存},
+                                                                    {form_->图片框统计, form_->超级链接框统计},
                                                                     {form_->图片框批处理, form_->超级链接框批处理},
                                                                     {form_->图片框计划, form_->超级链接框计划}};
   for (const auto& [picture, link] : pictures) picture->setAccessibleName(link->text());
@@ -278,6 +281,8 @@ void MainWindow::GlobalSave() {
 }
 
 void MainWindow::OpenBatchTool() { OpenMainBatchTools(this, programDir_); }
+
+void MainWindow::OpenStatistics() { OpenPublishStatistics(this, programDir_, SiteList::Main()); }
 
 void MainWindow::OpenScheduler() {
   if (scheduler_) scheduler_->Open();
@@ -427,6 +432,20 @@ QPixmap DrawStripPicture(StripPicture which, int size) {
       for (int y : {40, 47}) p.drawLine(20, y, 44, y);
       break;
     }
+    case StripPicture::Statistics: {
+      p.setPen(outline);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(6, 6, 52, 52), 4, 4);
+      const QColor colours[] = {QColor(60, 130, 220), QColor(240, 150, 40), QColor(60, 170, 90)};
+      const int heights[] = {18, 34, 26};
+      for (int i = 0; i < 3; ++i) {
+        p.setBrush(colours[i]);
+        p.drawRect(QRectF(14 + i * 13, 50 - heights[i], 10, heights[i]));
+      }
+      p.setPen(QPen(QColor(200, 40, 40), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(12, 30), QPointF(26, 22), QPointF(38, 26), QPointF(52, 12)}));
+      break;
+    }
     case StripPicture::Batch: {
       p.setPen(outline);
       const QColor pages[] = {QColor(250, 200, 90), QColor(250, 220, 140), QColor(255, 245, 215)};
@@ -513,6 +532,7 @@ void MainWindow::DrawPictures() {
   const std::pair<QToolButton*, StripPicture> pictures[] = {
       {form_->图片疑点说明, StripPicture::Help},
       {form_->图片全局保存, StripPicture::Save},
+      {form_->图片框统计, StripPicture::Statistics},
       {form_->图片框批处理, StripPicture::Batch},
       {form_->图片框计划, StripPicture::Schedule},
   };
@@ -521,7 +541,8 @@ void MainWindow::DrawPictures() {
     button->setIconSize(QSize(56, 56));
     button->setCursor(Qt::PointingHandCursor);
   }
-  for (QPushButton* link : {form_->链接疑点说明, form_->链接全局保存, form_->超级链接框批处理, form_->超级链接框计划})
+  for (QPushButton* link :
+       {form_->链接疑点说明, form_->链接全局保存, form_->超级链接框统计, form_->超级链接框批处理, form_->超级链接框计划})
     link->setCursor(Qt::PointingHandCursor);
 }
 

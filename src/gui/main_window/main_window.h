@@ -70,6 +70,7 @@ class MainWindow final : public QWidget {
   void ShowHelp();       // "疑点说明"
   void GlobalSave();     // "全局保存"
   void OpenBatchTool();  // "批处理工具"
+  void OpenStatistics();  // "发布统计"
   void OpenScheduler();  // "计划任务"
 
   // The list buttons of the site form (keywords, tags, authors).
@@ -105,7 +106,7 @@ class MainWindow final : public QWidget {
 Text HelpText();
 
 // Picture for the tool strip and the program icon, drawn in code.
-enum class StripPicture { Help, Save, Batch, Schedule, Program };
+enum class StripPicture { Help, Save, Statistics, Batch, Schedule, Program };
 QPixmap DrawStripPicture(StripPicture which, int size);
 
 }  // namespace pm
