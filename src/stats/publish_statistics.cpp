@@ -9,6 +9,7 @@
 #include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
+#include "run/installation.h"
 #include "run/publish_record.h"
 #include "text/csv.h"
 
@@ -103,7 +104,13 @@ std::int64_t CountFile(const std::string& bytes, std::int64_t today, int days, s
 
 }  // namespace
 
-TextList RecordFileNamesOf(const SiteConfig& site) { return {PublishRecordFileName(SiteLabel(site))}; }
+TextList RecordFileNamesOf(const SiteConfig& site) {
+  // Records are named after the installation and account; older ones after the label.
+  TextList names = {PublishRecordFileName(PublishRecordName(site))};
+  const Text former = PublishRecordFileName(SiteLabel(site));
+  if (former != names.front()) names.push_back(former);
+  return names;
+}
 
 int SitePostsPerDay::Total(int lastDays) const {
   const int n = static_cast<int>(perDay.size());

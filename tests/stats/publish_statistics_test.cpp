@@ -88,6 +88,20 @@ TEST_F(PublishStatisticsTest, ASiteKeptUnderTwoNamesCountsBoth) {
   EXPECT_EQ(stats.sites[0].Total(7), 5);
 }
 
+TEST_F(PublishStatisticsTest, ASiteRecordUnderItsInstallationNameAndItsFormerNameCountsOnce) {
+  SiteConfig site;
+  site.domain = "a.com";
+  site.userName = "admin";
+  site.adminDirectory = "manage";
+  const TextList names = RecordFileNamesOf(site);
+  ASSERT_EQ(names.size(), 2u);
+  dir_.Write("发布记录/" + GbToUtf8(names[0]), Lines("2026-12-24", 2));
+  dir_.Write("发布记录/" + GbToUtf8(names[1]), Lines("2026-12-23", 1));
+  const PublishStatistics stats = Read({{SiteLabel(site), names}}, 7);
+  ASSERT_EQ(stats.sites.size(), 1u);  // neither file shows as a record of no listed site
+  EXPECT_EQ(stats.sites[0].Total(7), 3);
+}
+
 TEST_F(PublishStatisticsTest, TheTenBusiestSitesAndOneSeriesForTheOthers) {
   std::vector<StatisticsSite> sites;
   for (int i = 1; i <= 13; ++i) {
