@@ -6,11 +6,13 @@
 # make test-asan  the whole suite in an AddressSanitizer (with leak checks) + UBSan build (build-asan/)
 # make test-tsan  the whole suite in a ThreadSanitizer build (build-tsan/)
 #            Both build the program and the tests only (no benchmarks, no fuzz targets).
+# make fuzz  builds the libFuzzer targets with clang (build-fuzz/) and runs each
+#            for FUZZ_SECONDS (60) from its corpus folder under build-fuzz/corpus/
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test test-asan test-tsan bench clean install package
+.PHONY: deps configure build run test test-asan test-tsan bench fuzz clean install package
 
 deps:
 	@./scripts/install-deps.sh
@@ -47,6 +49,19 @@ test-tsan: deps
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$(CURDIR)/tsan.supp" \
 	  $(SANITIZED_CTEST) --repeat until-pass:2
 
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRESSMILL_FUZZ=ON \
+	  -DPRESSMILL_TESTS=OFF -DPRESSMILL_BENCH=OFF -DPRESSMILL_WERROR=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@for t in build-fuzz/fuzz/*_fuzz; do \
+	  name=$$(basename $$t); mkdir -p build-fuzz/corpus/$$name; \
+	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$name 2>build-fuzz/$$name.log \
+	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
+	  grep -E "stat::number_of_executed_units" build-fuzz/$$name.log; \
+	done
+
 bench: build
 	@$(BUILD)/bench/pressmill-bench
 
@@ -61,4 +76,4 @@ package: configure
 	@ls $(BUILD)/package/pressmill_*_amd64.deb
 
 clean:
-	@rm -rf $(BUILD) build-asan build-tsan
+	@rm -rf $(BUILD) build-asan build-tsan build-fuzz

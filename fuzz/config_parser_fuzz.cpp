@@ -15,7 +15,6 @@ namespace {
 
 void CheckSameAsReloaded(const pm::ConfigStore& store, const std::string& section, const std::string& key) {
   pm::ConfigStore fresh;
-  fresh.SetEventPump(nullptr);
   const std::string text = store.Contents();
   fresh.SetContents(text);
   if (fresh.Contents() != text) std::abort();
@@ -39,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = in.ConsumeRemainingBytesAsString();
 
   pm::ConfigStore store;  // bound to no file: every change stays in memory
-  store.SetEventPump(nullptr);
   store.SetContents(file);
   if (store.Contents() != file) std::abort();
 

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev
   libcurl4-openssl-dev zlib1g-dev libpcre2-dev libopencc-dev libsodium-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  clang libclang-rt-dev
   fonts-wqy-microhei xvfb xauth desktop-file-utils
   dpkg-dev file lintian appstream man-db python3-yaml
 )
