@@ -2,9 +2,7 @@
 
 #include <string_view>
 
-#ifndef PRESSMILL_VERSION
-#define PRESSMILL_VERSION "0"
-#endif
+#include "platform/version.h"
 
 namespace pm {
 
@@ -137,6 +135,6 @@ std::string UsageText(const std::string& programName) {
          "ticked, 3 bad arguments or unusable settings.\n";
 }
 
-std::string VersionText() { return std::string("Tovrik·Pressmill ") + PRESSMILL_VERSION; }
+std::string VersionText() { return std::string("Tovrik·Pressmill ") + ProgramVersion(); }
 
 }  // namespace pm

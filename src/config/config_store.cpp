@@ -83,16 +83,6 @@ bool IsHeaderWithTail(std::string_view line, std::size_t& close) {
   return close != std::string_view::npos && close > 0 && IsBlank(line.substr(close + 1));
 }
 
-// Position of the last "/" or "\" (a "\" can be a GB18030 trail byte, so walk
-// characters), or npos.
-std::size_t LastSeparator(std::string_view path) {
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size(); i += CharLength(path, i)) {
-    if (path[i] == '/' || path[i] == '\\') last = i;
-  }
-  return last;
-}
-
 // The path with every backslash that separates folders turned into "/" (a
 // "\\" can be a GB18030 trail byte, so walk characters).
 Text WithSlashes(Text path) {
@@ -104,12 +94,6 @@ Text WithSlashes(Text path) {
 
 // The name on disk; empty for a path that is no valid GB18030 text.
 std::string OsPath(const Text& gbPath) { return fs::NativePath(WithSlashes(gbPath)); }
-
-// The folder part of a GB18030 path, up to its last separator ("" for none).
-Text FolderOf(const Text& path) {
-  std::size_t last = LastSeparator(path);
-  return last == std::string_view::npos ? Text() : path.substr(0, last == 0 ? 1 : last);
-}
 
 // Device, inode, size and change time of a regular file; empty when there is none.
 std::string FileIdentity(const std::string& path) {
@@ -147,10 +131,7 @@ void RemoveStaleTemps(const std::string& directory, const std::string& prefix, s
 Text MainConfigFileName() { return Gb("Tovrik·Pressmill.ini"); }
 
 Text MainConfigPath(const Text& programDirectory) {
-  if (programDirectory.empty()) return MainConfigFileName();
-  std::size_t last = LastSeparator(programDirectory);
-  bool endsWithSeparator = last != std::string_view::npos && last + 1 == programDirectory.size();
-  return programDirectory + (endsWithSeparator ? "" : "/") + MainConfigFileName();
+  return fs::JoinPath(programDirectory, MainConfigFileName());
 }
 
 void ConfigStore::SectionData::IndexKeys() {
@@ -202,7 +183,7 @@ bool ConfigStore::OpenReadOnly(const Text& path) {
   Close();
   path_ = WithSlashes(path);
   pathUtf8_ = OsPath(path_);
-  const Text folder = FolderOf(path_);
+  const Text folder = fs::FolderOf(path_);
   directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
   if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
   const bool locked = Lock(LOCK_SH);
@@ -229,7 +210,7 @@ bool ConfigStore::Open(const Text& path) {
   Close();
   path_ = WithSlashes(path);
   pathUtf8_ = OsPath(path_);
-  const Text folder = FolderOf(path_);
+  const Text folder = fs::FolderOf(path_);
   directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
   if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
 
@@ -620,7 +601,7 @@ bool ConfigStore::WriteBool(const Text& key, bool value) {
 }
 
 Text ConfigStore::SideFilePath(const Text& section, const Text& key) const {
-  const Text folder = FolderOf(path_);
+  const Text folder = fs::FolderOf(path_);
   const Text name = "inibin/" + section + "-" + key + ".ibn";
   return folder.empty() ? name : fs::JoinPath(folder, name);
 }

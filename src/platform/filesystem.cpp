@@ -56,7 +56,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // The folder part of a native path: "." for a bare name, "/" at the root.
-std::string FolderOf(const std::string& native) {
+std::string NativeFolderOf(const std::string& native) {
   const std::size_t slash = native.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : native.substr(0, slash));
 }
@@ -152,7 +152,7 @@ class Flusher {
     if (fd < 0) return;
     ::fdatasync(fd);
     ::close(fd);
-    if (entry.newFile) SyncFolder(FolderOf(entry.path));
+    if (entry.newFile) SyncFolder(NativeFolderOf(entry.path));
   }
 
   std::mutex mutex_;
@@ -291,7 +291,7 @@ bool WriteFile(const Text& path, std::string_view bytes) {
 bool WriteFileAtomic(const Text& path, std::string_view bytes) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return false;
-  const std::string folder = FolderOf(native);
+  const std::string folder = NativeFolderOf(native);
   std::string base = native.substr(native.rfind('/') + 1);
 
   struct stat old;
@@ -345,7 +345,7 @@ bool AppendFile(const Text& path, std::string_view bytes) {
 Text WriteTempBeside(const Text& path, std::string_view bytes, unsigned newFileMode) {
   std::string native = NativePath(path);
   if (native.empty() || native.back() == '/') return Text();
-  std::string temp = FolderOf(native) + "/." + native.substr(native.rfind('/') + 1) + ".tmpXXXXXX";
+  std::string temp = NativeFolderOf(native) + "/." + native.substr(native.rfind('/') + 1) + ".tmpXXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return Text();
   struct stat st {};
@@ -390,24 +390,35 @@ bool MakeDirs(const Text& path) {
   return IsDirectory(path);
 }
 
-Text FileNameOf(const Text& path) {
-  std::size_t cut = 0;
+namespace {
+
+// Position of the last separator character, npos when there is none.
+std::size_t LastSeparator(const Text& path) {
+  std::size_t last = Text::npos;
   for (std::size_t i = 0; i < path.size();) {
-    std::size_t len = CharLength(path, i);
-    if (IsSeparatorChar(path, i, len)) cut = i + 1;
+    const std::size_t len = CharLength(path, i);
+    if (IsSeparatorChar(path, i, len)) last = i;
     i += len;
   }
-  return path.substr(cut);
+  return last;
+}
+
+}  // namespace
+
+Text FileNameOf(const Text& path) {
+  const std::size_t last = LastSeparator(path);
+  return last == Text::npos ? path : path.substr(last + 1);
+}
+
+Text FolderOf(const Text& path) {
+  const std::size_t last = LastSeparator(path);
+  return last == Text::npos ? Text() : path.substr(0, last == 0 ? 1 : last);
 }
 
 Text JoinPath(const Text& dir, const Text& name) {
   if (dir.empty()) return name;
-  bool endsWithSeparator = false;
-  for (std::size_t i = 0; i < dir.size();) {
-    std::size_t len = CharLength(dir, i);
-    endsWithSeparator = IsSeparatorChar(dir, i, len);
-    i += len;
-  }
+  const std::size_t last = LastSeparator(dir);
+  const bool endsWithSeparator = last != Text::npos && last + 1 == dir.size();
   return endsWithSeparator ? dir + name : dir + kSeparator + name;
 }
 

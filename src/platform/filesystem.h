@@ -88,8 +88,12 @@ bool IsDirectory(const Text& path);
 // exists afterwards.
 bool MakeDirs(const Text& path);
 
-// The part after the last '/' or '\' (the whole text when there is none).
+// A path splits at its last '/' or '\' (a '\' can be a GB18030 trail
+// byte: the path is walked by characters).
+// The part after the last separator (the whole text when there is none).
 Text FileNameOf(const Text& path);
+// The part before it: "/" for a file at the root, "" when there is none.
+Text FolderOf(const Text& path);
 
 // `dir` + separator + `name`; no second separator when `dir` already ends
 // with '/' or '\'; `name` alone for an empty `dir`.

@@ -192,10 +192,7 @@ void RunLog::SetEcho(std::function<void(const Text& line)> echo) {
 void RunLog::LocateLogFile() const {
   const Text path = LogFilePath();
   if (path.empty() || !fs::Exists(path)) return;
-  Text folder = path;
-  folder.resize(path.size() - fs::FileNameOf(path).size());
-  if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-  ui::Ui().Ask().ShowInFileManager(folder, path);
+  ui::Ui().Ask().ShowInFileManager(fs::FolderOf(path), path);
 }
 
 void ShowLogWindow() {

@@ -216,19 +216,25 @@ TEST_F(FileSystem, FolderWithoutPermission) {
   ::chmod(Native("locked").c_str(), 0755);
 }
 
-TEST(FileSystemPaths, FileNameOfAndJoinPath) {
+TEST(FileSystemPaths, FileNameOfFolderOfAndJoinPath) {
   struct Split {
-    Text path, name;
+    Text path, folder, name;
   } splits[] = {
-      {"/a/b.txt", "b.txt"},
-      {"C:\\dir\\b.txt", "b.txt"},
-      {"a/b\\c", "c"},
-      {"plain", "plain"},
-      {"dir/", ""},
-      {"", ""},
-      {"d/" + kTrailBackslash, kTrailBackslash},  // the trail byte is no separator
+      {"/a/b.txt", "/a", "b.txt"},
+      {"C:\\dir\\b.txt", "C:\\dir", "b.txt"},
+      {"a/b\\c", "a/b", "c"},
+      {"plain", "", "plain"},
+      {"dir/", "dir", ""},
+      {"/top", "/", "top"},
+      {"a//b", "a/", "b"},
+      {"", "", ""},
+      {"d/" + kTrailBackslash, "d", kTrailBackslash},  // the trail byte is no separator
+      {kTrailBackslash + "/x", kTrailBackslash, "x"},
   };
-  for (const auto& s : splits) EXPECT_EQ(fs::FileNameOf(s.path), s.name) << s.path;
+  for (const auto& s : splits) {
+    EXPECT_EQ(fs::FileNameOf(s.path), s.name) << s.path;
+    EXPECT_EQ(fs::FolderOf(s.path), s.folder) << s.path;
+  }
 
   struct Join {
     Text dir, name, path;

@@ -30,6 +30,7 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
+#include "platform/version.h"
 #include "run/run_controller.h"
 #include "gui/main_window/global_settings_form.h"
 
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tovrik·Pressmill"));
-  QApplication::setApplicationVersion(QStringLiteral(PRESSMILL_VERSION));
+  QApplication::setApplicationVersion(QString::fromUtf8(pm::ProgramVersion()));
   // Ties the windows to the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
   // Closing goes through the main window's own handler, which ends the program.

@@ -25,6 +25,7 @@
 #include "gui/main_window/site_list_store.h"
 #include "gui/main_window/site_transfer.h"
 #include "platform/gbtext.h"
+#include "platform/version.h"
 #include "platform/window_names.h"
 #include "text/word_segmenter.h"
 #include "ui_main_window.h"
@@ -56,6 +57,7 @@ void DefaultExit(int exitCode, bool runUnderWay) {
 MainWindow::MainWindow(const Text& programDir, QWidget* parent)
     : QWidget(parent), form_(std::make_unique<Ui::MainWindowForm>()), programDir_(programDir), exit_(DefaultExit) {
   form_->setupUi(this);
+  setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::fromUtf8(ProgramVersion()));
   move(50, 50);  // where it was designed; a window manager may place it elsewhere
   // Later starts open it where and as large as it was left; never larger than the screen.
   KeepWindowPlace(*this, ConfigStore::Main(), FitOnScreen);

@@ -10,6 +10,7 @@
 
 #include "gui/main_window/run_buttons.h"
 #include "platform/qt/toolkit_qstring.h"
+#include "platform/version.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/scripted_interactions.h"
@@ -47,7 +48,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, FormHasTitleSizeAndNamedControlsWithCaptions) {
-  EXPECT_EQ(Ui().GetText(W(), Text()), Gb("Tovrik·Pressmill v1.1.2.0"));
+  EXPECT_EQ(Ui().GetText(W(), Text()), Gb("Tovrik·Pressmill v") + ProgramVersion());
   EXPECT_EQ(Ui().GetGeometry(W(), Text()), (ui::Rect{50, 50, 998, 676}));
 
   struct Case {
