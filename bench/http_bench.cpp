@@ -104,7 +104,7 @@ void PostThroughEngine(benchmark::State& state, pm::AccessMethod method) {
 
 // Arg 1 or 2: the access method, called from a thread without a window.
 void BM_PostKeepAlive(benchmark::State& state) {
-  PostThroughEngine(state, state.range(0) == 2 ? pm::AccessMethod::Method2 : pm::AccessMethod::Method1);
+  PostThroughEngine(state, state.range(0) == 2 ? pm::AccessMethod::ViaProxy : pm::AccessMethod::Direct);
 }
 BENCHMARK(BM_PostKeepAlive)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -118,7 +118,7 @@ void BM_PostKeepAliveWindowThread(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
-  PostThroughEngine(state, pm::AccessMethod::Method1);
+  PostThroughEngine(state, pm::AccessMethod::Direct);
 }
 BENCHMARK(BM_PostKeepAliveWindowThread)->Unit(benchmark::kMillisecond);
 

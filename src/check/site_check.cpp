@@ -152,7 +152,7 @@ SiteCheckResult CheckSite(const SiteConfig& site, const SiteCheckLimits& limits,
   session.engine.SetStopFlag(stop);
   const Text loginUrl = AdminUrl(session, route::kLogin);
   const ProbeResult probe =
-      ProbeAddress(loginUrl, limits.timeLimitMs, /*useProxy=*/limits.method == AccessMethod::Method2, stop);
+      ProbeAddress(loginUrl, limits.timeLimitMs, /*useProxy=*/limits.method == AccessMethod::ViaProxy, stop);
   result.certificateDaysLeft = probe.certificateDaysLeft;
   Text certificateReason;
   if (probe.certificateDaysLeft != ProbeResult::kNoCertificate) {

@@ -39,7 +39,7 @@ struct SiteCheckLimits {
   int timeLimitMs = 30000;           // per request
   int slowFirstByteMs = 3000;        // a first byte later than this is "slow"
   int certificateWarningDays = 14;   // fewer days left than this asks for attention
-  AccessMethod method = AccessMethod::Method2;
+  AccessMethod method = AccessMethod::ViaProxy;
   ListingMethod listing = ListingMethod::Pattern;
 };
 

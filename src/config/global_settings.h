@@ -38,7 +38,7 @@ struct GlobalSettings {
   int sitesAtOnce = 5;                // sites publishing at once in the independent mode; 1 or more
   bool globalQuotaOn = false;
   int globalQuota = 0;  // articles per site while globalQuotaOn
-  AccessMethod accessMethod = AccessMethod::Method1;
+  AccessMethod accessMethod = AccessMethod::Direct;
   bool shutdownWhenDone = false;
   bool retryOnFailure = false;
 };

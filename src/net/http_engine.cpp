@@ -28,14 +28,14 @@ const char* const kDefaultUserAgent =
     "Safari/537.36";
 
 AccessMethod AccessMethodFromIndex(int comboIndex) {
-  return comboIndex == 1 ? AccessMethod::Method2 : AccessMethod::Method1;
+  return comboIndex == 1 ? AccessMethod::ViaProxy : AccessMethod::Direct;
 }
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;  // transfer deadlines: real time, as libcurl keeps them
 
-constexpr long kMethod1DefaultLimitMs = 120000;
+constexpr long kDirectDefaultLimitMs = 120000;
 constexpr long kFetchBytesRetryLimitMs = 60000;
 constexpr long kMaxLimitMs = 24L * 3600 * 1000;
 
@@ -49,7 +49,7 @@ long Scaled(long ms) {
 }
 
 const char kFormContentType[] = "application/x-www-form-urlencoded";
-const char kMethod1Accept[] =
+const char kDirectAccept[] =
     "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
     "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
     "application/msword, */*";
@@ -622,7 +622,7 @@ Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::s
   const std::string userAgent = UserAgentFromLines(block);
   bool hasAccept = false, hasContentType = !contentType.empty();
   if (!Contains(block, "accept")) {
-    lines.push_back(kMethod1Accept);
+    lines.push_back(kDirectAccept);
     hasAccept = true;
   }
   if (!Contains(block, "accept-language")) lines.push_back("Accept-Language: zh-cn");
@@ -689,11 +689,11 @@ struct HttpEngine::CookieJar {
 
 namespace {
 
-struct Method2Limits {
+struct ViaProxyLimits {
   long resolveMs, connectMs, sendMs, receiveMs, waitMs;
 };
 
-Method2Limits LimitsFor(int timeLimitSeconds) {
+ViaProxyLimits LimitsFor(int timeLimitSeconds) {
   if (timeLimitSeconds >= 1) {
     long ms = Scaled(std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs));
     return {ms, ms, ms, ms, ms};
@@ -702,7 +702,7 @@ Method2Limits LimitsFor(int timeLimitSeconds) {
 }
 
 Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, const std::string* payload,
-                          const Text& referer, const Text& contentType, const Method2Limits& times,
+                          const Text& referer, const Text& contentType, const ViaProxyLimits& times,
                           const Limits& limits) {
   Transfer t;
   t.url = url;
@@ -808,15 +808,15 @@ Text HttpEngine::Request(AccessMethod method, const Text& url, const Text& form,
 
   long limitMs = 0;
   Answer a;
-  if (method == AccessMethod::Method1) {
+  if (method == AccessMethod::Direct) {
     limitMs = timeLimitSeconds > 0 ? std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs)
-                                   : kMethod1DefaultLimitMs;
+                                   : kDirectDefaultLimitMs;
     limitMs = Scaled(limitMs);
     if (!session_) session_ = std::make_shared<Session>();
     a = FetchWithDeadline(*session_, jar_ ? jar_->share : nullptr, address, payload, referer, contentType, limitMs, limits);
   } else {
     if (!session_) session_ = std::make_shared<Session>();
-    const Method2Limits times = LimitsFor(timeLimitSeconds);
+    const ViaProxyLimits times = LimitsFor(timeLimitSeconds);
     limitMs = times.waitMs;
     a = SendThroughSession(*session_, address, payload, referer, contentType, times, limits);
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The HTTP request engine: every byte exchanged with a site goes through here.
 //
-// Two interchangeable stacks, chosen by the operator for every request:
-//  - Method1: a cookie store per site entry (the engine, its copies and the
+// Two interchangeable stacks, chosen by the operator for every request (the
+// access method; the settings store it as the item index of 组合框访问方式,
+// 0 for Direct, 1 for ViaProxy):
+//  - Direct: a cookie store per site entry (the engine, its copies and the
 //    engines made WithNewSession; kept by ResetSession; keyed by host within
 //    it, as a browser keys it; safe under many threads), so site entries on
 //    one host never log in with each other's cookies; no proxy, an overall deadline
@@ -10,7 +12,7 @@
 //    caller keeps processing window events while the transfer goes on
 //    (timers keep firing, handlers may re-enter and start requests of their
 //    own).
-//  - Method2: a cookie jar per engine (shared by copies, emptied by
+//  - ViaProxy: a cookie jar per engine (shared by copies, emptied by
 //    ResetSession), Referer and Content-Type on every request, the proxy the
 //    environment configures, the caller waits without processing events.
 // Both verify TLS certificates, follow redirects and never send "Expect:
@@ -37,9 +39,9 @@
 
 namespace pm {
 
-enum class AccessMethod { Method1, Method2 };
+enum class AccessMethod { Direct, ViaProxy };
 
-// The item index of 组合框访问方式: 1 selects Method2; 0, -1 and anything else Method1.
+// The item index of 组合框访问方式: 1 selects ViaProxy; 0, -1 and anything else Direct.
 AccessMethod AccessMethodFromIndex(int comboIndex);
 
 // Chooses the access method of a request when it is sent: the program asks
@@ -103,11 +105,11 @@ class HttpEngine {
   //   case) turns it into 2; 1 takes the bytes as GBK; 2 converts from UTF-8.
   //   On success it comes back as the mode the decoder used; on failure it is
   //   left as it was.
-  // - `timeLimitSeconds` 0 means the default (Method1: 120 s overall;
-  //   Method2: time-outs of 10/10/60/120 s for resolve/connect/send/receive
+  // - `timeLimitSeconds` 0 means the default (Direct: 120 s overall;
+  //   ViaProxy: time-outs of 10/10/60/120 s for resolve/connect/send/receive
   //   and a 120 s wait); otherwise it bounds the whole request.
-  // - `referer` empty: the URL itself. `contentType` empty: Method1 adds
-  //   application/x-www-form-urlencoded for a POST, Method2 sends it always.
+  // - `referer` empty: the URL itself. `contentType` empty: Direct adds
+  //   application/x-www-form-urlencoded for a POST, ViaProxy sends it always.
   Text Request(AccessMethod method, const Text& url, const Text& form, int& charsetMode, int timeLimitSeconds = 0,
                const std::string& body = {}, const Text& referer = {}, const Text& contentType = {});
 

@@ -26,7 +26,7 @@ struct AdminSession {
   // The site's engine; its cookies are the session. Copies of the session
   // share it, as copies of a site record share theirs.
   HttpEngine engine;
-  // Asked before every request; none: Method1.
+  // Asked before every request; none: Direct.
   AccessMethodProvider accessMethod;
   // Lines for the operator about what went wrong with this site's requests
   // (its row of the run log); none when empty. SetLog hands it to the engine too.
@@ -42,7 +42,7 @@ struct AdminSession {
 
   bool Utf8Site() const { return siteEncoding == kSiteUtf8; }
   // The method for the next request (the default when no provider is set).
-  AccessMethod Method() const { return accessMethod ? accessMethod() : AccessMethod::Method1; }
+  AccessMethod Method() const { return accessMethod ? accessMethod() : AccessMethod::Direct; }
 };
 
 // The time limit of each kind of admin request, in seconds: a site that never

@@ -133,7 +133,7 @@ class MemorySites final : public BatchSiteHost {
     s.password = form.password;
     s.siteEncoding = form.siteEncoding;
     s.useHttps = form.useHttps;
-    s.accessMethod = FixedAccessMethod(AccessMethod::Method1);
+    s.accessMethod = FixedAccessMethod(AccessMethod::Direct);
     return s;
   }
   void SetFormDomain(const Text& t) override { form.domain = t; }

@@ -39,8 +39,8 @@ TEST(GlobalSettingsTest, TheReaderTakesTypedTextsLeniently) {
     EXPECT_EQ(g.globalQuota, c.quotaValue) << c.quota;
   }
   // The access method is the combo box's item index: only 1 is the second.
-  for (const auto& [index, method] : {std::pair{0, AccessMethod::Method1}, std::pair{1, AccessMethod::Method2},
-                                      std::pair{-1, AccessMethod::Method1}, std::pair{2, AccessMethod::Method1}}) {
+  for (const auto& [index, method] : {std::pair{0, AccessMethod::Direct}, std::pair{1, AccessMethod::ViaProxy},
+                                      std::pair{-1, AccessMethod::Direct}, std::pair{2, AccessMethod::Direct}}) {
     StoredGlobalSettings stored;
     stored.accessMethod = index;
     EXPECT_EQ(TypedGlobalSettings(stored).accessMethod, method) << index;

@@ -65,7 +65,7 @@ TEST(SiteListTest, SessionForCopiesTheLoginFields) {
   EXPECT_EQ(session.userName, "admin");
   EXPECT_EQ(session.password, "pw");
   EXPECT_FALSE(session.Utf8Site());
-  EXPECT_EQ(session.Method(), AccessMethod::Method1);  // no provider given
+  EXPECT_EQ(session.Method(), AccessMethod::Direct);  // no provider given
 }
 
 TEST(SiteListTest, SessionForHasOneRuleForTheAdminFolder) {
@@ -85,8 +85,8 @@ TEST(SiteListTest, SessionForHasOneRuleForTheAdminFolder) {
   }
   SiteRecord record;
   record.config = Site("example.com");
-  const AdminSession shared = SessionFor(record.config, record.engine, FixedAccessMethod(AccessMethod::Method2));
-  EXPECT_EQ(shared.Method(), AccessMethod::Method2);
+  const AdminSession shared = SessionFor(record.config, record.engine, FixedAccessMethod(AccessMethod::ViaProxy));
+  EXPECT_EQ(shared.Method(), AccessMethod::ViaProxy);
 }
 
 }  // namespace

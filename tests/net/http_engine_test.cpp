@@ -31,9 +31,9 @@ using test::RawTestServer;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr AccessMethod kBothMethods[] = {AccessMethod::Method1, AccessMethod::Method2};
+constexpr AccessMethod kBothMethods[] = {AccessMethod::Direct, AccessMethod::ViaProxy};
 
-const char* Name(AccessMethod m) { return m == AccessMethod::Method1 ? "method 1" : "method 2"; }
+const char* Name(AccessMethod m) { return m == AccessMethod::Direct ? "method 1" : "method 2"; }
 
 // A raw server that records every request and answers each one through
 // `answer`, keeping connections open between requests.
@@ -100,10 +100,10 @@ Text Get(HttpEngine& engine, AccessMethod method, const std::string& url, int mo
 // --- access method choice ----------------------------------------------------
 
 TEST(AccessMethodTest, ComboIndexSelectsTheMethod) {
-  EXPECT_EQ(AccessMethodFromIndex(-1), AccessMethod::Method1);
-  EXPECT_EQ(AccessMethodFromIndex(0), AccessMethod::Method1);
-  EXPECT_EQ(AccessMethodFromIndex(1), AccessMethod::Method2);
-  EXPECT_EQ(AccessMethodFromIndex(2), AccessMethod::Method1);
+  EXPECT_EQ(AccessMethodFromIndex(-1), AccessMethod::Direct);
+  EXPECT_EQ(AccessMethodFromIndex(0), AccessMethod::Direct);
+  EXPECT_EQ(AccessMethodFromIndex(1), AccessMethod::ViaProxy);
+  EXPECT_EQ(AccessMethodFromIndex(2), AccessMethod::Direct);
 }
 
 // --- what goes on the wire ---------------------------------------------------
@@ -126,7 +126,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
   const std::string kForm1 = "application/x-www-form-urlencoded";
   const std::vector<HeaderCase> cases = {
       {"m1 GET",
-       AccessMethod::Method1,
+       AccessMethod::Direct,
        "",
        "",
        "",
@@ -134,7 +134,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "User-Agent", "Referer", "Accept", "Accept-Language"},
        {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Accept", kAccept1}, {"Accept-Language", "zh-cn"}}},
       {"m1 POST form",
-       AccessMethod::Method1,
+       AccessMethod::Direct,
        kForm,
        "",
        "",
@@ -142,7 +142,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "User-Agent", "Referer", "Accept", "Accept-Language", "Content-Type", "Content-Length"},
        {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}, {"Referer", "$URL"}}},
       {"m1 POST bytes with referer and type",
-       AccessMethod::Method1,
+       AccessMethod::Direct,
        "",
        "BYTES",
        "http://r.example/up",
@@ -150,7 +150,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "User-Agent", "Content-Type", "Referer", "Accept", "Accept-Language", "Content-Length"},
        {{"Content-Type", kMultipart}, {"Referer", "http://r.example/up"}, {"Content-Length", "5"}}},
       {"m1 POST large bytes",
-       AccessMethod::Method1,
+       AccessMethod::Direct,
        "",
        kLarge,
        "",
@@ -158,7 +158,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "User-Agent", "Referer", "Accept", "Accept-Language", "Content-Type", "Content-Length"},
        {{"Content-Length", std::to_string(kLarge.size())}}},
       {"m2 POST large bytes",
-       AccessMethod::Method2,
+       AccessMethod::ViaProxy,
        "",
        kLarge,
        "",
@@ -166,7 +166,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type", "Content-Length"},
        {{"Content-Length", std::to_string(kLarge.size())}}},
       {"m2 GET",
-       AccessMethod::Method2,
+       AccessMethod::ViaProxy,
        "",
        "",
        "",
@@ -174,7 +174,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type"},
        {{"User-Agent", kDefaultUserAgent}, {"Referer", "$URL"}, {"Content-Type", kForm1}}},
       {"m2 POST form",
-       AccessMethod::Method2,
+       AccessMethod::ViaProxy,
        kForm,
        "",
        "",
@@ -182,7 +182,7 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {"Host", "Accept", "User-Agent", "Referer", "Content-Type", "Content-Length"},
        {{"Content-Type", kForm1}, {"Content-Length", std::to_string(kForm.size())}}},
       {"m2 referer without scheme",
-       AccessMethod::Method2,
+       AccessMethod::ViaProxy,
        "",
        "",
        "r.example/up",
@@ -371,7 +371,7 @@ TEST(HttpEngineTest, LongHeaderBlockKeepsItsCookiesAndCharset) {
   const std::string utf8 = "\xE4\xB8\xAD \xF0\x9F\x98\x80";
   for (AccessMethod m : kBothMethods) {
     SCOPED_TRACE(Name(m));
-    const std::string cookie = m == AccessMethod::Method1 ? "longhead1=yes" : "longhead2=yes";
+    const std::string cookie = m == AccessMethod::Direct ? "longhead1=yes" : "longhead2=yes";
     RecordingServer server([&](const RawRequest& r) {
       if (Path(r) == "/echo") return HttpAnswer(200, r.Header("Cookie"));
       return HttpAnswer(
@@ -409,40 +409,40 @@ class CookieTest : public ::testing::Test {
 // and the engines made for it), not to the host.
 TEST_F(CookieTest, MethodOneKeepsCookiesPerSiteEntryAcrossResets) {
   HttpEngine a, b;
-  Set(a, AccessMethod::Method1, "entry1=one");
-  EXPECT_THAT(Echo(b, AccessMethod::Method1), Not(HasSubstr("entry1=one")));
+  Set(a, AccessMethod::Direct, "entry1=one");
+  EXPECT_THAT(Echo(b, AccessMethod::Direct), Not(HasSubstr("entry1=one")));
   HttpEngine copy = a;
   a.ResetSession();
-  EXPECT_THAT(Echo(a, AccessMethod::Method1), HasSubstr("entry1=one"));
-  EXPECT_THAT(Echo(copy, AccessMethod::Method1), HasSubstr("entry1=one"));
+  EXPECT_THAT(Echo(a, AccessMethod::Direct), HasSubstr("entry1=one"));
+  EXPECT_THAT(Echo(copy, AccessMethod::Direct), HasSubstr("entry1=one"));
   HttpEngine helper = a.WithNewSession();
-  EXPECT_THAT(Echo(helper, AccessMethod::Method1), HasSubstr("entry1=one"));
-  EXPECT_THAT(Echo(a, AccessMethod::Method2), Not(HasSubstr("entry1=one")));
-  Set(a, AccessMethod::Method2, "entry2=two");
-  EXPECT_THAT(Echo(helper, AccessMethod::Method2), Not(HasSubstr("entry2=two")));
+  EXPECT_THAT(Echo(helper, AccessMethod::Direct), HasSubstr("entry1=one"));
+  EXPECT_THAT(Echo(a, AccessMethod::ViaProxy), Not(HasSubstr("entry1=one")));
+  Set(a, AccessMethod::ViaProxy, "entry2=two");
+  EXPECT_THAT(Echo(helper, AccessMethod::ViaProxy), Not(HasSubstr("entry2=two")));
 }
 
 TEST_F(CookieTest, MethodTwoKeepsCookiesPerEngineAndItsCopies) {
   HttpEngine a, other;
-  Set(a, AccessMethod::Method2, "own2=two");
+  Set(a, AccessMethod::ViaProxy, "own2=two");
   HttpEngine copy = a;
-  EXPECT_THAT(Echo(a, AccessMethod::Method2), HasSubstr("own2=two"));
-  EXPECT_THAT(Echo(copy, AccessMethod::Method2), HasSubstr("own2=two"));
-  EXPECT_THAT(Echo(other, AccessMethod::Method2), Not(HasSubstr("own2=two")));
-  EXPECT_THAT(Echo(other, AccessMethod::Method1), Not(HasSubstr("own2=two")));
+  EXPECT_THAT(Echo(a, AccessMethod::ViaProxy), HasSubstr("own2=two"));
+  EXPECT_THAT(Echo(copy, AccessMethod::ViaProxy), HasSubstr("own2=two"));
+  EXPECT_THAT(Echo(other, AccessMethod::ViaProxy), Not(HasSubstr("own2=two")));
+  EXPECT_THAT(Echo(other, AccessMethod::Direct), Not(HasSubstr("own2=two")));
 
   a.ResetSession();
-  EXPECT_EQ(Echo(a, AccessMethod::Method2), "[]");
+  EXPECT_EQ(Echo(a, AccessMethod::ViaProxy), "[]");
   // A copy made before the reset keeps the session it shared.
-  EXPECT_THAT(Echo(copy, AccessMethod::Method2), HasSubstr("own2=two"));
-  Set(a, AccessMethod::Method2, "after2=new");
-  EXPECT_THAT(Echo(a, AccessMethod::Method2), HasSubstr("after2=new"));
-  EXPECT_THAT(Echo(copy, AccessMethod::Method2), Not(HasSubstr("after2=new")));
+  EXPECT_THAT(Echo(copy, AccessMethod::ViaProxy), HasSubstr("own2=two"));
+  Set(a, AccessMethod::ViaProxy, "after2=new");
+  EXPECT_THAT(Echo(a, AccessMethod::ViaProxy), HasSubstr("after2=new"));
+  EXPECT_THAT(Echo(copy, AccessMethod::ViaProxy), Not(HasSubstr("after2=new")));
 }
 
 TEST_F(CookieTest, FetchBytesCarriesTheEnginesMethodTwoCookies) {
   HttpEngine a, other;
-  Set(a, AccessMethod::Method2, "fetch2=img");
+  Set(a, AccessMethod::ViaProxy, "fetch2=img");
   EXPECT_THAT(a.FetchBytes(server_.Url("/echo")), HasSubstr("fetch2=img"));
   EXPECT_THAT(other.FetchBytes(server_.Url("/echo")), Not(HasSubstr("fetch2=img")));
 }
@@ -456,18 +456,18 @@ TEST_F(CookieTest, MethodOneJarsAreSafeUnderManyThreads) {
     threads.emplace_back([&, i, copy = shared] {
       HttpEngine own, jarCopy = copy;
       const std::string cookie = "conc" + std::to_string(i) + "=v" + std::to_string(i);
-      if (Get(own, AccessMethod::Method1, server_.Url("/set?" + cookie)) != "set") ++failures;
-      if (Get(jarCopy, AccessMethod::Method1, server_.Url("/set?" + cookie)) != "set") ++failures;
+      if (Get(own, AccessMethod::Direct, server_.Url("/set?" + cookie)) != "set") ++failures;
+      if (Get(jarCopy, AccessMethod::Direct, server_.Url("/set?" + cookie)) != "set") ++failures;
       for (int k = 0; k < 10; ++k) {
-        const Text echo = Echo(own, AccessMethod::Method1);
+        const Text echo = Echo(own, AccessMethod::Direct);
         if (echo.find(cookie) == Text::npos || echo.find(';') != Text::npos) ++failures;  // its cookie alone
-        if (Echo(jarCopy, AccessMethod::Method1).find(cookie) == Text::npos) ++failures;
+        if (Echo(jarCopy, AccessMethod::Direct).find(cookie) == Text::npos) ++failures;
       }
     });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  Text all = Echo(shared, AccessMethod::Method1);
+  Text all = Echo(shared, AccessMethod::Direct);
   for (int i = 0; i < kThreads; ++i) EXPECT_THAT(all, HasSubstr("conc" + std::to_string(i) + "=v" + std::to_string(i)));
 }
 
@@ -563,12 +563,12 @@ TEST(HttpEngineTest, MethodOneKeepsTheWindowThreadLiveUntilItsDeadline) {
     // Handlers run while the request waits, and may start requests of their own.
     if (++ticks == 1) {
       HttpEngine other;
-      nested = Get(other, AccessMethod::Method1, quick.Url("/nested"));
+      nested = Get(other, AccessMethod::Direct, quick.Url("/nested"));
     }
   });
   timer.start(20);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Get(engine, AccessMethod::Method1, silent.BaseUrl() + "/", 0, 1), "");
+  EXPECT_EQ(Get(engine, AccessMethod::Direct, silent.BaseUrl() + "/", 0, 1), "");
   const auto elapsed = std::chrono::steady_clock::now() - start;
   timer.stop();
   EXPECT_GE(elapsed, std::chrono::milliseconds(950));
@@ -585,7 +585,7 @@ TEST(HttpEngineTest, MethodTwoWaitsWithoutProcessingEventsUntilItsLimit) {
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(20);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Get(engine, AccessMethod::Method2, silent.BaseUrl() + "/", 0, 1), "");
+  EXPECT_EQ(Get(engine, AccessMethod::ViaProxy, silent.BaseUrl() + "/", 0, 1), "");
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(ticks, 0);
   timer.stop();
@@ -598,7 +598,7 @@ TEST(HttpEngineTest, MethodOneDeadlineHoldsOnAWorkerThreadToo) {
   Text result = "unset";
   std::thread caller([&] {
     HttpEngine engine;
-    result = Get(engine, AccessMethod::Method1, silent.BaseUrl() + "/", 0, 1);
+    result = Get(engine, AccessMethod::Direct, silent.BaseUrl() + "/", 0, 1);
   });
   caller.join();
   EXPECT_EQ(result, "");
@@ -630,8 +630,8 @@ TEST(HttpEngineTest, OnlyMethodTwoGoesThroughTheEnvironmentsProxy) {
   RecordingServer proxy([](const RawRequest&) { return HttpAnswer(200, "via proxy"); });
   ScopedProxyEnvironment environment(proxy.Url(""));
   HttpEngine engine;
-  EXPECT_EQ(Get(engine, AccessMethod::Method1, target.Url("/p")), "direct");
-  EXPECT_EQ(Get(engine, AccessMethod::Method2, target.Url("/p")), "via proxy");
+  EXPECT_EQ(Get(engine, AccessMethod::Direct, target.Url("/p")), "direct");
+  EXPECT_EQ(Get(engine, AccessMethod::ViaProxy, target.Url("/p")), "via proxy");
   EXPECT_EQ(proxy.Last().RequestLine(), "GET " + target.Url("/p") + " HTTP/1.1");
 }
 
@@ -711,10 +711,10 @@ TEST(UntrustedSiteTest, StopEndsAHangingRequestAndLetsNoneStart) {
     AccessMethod method;
     bool onWorker;
   };
-  const Case cases[] = {{"method 1 on the window's thread", AccessMethod::Method1, false},
-                        {"method 1 on a worker", AccessMethod::Method1, true},
-                        {"method 2 on the window's thread", AccessMethod::Method2, false},
-                        {"method 2 on a worker", AccessMethod::Method2, true}};
+  const Case cases[] = {{"method 1 on the window's thread", AccessMethod::Direct, false},
+                        {"method 1 on a worker", AccessMethod::Direct, true},
+                        {"method 2 on the window's thread", AccessMethod::ViaProxy, false},
+                        {"method 2 on a worker", AccessMethod::ViaProxy, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::atomic<bool> stop{false};

@@ -240,7 +240,7 @@ TEST(LoginAccessMethodTest, TheSessionAsksItsProviderBeforeEveryRequest) {
   site.Start();
   AdminSession session = SessionFor(site, 0);
   int asked = 0;
-  session.accessMethod = [&] { return ++asked == 1 ? AccessMethod::Method2 : AccessMethod::Method1; };
+  session.accessMethod = [&] { return ++asked == 1 ? AccessMethod::ViaProxy : AccessMethod::Direct; };
   Login(session, dir.Path());
   EXPECT_EQ(asked, 2);  // the login page, then the post
 }

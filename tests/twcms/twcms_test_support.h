@@ -43,7 +43,7 @@ inline AdminSession SessionFor(const FakeTwcms& site, int methodIndex) {
 }
 
 inline std::string MethodName(const ::testing::TestParamInfo<int>& info) {
-  return info.param == 0 ? "Method1" : "Method2";
+  return info.param == 0 ? "Direct" : "ViaProxy";
 }
 
 }  // namespace pm::test

@@ -18,11 +18,11 @@ TEST(AccessMethodTest, CurrentMethodIsReadFromTheMainWindowEveryTime) {
   combo->addItems({QString::fromUtf8("访问方式1"), QString::fromUtf8("访问方式2")});
   ui::Ui().RegisterWindow(&window);
   combo->setCurrentIndex(1);
-  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Method2);
+  EXPECT_EQ(WindowAccessMethod(), AccessMethod::ViaProxy);
   combo->setCurrentIndex(0);
-  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Method1);
+  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Direct);
   combo->setCurrentIndex(-1);
-  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Method1);
+  EXPECT_EQ(WindowAccessMethod(), AccessMethod::Direct);
 }
 
 }  // namespace
