@@ -157,18 +157,18 @@ struct BenchSites {
 
 // The access method of a benchmark: its first argument, 1 or 2.
 AccessMethod MethodArg(const benchmark::State& state) {
-  return state.range(0) == 2 ? AccessMethod::Method2 : AccessMethod::Method1;
+  return state.range(0) == 2 ? AccessMethod::ViaProxy : AccessMethod::Direct;
 }
 
 // One whole run from the start button's code path; returns its wall time.
-double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce, AccessMethod method = AccessMethod::Method1) {
+double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce, AccessMethod method = AccessMethod::Direct) {
   MainWindow main;
   const Text w = Gb(ui::names::kMainWindow);
   for (SiteRecord& record : s.sites) ui::Ui().AddRow(w, Gb("列表框"), SiteLabel(record.config));
   ui::Ui().SetChecked(w, Gb(synchronous ? "单选框同步循环" : "单选框先后独立"), true);
   ui::Ui().SetText(w, Gb("编辑框同时站点数"), sitesAtOnce);
   ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
-  ui::Ui().SetCurrentIndex(w, Gb("组合框访问方式"), method == AccessMethod::Method2 ? 1 : 0);
+  ui::Ui().SetCurrentIndex(w, Gb("组合框访问方式"), method == AccessMethod::ViaProxy ? 1 : 0);
   RunController controller(s.sites, s.dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
   LogWindow log([&controller] { controller.log().LocateLogFile(); });
   WordSegmenter::Instance();  // the dictionary loads once per process, not per run
