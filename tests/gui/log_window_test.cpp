@@ -234,7 +234,9 @@ TEST(WindowPlacementTest, BesideTheOwnerWhereThereIsRoomElseOverItsRightHalf) {
     EXPECT_EQ(window.frameGeometry().intersects(owner.frameGeometry()), c.covers);
     // Where it must cover the owner, it keeps clear of the owner's left side
     // (the site list) and does not grow past the room.
-    if (c.covers) EXPECT_GE(window.frameGeometry().left(), owner.frameGeometry().center().x() - 1);
+    if (c.covers) {
+      EXPECT_GE(window.frameGeometry().left(), owner.frameGeometry().center().x() - 1);
+    }
   }
 }
 
