@@ -843,7 +843,7 @@ std::string HttpEngine::FetchBytes(const Text& url, int timeLimitSeconds) {
   }
   if (!session_) session_ = std::make_shared<Session>();
   const Limits limits{kMaxImageBytes, stop_, true};
-  Method2Limits times = LimitsFor(0);
+  ViaProxyLimits times = LimitsFor(0);
   long retryMs = Scaled(kFetchBytesRetryLimitMs);
   if (timeLimitSeconds > 0) {
     const long ms = Scaled(std::min(static_cast<long>(timeLimitSeconds) * 1000, kMaxLimitMs));
