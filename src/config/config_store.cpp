@@ -283,9 +283,31 @@ void ConfigStore::Close() {
   sideFileCache_.clear();
 }
 
-void ConfigStore::Parse(const std::string& bytes) {
+void ConfigStore::Parse(const std::string& raw) {
   preamble_.clear();
   sections_.clear();
+  // A file saved by an editor with LF-only or CR-only line ends has no CR LF
+  // at all: its lines are read as such (and written back with CR LF). A
+  // file with CR LF keeps any lone CR or LF inside its values.
+  std::string converted;
+  if (raw.find(kCrLf) == std::string::npos && raw.find_first_of("\r\n") != std::string::npos) {
+    converted.reserve(raw.size() + raw.size() / 16);
+    for (char c : raw) {
+      if (c == '\r' || c == '\n') {
+        converted.append(kCrLf);
+      } else {
+        converted.push_back(c);
+      }
+    }
+  }
+  // Only when that gives sections: other bytes without CR LF load as they are.
+  if (!converted.empty()) {
+    Parse(converted);
+    if (!sections_.empty()) return;
+    preamble_.clear();
+    sections_.clear();
+  }
+  const std::string& bytes = raw;
   if (!bytes.empty()) {
     std::string_view rest(bytes);
     SectionData* current = nullptr;

@@ -175,7 +175,7 @@ class ConfigStore {
     Text section, key, value;
   };
 
-  void Parse(const std::string& bytes);
+  void Parse(const std::string& raw);
   void IndexSections();
   SectionData* FindSection(const Text& name) const;
   int Carry(const Operation& op);

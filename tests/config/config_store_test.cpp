@@ -117,6 +117,25 @@ TEST_F(ConfigStoreTest, SideFilesAndTheSettingsFileChangeTogether) {
   EXPECT_EQ(reader.ReadRaw(s1, Gb("域名"), ""), "b.com");
 }
 
+TEST_F(ConfigStoreTest, LfOnlyAndCrOnlyFilesAreReadLineByLine) {
+  for (const char* lineEnd : {"\n", "\r"}) {
+    SCOPED_TRACE(lineEnd[0] == '\n' ? "LF" : "CR");
+    const std::string file = Gb("[站点配置]") + lineEnd + Gb("站点数=2") + lineEnd + Gb("[站点序号_1]") + lineEnd +
+                             Gb("域名=a.com") + lineEnd;
+    WriteOsFile(OsPath(), file);
+    ConfigStore store;
+    OpenStore(store);
+    EXPECT_EQ(store.ReadRaw(Gb("站点配置"), Gb("站点数"), ""), "2");
+    EXPECT_EQ(store.ReadRaw(Gb("站点序号_1"), Gb("域名"), ""), "a.com");
+    store.Close();
+  }
+  // With CR LF, a lone LF stays inside its value.
+  WriteOsFile(OsPath(), Gb("[s]\r\nk=a\nb"));
+  ConfigStore store;
+  OpenStore(store);
+  EXPECT_EQ(store.ReadRaw(Gb("s"), Gb("k"), ""), "a\nb");
+}
+
 // Every case starts from a file (or none), acts on the store and expects the
 // file's bytes; reopening must show the same text (nothing normalised).
 struct FormatCase {

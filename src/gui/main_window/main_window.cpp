@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,7 @@
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
 #include "gui/main_window/site_transfer.h"
+#include "platform/charset.h"
 #include "platform/gbtext.h"
 #include "platform/version.h"
 #include "platform/window_names.h"
@@ -203,28 +205,67 @@ bool MainWindow::CloseMainWindow() {
     closing_ = false;
     return false;
   }
-  FinishClosing(runUnderWay);
+  // Quitting ends the daily schedule too: the operator decides, knowing it.
+  SchedulerWindow* scheduler = scheduler_ ? scheduler_->Window() : nullptr;
+  if (!runUnderWay && scheduler != nullptr && scheduler->Task().Active()) {
+    static const Text kTitle = Gb("计划任务");
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+      const ui::Answer answer = ui::Ui().MessageBox(
+          Gb("计划任务正在运行，退出后到了时间点将不会自动更新。\r\n\r\n"
+             "是：退出软件并停止计划任务\r\n否：隐藏到托盘，计划任务继续运行\r\n取消：返回"),
+          kTitle, ui::Buttons::YesNoCancel, true);
+      if (answer == ui::Answer::No) hide();
+      if (answer != ui::Answer::Yes) {
+        closing_ = false;
+        return false;
+      }
+    } else if (ui::Ui().MessageBox(Gb("计划任务正在运行，退出后到了时间点将不会自动更新。\r\n\r\n确定要退出并停止计划任务吗？"),
+                                   kTitle, ui::Buttons::YesNo, true) != ui::Answer::Yes) {
+      closing_ = false;
+      return false;
+    }
+  }
+  const bool ended = FinishClosing(runUnderWay, /*mayAsk=*/true);
   closing_ = false;
-  return true;
+  return ended;
 }
 
 void MainWindow::CloseWithoutAsking(bool busyBelow) {
   // Also while the running question is open: that box is then on the stack.
-  FinishClosing(busyBelow || closing_ || RunUnderWay());
+  FinishClosing(busyBelow || closing_ || RunUnderWay(), /*mayAsk=*/false);
 }
 
-void MainWindow::FinishClosing(bool runUnderWay) {
+bool MainWindow::FinishClosing(bool runUnderWay, bool mayAsk) {
   // Saving lets events through; a request arriving then finds the work begun.
-  if (finishing_) return;
+  if (finishing_) return false;
   finishing_ = true;
+  const bool wasVisible = isVisible();
   hide();
   ui::Ui().HideWindow(Gb(ui::names::kLogWindow));
-  SaveAllSettings();
+  // A save that fails is said, with the reason; the operator may retry,
+  // end without saving, or stay.
+  while (!SaveAllSettings()) {
+    if (!mayAsk) {
+      std::fprintf(stderr, "Tovrik·Pressmill: %s\n", GbToUtf8(SaveProblem()).c_str());
+      break;
+    }
+    const ui::Answer answer = ui::Ui().MessageBox(
+        Gb("设置未能全部保存！\r\n\r\n") + SaveProblem() +
+            Gb("\r\n\r\n是：重试保存\r\n否：不保存，直接退出\r\n取消：不退出"),
+        Gb("保存失败"), ui::Buttons::YesNoCancel, true);
+    if (answer == ui::Answer::No) break;
+    if (answer != ui::Answer::Yes) {
+      if (wasVisible) show();
+      finishing_ = false;
+      return false;
+    }
+  }
   if (beforeExit_) beforeExit_();
   ui::Ui().Ask().HideTrayIcon();
   PruneSiteSections(ConfigStore::Main(), SiteList::Main());
   if (exit_) exit_(0, runUnderWay);
   finishing_ = false;
+  return true;
 }
 
 void MainWindow::OnTrayEvent(ui::TrayEvent event) {
@@ -277,8 +318,12 @@ void MainWindow::GlobalSave() {
   static const Text link = Gb("链接全局保存");
   ui::Ui().SetText(MainName(), link, Gb("保存中.."));
   ui::Ui().ProcessEvents();
-  SaveAllSettings();
+  const bool saved = SaveAllSettings();
   ui::Ui().SetText(MainName(), link, Gb("全局保存"));
+  if (!saved) {
+    ui::Ui().MessageBox(Gb("保存失败！\r\n\r\n") + SaveProblem(), Gb("保存失败"), ui::Buttons::Ok, true);
+    return;
+  }
   ui::Ui().MessageBox(Gb("已保存所有数据！"));
 }
 

@@ -46,7 +46,9 @@ class MainWindow final : public QWidget {
   void SetBeforeExit(std::function<void()> steps);
 
   // The window's close control and the tray's exit: asks first while a run
-  // is under way; false when the operator keeps the program running.
+  // is under way or the scheduler's task runs, and again when the settings
+  // cannot be saved (retry, end without saving, or stay); false when the
+  // operator keeps the program running.
   bool CloseMainWindow();
   // The same way out without any question, for requests from outside (a stop
   // signal, the end of the desktop session). `busyBelow`: a run, its
@@ -90,7 +92,8 @@ class MainWindow final : public QWidget {
   void ConnectSiteList();
   void ConnectStrip();
   void SetUpAccessibility();
-  void FinishClosing(bool runUnderWay);
+  // Saves and ends; false when the operator chose to stay after a failed save.
+  bool FinishClosing(bool runUnderWay, bool mayAsk);
 
   std::unique_ptr<Ui::MainWindowForm> form_;
   Text programDir_;

@@ -338,6 +338,8 @@ int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* sk
 
 bool SaveAllSettings() {
   ConfigStore& store = ConfigStore::Main();
+  SaveProblemText().clear();
+  if (store.Path().empty()) return true;  // bound to no file (a window without settings): nothing to keep
   store.BeginUpdate();
   SaveGlobalSettings(store, GlobalSettingsInWindow());
   RememberWindowPlaces(store);

@@ -2,6 +2,8 @@
 // records in step, ticking, persistence with sealed passwords, import and
 // export. Offscreen, with scripted dialogs and a real configuration file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -612,6 +614,68 @@ TEST_F(SiteListTest, ASealedPasswordThatCannotBeOpenedIsNeverSent) {
   EXPECT_NE(told.find("以下站点的密码无法解密，导出文件中没有它们的密码：" + fake.Domain() + "(admin)"),
             std::string::npos)
       << told;
+}
+
+// A settings file that cannot be written (a full disk stands in: no file
+// may grow beyond one byte) is told, never "saved".
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &signal_);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { Lift(); }
+  void Lift() {
+    if (lifted_) return;
+    lifted_ = true;
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::sigaction(SIGXFSZ, &signal_, nullptr);
+  }
+
+ private:
+  rlimit old_{};
+  struct sigaction signal_ {};
+  bool lifted_ = false;
+};
+
+TEST_F(SiteListTest, AFailedSaveIsToldAndClosingOffersRetryOrExitWithoutSaving) {
+  Start();
+  Add("a.com");
+  const std::string before = ReadConfig();
+  FileSizeLimit full(1);
+  window_->GlobalSave();
+  const std::string told = U(scripted_->LastMessage());
+  EXPECT_TRUE(told.starts_with("保存失败！")) << told;
+  EXPECT_NE(told.find("Tovrik·Pressmill.ini"), std::string::npos) << told;
+  EXPECT_NE(told.find("原因："), std::string::npos) << told;
+  EXPECT_EQ(ReadConfig(), before);
+
+  // Closing: Cancel stays, Yes retries (still failing), No ends unsaved.
+  int exits = 0;
+  window_->SetExitAction([&](int, bool) { ++exits; });
+  scripted_->QueueAnswer(Answer::Cancel);
+  EXPECT_FALSE(window_->CloseMainWindow());
+  EXPECT_EQ(exits, 0);
+  EXPECT_TRUE(U(scripted_->LastMessage()).starts_with("设置未能全部保存！")) << U(scripted_->LastMessage());
+  scripted_->QueueAnswer(Answer::Yes);
+  scripted_->QueueAnswer(Answer::No);
+  EXPECT_TRUE(window_->CloseMainWindow());
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(scripted_->CountOf("MessageBox"), 4);
+
+  // With room again a retry saves and ends.
+  scripted_->SetMessageBoxHandler([&](const test::ScriptedInteractions::Call&) {
+    full.Lift();
+    return Answer::Yes;
+  });
+  EXPECT_TRUE(window_->CloseMainWindow());
+  EXPECT_EQ(exits, 2);
+  EXPECT_NE(ReadConfig().find("a.com"), std::string::npos);
 }
 
 TEST_F(SiteListTest, ExportThenImportSkipsTheSitesAlreadyListed) {

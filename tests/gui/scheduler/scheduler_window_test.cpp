@@ -378,6 +378,19 @@ TEST_F(SchedulerOpenerTest, ClosingWhileRunningHidesAndReopeningShowsTheTaskStil
   EXPECT_EQ(Caption("按钮开始任务"), Gb("开始任务"));
 }
 
+TEST_F(SchedulerOpenerTest, ClosingTheMainWindowWithTheTaskRunningAsksFirst) {
+  ClickLink();
+  Window()->Task().StartOrStop();
+  // No tray offscreen: quit and stop, or stay.
+  scripted_->QueueAnswer(ui::Answer::No);
+  EXPECT_FALSE(main_->CloseMainWindow());
+  const std::string asked = GbToUtf8(scripted_->LastMessage());
+  EXPECT_NE(asked.find("计划任务正在运行"), std::string::npos) << asked;
+  EXPECT_EQ(Caption("按钮开始任务"), Gb("停止任务"));  // the schedule goes on
+  scripted_->QueueAnswer(ui::Answer::Yes);
+  EXPECT_TRUE(main_->CloseMainWindow());
+}
+
 TEST_F(SchedulerOpenerTest, StartUpWithTheKeyOnStartsTheTaskAndItsRunWithoutAClick) {
   store_.SetSection(Gb("基本配置"));
   ASSERT_TRUE(store_.WriteBool(Gb("自动开启计划任务"), true));
