@@ -1,6 +1,7 @@
 #pragma once
 // A tool window that closing destroys exists at most once: opening it again
 // while it is open brings the open one to the front.
+#include <QShortcut>
 #include <QWidget>
 
 #include "gui/window_placement.h"
@@ -21,6 +22,7 @@ QWidget* OpenSingleToolWindow(const Text& name, ConfigStore& store, Create creat
     return window;
   }
   window = create();
+  new QShortcut(QKeySequence(Qt::Key_Escape), window, window, &QWidget::close);  // as the close control
   KeepWindowPlace(*window, store, [](QWidget& w) { PlaceOverMiddleOf(w, w.parentWidget()); });
   window->show();
   return window;

@@ -51,4 +51,17 @@ std::optional<std::size_t> DueTracker::Tick(const TimePointList& points, std::in
   return FirstDuePoint(points, from, now);
 }
 
+std::optional<int> SecondsToNextPoint(const TimePointList& points, int now) {
+  std::optional<int> next;
+  for (const TimePoint& point : points) {
+    if (!point.ticked) continue;
+    const std::optional<int> second = ReadTimeOfDay(point.text);
+    if (!second) continue;
+    int wait = (*second - now) % kSecondsPerDay;
+    if (wait <= 0) wait += kSecondsPerDay;
+    if (!next || wait < *next) next = wait;
+  }
+  return next;
+}
+
 }  // namespace pm

@@ -31,6 +31,11 @@ bool DueInSpan(int point, std::int64_t from, std::int64_t to);
 // when none is.
 std::optional<std::size_t> FirstDuePoint(const TimePointList& points, std::int64_t from, std::int64_t to);
 
+// Seconds from second `now` of the day until the next ticked, readable point
+// (1 to a whole day: a point at this very second counts as tomorrow's); nothing
+// when no point can ever be due.
+std::optional<int> SecondsToNextPoint(const TimePointList& points, int now);
+
 // Remembers where the previous tick left off.
 class DueTracker {
  public:

@@ -171,3 +171,25 @@ TEST(DuePoints, TrackerSeesEachSecondOnce) {
 
 }  // namespace
 }  // namespace pm
+
+namespace pm {
+namespace {
+
+TEST(DuePoints, SecondsToTheNextTickedReadablePoint) {
+  const TimePointList points = {{Gb("08:30"), 0, true}, {Gb("8.30"), 0, true}, {Gb("20:00:00"), 0, false},
+                                {Gb("12:00:05"), 0, true}};
+  const struct {
+    int now;
+    std::optional<int> wait;
+  } cases[] = {
+      {8 * 3600, 30 * 60},                       // today's 08:30
+      {8 * 3600 + 30 * 60, 3 * 3600 + 30 * 60 + 5},  // 08:30 itself is past: 12:00:05 comes next
+      {13 * 3600, 19 * 3600 + 30 * 60},          // only tomorrow's 08:30 is left
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecondsToNextPoint(points, c.now), c.wait) << c.now;
+  // Unticked or unreadable points are never due.
+  EXPECT_EQ(SecondsToNextPoint({{Gb("8.30"), 0, true}, {Gb("09:00"), 0, false}}, 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pm

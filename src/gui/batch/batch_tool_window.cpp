@@ -1,6 +1,7 @@
 #include "gui/batch/batch_tool_window.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 
 #include "gui/check/site_check_window.h"
 #include "gui/tools/pinyin_converter_window.h"
@@ -30,6 +31,16 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
   form_->setupUi(this);
   // Where the operator left it, at first over the middle of its owner.
   KeepWindowPlace(*this, store_, [owner](QWidget& w) { PlaceOverMiddleOf(w, owner); });
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);  // as the close control
+  // Each field is announced by its own label, not by the group around it.
+  const std::pair<QWidget*, const char*> names[] = {
+      {form_->编辑框起始ID, "文章起始ID"},   {form_->编辑框终止ID, "文章终止ID"},
+      {form_->编辑框起始ID1, "分类起始ID"},  {form_->编辑框终止ID1, "分类终止ID"},
+      {form_->组合框分类类型, "分类型"},     {form_->编辑框父类ID, "父类ID"},
+      {form_->组合框分类方式, "分类方式"},   {form_->编辑框分类数1, "每站点最少创建分类数"},
+      {form_->编辑框分类数2, "每站点最多创建分类数"},
+  };
+  for (const auto& [widget, name] : names) widget->setAccessibleName(QString::fromUtf8(name));
   // Kept only for the stored window state.
   form_->编辑框分类列表->hide();
   form_->编辑框站点列表->hide();

@@ -11,11 +11,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 
+#include "gui/accessibility.h"
 #include "gui/batch/batch_tool_window.h"
 #include "gui/main_window/category_tree_hooks.h"
 #include "gui/window_placement.h"
@@ -58,6 +60,8 @@ void DefaultExit(int exitCode, bool runUnderWay) {
 
 MainWindow::MainWindow(const Text& programDir, QWidget* parent)
     : QWidget(parent), form_(std::make_unique<Ui::MainWindowForm>()), programDir_(programDir), exit_(DefaultExit) {
+  // Before any control of the program's windows has an accessible interface.
+  InstallAccessibility();
   form_->setupUi(this);
   setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::fromUtf8(ProgramVersion()));
   move(50, 50);  // where it was designed; a window manager may place it elsewhere
@@ -68,6 +72,7 @@ MainWindow::MainWindow(const Text& programDir, QWidget* parent)
   ConnectOptionRules();
   ConnectSiteList();
   ConnectStrip();
+  ConnectKeys();
 
   form_->按钮选择目录->installEventFilter(this);
   connect(form_->按钮选择目录, &QPushButton::clicked, this, &MainWindow::ChooseArticleDir);
@@ -175,13 +180,25 @@ void MainWindow::ConnectStrip() {
       {form_->图片框计划, &MainWindow::OpenScheduler},   {form_->超级链接框计划, &MainWindow::OpenScheduler},
   };
   for (const auto& [button, handler] : strip) connect(button, &QAbstractButton::clicked, this, handler);
+  // Each entry is one control for the keyboard and a screen reader: its
+  // caption; the picture beside it is for the mouse.
+  for (QAbstractButton* picture : {static_cast<QAbstractButton*>(form_->图片疑点说明), static_cast<QAbstractButton*>(form_->图片全局保存),
+                                   static_cast<QAbstractButton*>(form_->图片框批处理), static_cast<QAbstractButton*>(form_->图片框计划)})
+    picture->setFocusPolicy(Qt::NoFocus);
+}
+
+void MainWindow::ConnectKeys() {
+  // Ctrl+S is "全局保存", F1 the help; the Delete key on the site list is
+  // "删除" (which asks first). Each does what its button does, and nothing
+  // while that button is disabled.
+  new QShortcut(QKeySequence::Save, this, form_->链接全局保存, &QAbstractButton::click);
+  new QShortcut(QKeySequence::HelpContents, this, form_->链接疑点说明, &QAbstractButton::click);
+  new QShortcut(QKeySequence::Delete, form_->列表框, form_->按钮删除, &QAbstractButton::click, Qt::WidgetShortcut);
 }
 
 void MainWindow::SetUpAccessibility() {
-  // Buttons read their captions; picture buttons the caption of their link.
-  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-    if (b->accessibleName().isEmpty() && !b->text().isEmpty()) b->setAccessibleName(b->text().remove('&'));
-  }
+  // Buttons read their captions as they change (Qt names a button by its
+  // text while no name is set); picture buttons the caption of their link.
   const std::pair<QAbstractButton*, QAbstractButton*> pictures[] = {{form_->图片疑点说明, form_->链接疑点说明},
                                                                     {form_->图片全局保存, form_->链接全局保存},
                                                                     {form_->图片框统计, form_->超级链接框统计},

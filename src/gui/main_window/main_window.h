@@ -91,6 +91,7 @@ class MainWindow final : public QWidget {
   void ConnectOptionRules();
   void ConnectSiteList();
   void ConnectStrip();
+  void ConnectKeys();
   void SetUpAccessibility();
   // Saves and ends; false when the operator chose to stay after a failed save.
   bool FinishClosing(bool runUnderWay, bool mayAsk);

@@ -92,6 +92,13 @@ void DeleteSite() {
     ui.MessageBox(Gb("请先选定一个站点配置再删除！"));
     return;
   }
+  // A deleted site takes its settings and its category tree with it: ask,
+  // naming it, as for clearing the whole list.
+  if (row < SiteList::Main().Count()) {
+    const Text question =
+        Gb("确实要删除站点“") + SiteLabel(SiteList::Main().Config(row + 1)) + Gb("”的配置吗？");
+    if (ui.MessageBox(question, Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
+  }
   {
     SiteRowsChangedInCode inCode;
     ui.DeleteRow(W(), L(), row);

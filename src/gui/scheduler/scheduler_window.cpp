@@ -1,6 +1,8 @@
 #include "gui/scheduler/scheduler_window.h"
 
+#include <QAbstractItemModel>
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include "gui/main_window/run_buttons.h"
@@ -9,7 +11,10 @@
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
+#include "platform/clock.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "run/run_controller.h"
+#include "scheduler/due_points.h"
 #include "ui_scheduler_window.h"
 
 namespace pm {
@@ -28,8 +33,18 @@ SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, C
   connect(timer_, &QTimer::timeout, this, [this] { task_.Tick(); });
   connect(form_->按钮使用前必看, &QPushButton::clicked, this, [this] { task_.ShowHelp(); });
   connect(form_->按钮读当前时间, &QPushButton::clicked, this, [this] { task_.ReadCurrentTime(); });
-  connect(form_->按钮添加, &QPushButton::clicked, this, [this] { task_.Add(); });
-  connect(form_->按钮修改, &QPushButton::clicked, this, [this] { task_.Modify(); });
+  // A time that can never be due is refused where it is typed.
+  connect(form_->按钮添加, &QPushButton::clicked, this, [this] {
+    if (TimeBoxReadable()) task_.Add();
+    ShowNextRun();
+  });
+  connect(form_->按钮修改, &QPushButton::clicked, this, [this] {
+    if (TimeBoxReadable()) task_.Modify();
+    ShowNextRun();
+  });
+  // Enter in the time box adds the point; Escape closes the window.
+  connect(form_->编辑框时间, &QLineEdit::returnPressed, form_->按钮添加, &QPushButton::click);
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
   connect(form_->按钮删除, &QPushButton::clicked, this, [this] { task_.Delete(); });
   connect(form_->按钮清空, &QPushButton::clicked, this, [this] { task_.Clear(); });
   connect(form_->按钮开始任务, &QPushButton::clicked, this, [this] { task_.StartOrStop(); });
@@ -39,6 +54,51 @@ SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, C
   connect(form_->列表框计划列表, &QListWidget::currentRowChanged, this, [this](int row) { task_.Select(row); });
 
   task_.Load();
+
+  // The next start in sight: every change of the list, and every second.
+  QAbstractItemModel* points = form_->列表框计划列表->model();
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(points, signal, this, &SchedulerWindow::ShowNextRun);
+  connect(points, &QAbstractItemModel::dataChanged, this, &SchedulerWindow::ShowNextRun);
+  connect(points, &QAbstractItemModel::modelReset, this, &SchedulerWindow::ShowNextRun);
+  auto* clock = new QTimer(this);
+  clock->setInterval(1000);
+  connect(clock, &QTimer::timeout, this, &SchedulerWindow::ShowNextRun);
+  clock->start();
+  ShowNextRun();
+}
+
+bool SchedulerWindow::TimeBoxReadable() {
+  const Text text = ui::FromQString(form_->编辑框时间->text());
+  if (ReadTimeOfDay(text)) return true;
+  ui::Ui().MessageBox(Gb("“") + text +
+                          Gb("”不是可用的时间，这个时间点永远不会执行。\r\n请按 时:分 或 时:分:秒 填写，例如 8:30 或 "
+                             "08:30:00（时 0-23，分和秒 0-59）。"),
+                      Text(), ui::Buttons::Ok, true);
+  form_->编辑框时间->setFocus();
+  form_->编辑框时间->selectAll();
+  return false;
+}
+
+void SchedulerWindow::ShowNextRun() {
+  const int now = static_cast<int>(LocalSeconds(LocalNow()) % kSecondsPerDay);
+  const std::optional<int> wait = SecondsToNextPoint(task_.Points(), now);
+  QString text;
+  if (!wait) {
+    text = QStringLiteral("没有打勾的可用时间点");
+  } else {
+    const int at = now + *wait;
+    const int second = at % kSecondsPerDay;
+    text = QStringLiteral("下次更新：%1 %2:%3:%4（还有 %5 小时 %6 分）")
+               .arg(at >= kSecondsPerDay ? QStringLiteral("明天") : QStringLiteral("今天"))
+               .arg(second / 3600, 2, 10, QLatin1Char('0'))
+               .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+               .arg(second % 60, 2, 10, QLatin1Char('0'))
+               .arg(*wait / 3600)
+               .arg(*wait / 60 % 60);
+    if (!task_.Active()) text += QStringLiteral("，任务未开始");
+  }
+  if (form_->标签下次更新->text() != text) form_->标签下次更新->setText(text);
 }
 
 SchedulerWindow::~SchedulerWindow() { task_.SavePoints(); }

@@ -44,6 +44,9 @@ class SchedulerWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  bool TimeBoxReadable();
+  void ShowNextRun();
+
   std::unique_ptr<Ui::SchedulerWindowForm> form_;
   QTimer* timer_;
   SchedulerTask task_;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <memory>
 
+#include "gui/accessibility.h"
 #include "gui/main_window/run_buttons.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/version.h"
@@ -395,10 +397,11 @@ TEST_F(MainWindowTest, KeyboardAndScreenReaderNames) {
       {"图片全局保存", "全局保存"},
       {"按钮开始更新", "开始站群更新"},
   };
+  // What a screen reader is told: the name of each control's accessible interface.
   for (const Named& n : names) {
     SCOPED_TRACE(n.control);
     ASSERT_NE(widget(n.control), nullptr);
-    EXPECT_EQ(widget(n.control)->accessibleName().toStdString(), n.name);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(widget(n.control))->text(QAccessible::Name).toStdString(), n.name);
   }
   // Every label that names a field is its buddy, so its mnemonic and
   // screen readers lead there.

@@ -6,6 +6,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -421,6 +426,54 @@ TEST_F(SchedulerOpenerTest, StartUpWithTheKeyOffOrAbsentOpensNothing) {
   store_.WriteBool(Gb("自动开启计划任务"), false);
   main_->OnMainWindowFirstShown();
   EXPECT_EQ(Window(), nullptr);
+}
+
+TEST_F(SchedulerWindowTest, AnUnreadableTimeIsRefusedAndEnterAddsAReadableOne) {
+  SchedulerWindow& window = Open();
+  auto* box = window.findChild<QLineEdit*>(QStringLiteral("编辑框时间"));
+  auto* add = window.findChild<QPushButton*>(QStringLiteral("按钮添加"));
+  box->setText(QStringLiteral("8.30"));  // would never fire
+  add->click();
+  EXPECT_EQ(Ui().RowCount(W(), Gb("列表框计划列表")), 0);
+  EXPECT_NE(GbToUtf8(scripted_->LastMessage()).find("“8.30”不是可用的时间"), std::string::npos);
+
+  box->setText(QStringLiteral("8:30"));
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_EQ(Ui().RowCount(W(), Gb("列表框计划列表")), 1);
+  EXPECT_EQ(GbToUtf8(Ui().RowText(W(), Gb("列表框计划列表"), 0)), "8:30");
+
+  // A modification to an unreadable time is refused as well.
+  Ui().SetSelectedRow(W(), Gb("列表框计划列表"), 0);
+  box->setText(QStringLiteral("25:00"));
+  window.findChild<QPushButton*>(QStringLiteral("按钮修改"))->click();
+  EXPECT_EQ(GbToUtf8(Ui().RowText(W(), Gb("列表框计划列表"), 0)), "8:30");
+}
+
+TEST_F(SchedulerWindowTest, TheNextStartIsInSight) {
+  WritePoints("08:30:00||0||真\r\n09:00:00||0||假\r\n");
+  SchedulerWindow& window = Open();  // the clock says 08:29:58
+  auto* next = window.findChild<QLabel*>(QStringLiteral("标签下次更新"));
+  EXPECT_EQ(next->text(), QStringLiteral("下次更新：今天 08:30:00（还有 0 小时 0 分），任务未开始"));
+  StartTask();
+  QApplication::processEvents();
+  clock_.Advance(3000);  // past 08:30: tomorrow's is next
+  QTest::qWait(1100);
+  EXPECT_EQ(next->text(), QStringLiteral("下次更新：明天 08:30:00（还有 23 小时 59 分）"));
+  Ui().SetRowChecked(W(), Gb("列表框计划列表"), 0, false);
+  EXPECT_EQ(next->text(), QStringLiteral("没有打勾的可用时间点"));
+}
+
+TEST_F(SchedulerWindowTest, EscapeClosesTheWindowLikeItsCloseControl) {
+  SchedulerWindow& window = Open();
+  window.show();
+  window.activateWindow();
+  QApplication::processEvents();
+  QPointer<SchedulerWindow> alive(&window);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Not running: the window is closed and gone (it deletes itself on close).
+  EXPECT_TRUE(alive.isNull());
+  (void)window_.release();
 }
 
 TEST(MainWindowRunStarterTest, StartsThroughTheRunEntryOutsideTheTickOnlyWhenIdle) {
