@@ -31,6 +31,7 @@
 #include "text/word_segmenter.h"
 #include "net/http_engine_testing.h"
 #include "support/fake_twcms.h"
+#include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"
 #include "support/tls_test_cert.h"
 #include "twcms/publish.h"
@@ -425,9 +426,10 @@ class ScopedFileLimit {
 };
 
 // 1000 site entries of 2 articles each under an open-file limit of 1024,
-// as `ulimit -n 1024` sets it: every article must go out. The entries share
-// one fake site (in this process, so its ends of the connections count
-// against the limit too), each with its own login, cookies and connection.
+// as `ulimit -n 1024` sets it: every article must go out. The entries are
+// names of one fake site (in this process, so its ends of the connections
+// count against the limit too), each with its own login, cookies and
+// connection.
 // Arguments: the access method, and 1 for the synchronous mode (else 100
 // sites at once).
 void BM_RunUnderFileLimit(benchmark::State& state) {
@@ -447,6 +449,9 @@ void BM_RunUnderFileLimit(benchmark::State& state) {
       for (int i = 0; i < kArticles; ++i)
         sites.dir.Write(folder + "/" + Title(i) + ".txt", ChineseBody(1024, static_cast<unsigned>(n * 10 + i)));
       SiteConfig site = model;
+      // A name of its own on the loopback address: an installation of its
+      // own, whose posts need not wait for the other entries' posts.
+      site.domain = "e" + std::to_string(n) + ".localhost:" + std::to_string(fake.port());
       site.articleDirectory = sites.dir.GbFile(folder);
       sites.sites.Append(site);
     }
@@ -470,6 +475,67 @@ BENCHMARK(BM_RunUnderFileLimit)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A preview of 5000 sites of 17 articles each, as the window runs it (main
+// window and log window on screen, offscreen) and as the headless mode runs
+// it (the main window built, never shown, no log window), one after the other
+// in the same iteration: vs_headless is the first's time over the second's.
+double PreviewOnce(const SiteList& model, const Text& programDir, bool inWindow) {
+  SiteList sites = model;
+  MainWindow main;
+  const Text w = Gb(ui::names::kMainWindow);
+  for (SiteRecord& record : sites) ui::Ui().AddRow(w, Gb("列表框"), SiteLabel(record.config));
+  ui::Ui().SetChecked(w, Gb("单选框先后独立"), true);
+  ui::Ui().SetText(w, Gb("编辑框同时站点数"), "10");
+  ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
+  if (inWindow) {
+    main.show();
+    QApplication::processEvents();
+  }
+  RunController controller(sites, programDir, RunHooks{{}, {}, WindowGlobalSettings});
+  std::unique_ptr<LogWindow> log;
+  if (inWindow) log = std::make_unique<LogWindow>([&controller] { controller.log().LocateLogFile(); });
+  WordSegmenter::Instance();
+  const auto start = std::chrono::steady_clock::now();
+  controller.SetListingMethod(ListingMethod::Pattern);
+  controller.StartDryRun();
+  QApplication::processEvents();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PreviewInWindow(benchmark::State& state) {
+  const int siteCount = static_cast<int>(state.range(0));
+  test::TempProgramDir dir{"pm-bench"};
+  test::ScopedScriptedInteractions scripted;  // the end-of-preview message box answers itself
+  std::filesystem::create_directories(dir.OsFile("articles"));
+  for (int i = 0; i < 17; ++i)
+    dir.Write("articles/" + Title(i) + ".txt", ChineseBody(2 * 1024, static_cast<unsigned>(i + 1)));
+  SiteList model;
+  for (int n = 1; n <= siteCount; ++n) {
+    SiteConfig site;
+    site.enabled = true;
+    site.domain = "www.site" + std::to_string(n) + ".com";
+    site.userName = "admin";
+    site.password = "admin888";
+    site.adminDirectory = "admin";
+    site.articleDirectory = dir.GbFile("articles");
+    site.fileFilter = "*.txt";
+    site.keywordMethod = kMethodSegmentation;
+    site.keywordCountMin = 2;
+    site.keywordCountMax = 5;
+    site.chosenCategoryIds = "1";
+    model.Append(site);
+  }
+  for (auto _ : state) {
+    const double window = PreviewOnce(model, dir.Path(), /*inWindow=*/true);
+    const double headless = PreviewOnce(model, dir.Path(), /*inWindow=*/false);
+    state.SetIterationTime(window);
+    state.counters["window_s"] = window;
+    state.counters["headless_s"] = headless;
+    state.counters["vs_headless"] = window / headless;
+  }
+}
+BENCHMARK(BM_PreviewInWindow)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LogLines(benchmark::State& state) {
   test::TempProgramDir dir{"pm-bench"};

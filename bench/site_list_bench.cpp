@@ -14,6 +14,7 @@
 #include "config/config_store.h"
 #include "config/password_seal.h"
 #include "config/site_config.h"
+#include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
@@ -110,6 +111,11 @@ class ProgramEnvironment {
     window_.reset();
     ConfigStore::Main().Close();
   }
+  // On screen (offscreen), laid out as the operator sees it.
+  void ShowWindow() {
+    window_->show();
+    QApplication::processEvents();
+  }
 
  private:
   test::TempProgramDir dir_{"pm-site-bench"};
@@ -175,6 +181,27 @@ void BM_SaveAllSettingsEverySiteChangedTreesKept(benchmark::State& state) {
   SaveAll(state, Change::EverySiteTreesKept);
 }
 BENCHMARK(BM_SaveAllSettingsEverySiteChangedTreesKept)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One click of 按钮启用, 按钮不启 or 按钮反启 (in turn) on a shown list of
+// state.range(0) sites, until the window has laid the list out again; each
+// click writes the enabled flags to the settings file.
+void BM_TickAllSites(benchmark::State& state) {
+  ProgramEnvironment env;
+  const int count = env.StoreFor(state);
+  if (count == 0) return;
+  env.OpenWindow();
+  env.ShowWindow();
+  static constexpr EnableMode kModes[] = {EnableMode::None, EnableMode::All, EnableMode::Invert};
+  int click = 0;
+  for (auto _ : state) {
+    SetAllEnabled(kModes[click++ % 3]);
+    QApplication::processEvents();
+  }
+  int ticked = 0;
+  for (int n = 1; n <= count; ++n) ticked += SiteList::Main().Config(n).enabled ? 1 : 0;
+  state.counters["ticked"] = ticked;
+}
+BENCHMARK(BM_TickAllSites)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace pm

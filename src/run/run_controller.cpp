@@ -245,6 +245,8 @@ void RunController::Summary() {
   int skipped = 0;
   auto& ui = ui::Ui();
   const int count = context_.SiteCount();
+  // The rows the ended sites' threads greyed are queued before this.
+  ProcessPendingEvents();
   for (int p = 1; p <= count; ++p)
     if (ui.RowGreyed(W(), SiteListBox(), p - 1)) ui.SetRowGreyed(W(), SiteListBox(), p - 1, false);
 

@@ -148,10 +148,16 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
   auto& ui = ui::Ui();
   const bool onWindowThread = PumpServesThisThread();
   std::unique_lock hold(lock_, std::defer_lock);
-  // The window keeps answering while another thread writes its line.
-  while (!hold.try_lock()) {
-    if (onWindowThread) ProcessPendingEvents();
-    TheClock().Sleep(onWindowThread ? 1 : 10);
+  if (!onWindowThread) {
+    // A worker sleeps until the line before is written (its writer never
+    // waits for anything under the lock), and is woken as soon as it is.
+    hold.lock();
+  } else {
+    // The window keeps answering while another thread writes its line.
+    while (!hold.try_lock()) {
+      ProcessPendingEvents();
+      TheClock().Sleep(1);
+    }
   }
   const LocalTime now = LocalNow();
   const Text time = FormatTimestamp(2, {}, now);

@@ -158,9 +158,18 @@ void FinishSite(RunContext& run, int position) {
   static const Text kStopped = Gb("已停止更新，本次成功更新 "), kPieces = Gb(" 篇");
   SiteRun& site = run.Run(position);
   if (site.finished.exchange(true)) return;
-  auto& ui = ui::Ui();
-  ui.SetRowGreyed(kMainWindow, kList, position - 1, true);
-  ui.SetEnabled(kMainWindow, kStopButton, false);
+  // Queued for the window's thread, not waited for: a thousand sites that
+  // end together would otherwise queue up behind each other's row. (The
+  // summary comes after every queued change.)
+  auto grey = [row = position - 1] {
+    ui::Ui().SetRowGreyed(kMainWindow, kList, row, true);
+    ui::Ui().SetEnabled(kMainWindow, kStopButton, false);
+  };
+  if (ui::Ui().OnWindowThread()) {
+    grey();
+  } else {
+    ui::Ui().PostToWindowThread(grey);
+  }
   site.files.clear();
   if (site.active) {
     // Only a site that logged in has a sitemap to refresh, and after a stop

@@ -1,10 +1,13 @@
 #include "gui/main_window/site_list_editing.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "gui/main_window/run_buttons.h"
 #include "gui/main_window/site_form.h"
 #include "gui/main_window/site_list_store.h"
+#include "config/config_store.h"
 #include "platform/clock.h"
 #include "platform/toolkit.h"
 #include "run/run_controller.h"
@@ -139,18 +142,35 @@ void MoveSite(MoveDirection direction) {
   ui.SetSelectedRow(W(), L(), other);
 }
 
+namespace {
+
+// Ticks or unticks the rows of `changes` (row, ticked), then writes their
+// flags to the settings file in one replacement of it. The rows change before
+// anything is written: a write lets the window process its events, and the
+// list is then laid out once, not once per row.
+void TickRows(const std::vector<std::pair<int, bool>>& changes) {
+  if (changes.empty()) return;
+  auto& ui = ui::Ui();
+  {
+    SiteRowsChangedInCode inCode;
+    for (const auto& [row, ticked] : changes) ui.SetRowChecked(W(), L(), row, ticked);
+  }
+  ConfigStore::Batch batch(ConfigStore::Main());
+  for (const auto& change : changes) PersistSiteEnabled(change.first);
+}
+
+}  // namespace
+
 void SetAllEnabled(EnableMode mode) {
   auto& ui = ui::Ui();
   const int rows = ui.RowCount(W(), L());
+  std::vector<std::pair<int, bool>> changes;
   for (int row = 0; row < rows; ++row) {
-    bool checked = mode == EnableMode::All;
-    if (mode == EnableMode::Invert) checked = !ui.RowChecked(W(), L(), row);
-    {
-      SiteRowsChangedInCode inCode;
-      ui.SetRowChecked(W(), L(), row, checked);
-    }
-    PersistSiteEnabled(row);
+    const bool was = ui.RowChecked(W(), L(), row);
+    const bool checked = mode == EnableMode::Invert ? !was : mode == EnableMode::All;
+    if (checked != was) changes.emplace_back(row, checked);
   }
+  TickRows(changes);
 }
 
 void OnSiteCheckChanged(int row) {
@@ -183,30 +203,19 @@ void OnSiteSelected() {
   const bool ctrl = Held(&ui::Interactions::CtrlDown);
   if (shift) {
     const int rows = ui.RowCount(W(), L());
-    if (!ctrl) {
-      for (int r = 0; r < rows; ++r) {
-        if (!ui.RowChecked(W(), L(), r)) continue;
-        {
-          SiteRowsChangedInCode inCode;
-          ui.SetRowChecked(W(), L(), r, false);
-        }
-        PersistSiteEnabled(r);
-      }
+    const int from = std::max(std::min(RangeAnchor(), row), 0);
+    const int to = std::min(std::max(RangeAnchor(), row), rows - 1);
+    // Shift alone ticks the range only, Ctrl with it adds the range.
+    std::vector<std::pair<int, bool>> changes;
+    for (int r = 0; r < rows; ++r) {
+      const bool inRange = r >= from && r <= to;
+      const bool was = ui.RowChecked(W(), L(), r);
+      if (inRange && !was) changes.emplace_back(r, true);
+      if (!inRange && was && !ctrl) changes.emplace_back(r, false);
     }
-    const int from = std::min(RangeAnchor(), row), to = std::min(std::max(RangeAnchor(), row), rows - 1);
-    for (int r = std::max(from, 0); r <= to; ++r) {
-      {
-        SiteRowsChangedInCode inCode;
-        ui.SetRowChecked(W(), L(), r, true);
-      }
-      PersistSiteEnabled(r);
-    }
+    TickRows(changes);
   } else if (ctrl) {
-    {
-      SiteRowsChangedInCode inCode;
-      ui.SetRowChecked(W(), L(), row, true);
-    }
-    PersistSiteEnabled(row);
+    TickRows({{row, true}});
   }
   RangeAnchor() = row;
 }

@@ -360,6 +360,34 @@ TEST_F(SiteListTest, TickMarksAreWrittenAtOnceAndHeldDuringARun) {
   EXPECT_EQ(Stored("站点配置", "站点数"), "2");
 }
 
+// Tick all, untick all and invert change every row and write the settings
+// file once, whatever the number of rows.
+TEST_F(SiteListTest, TickingAllRowsWritesTheFileOnce) {
+  Start();
+  for (int i = 0; i < 40; ++i) Add(("s" + std::to_string(i) + ".com").c_str());
+  window_->GlobalSave();
+  ClickCheck(3);  // a mixed list for the inversion
+  ConfigStore& store = ConfigStore::Main();
+  struct Case {
+    EnableMode mode;
+    bool row3, row4;
+  };
+  for (const Case& c : {Case{EnableMode::Invert, true, false}, Case{EnableMode::All, true, true},
+                        Case{EnableMode::None, false, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    const std::uint64_t writes = store.FileWrites();
+    SetAllEnabled(c.mode);
+    EXPECT_EQ(store.FileWrites(), writes + 1);
+    ExpectInStep();
+    EXPECT_EQ(Stored("站点序号_4", "启用"), c.row3 ? "真" : "假");
+    EXPECT_EQ(Stored("站点序号_5", "启用"), c.row4 ? "真" : "假");
+  }
+  // Nothing to change: nothing written.
+  const std::uint64_t writes = store.FileWrites();
+  SetAllEnabled(EnableMode::None);
+  EXPECT_EQ(store.FileWrites(), writes);
+}
+
 TEST_F(SiteListTest, SpaceTicksTheCurrentRow) {
   Start();
   Add("a.com");
