@@ -133,10 +133,18 @@ void WordSegmenter::Clean(std::string_view text) {
 
 Text WordSegmenter::TopWords(std::string_view text, int n) {
   if (n < 1) n = 5;
-  while (busy_.exchange(true, std::memory_order_acquire)) {
-    ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::unique_lock turn(turn_, std::defer_lock);
+  if (!PumpServesThisThread()) {
+    // A worker sleeps until the call before has ended and is woken at once.
+    turn.lock();
+  } else {
+    // The window's thread keeps its events going meanwhile.
+    while (!turn.try_lock()) {
+      ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
+  busy_.store(true, std::memory_order_release);
   struct Release {
     std::atomic<bool>& flag;
     ~Release() { flag.store(false, std::memory_order_release); }

@@ -3,6 +3,7 @@
 // returns the words that occur most often.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,7 @@ class WordSegmenter {
 
   WordTrie trie_;
 
+  std::mutex turn_;  // one call at a time
   std::atomic<bool> busy_{false};
   // Working state of the current call, kept to reuse its memory.
   Text cleaned_;

@@ -33,11 +33,23 @@ void WordTrie::Finish() {
     nodes_[k].word = building_[k].word;
     for (auto& [code, child] : children) edges_.push_back(Edge{code, child});
   }
+  std::size_t pairCount = 0;
+  for (std::size_t code = 0; code < root_.size(); ++code)
+    if (root_[code] >= 0) pairCount += building_[static_cast<std::size_t>(root_[code])].children.size();
+  std::uint32_t bits = 1;
+  while ((std::size_t{1} << bits) < pairCount * 2) ++bits;
+  pairSlots_.assign(std::size_t{1} << bits, PairSlot{});
+  pairShift_ = 32 - bits;
+  pairMask_ = (std::uint32_t{1} << bits) - 1;
   for (std::size_t code = 0; code < root_.size(); ++code) {
     if (root_[code] < 0) continue;
     for (auto& [second, child] : building_[static_cast<std::size_t>(root_[code])].children) {
       std::uint32_t h = PairHash(static_cast<std::uint16_t>(code), second);
       pairs_[h >> 6] |= std::uint64_t{1} << (h & 63);
+      const std::uint32_t key = static_cast<std::uint32_t>(code) << 16 | second;
+      std::uint32_t at = (key * 2654435761u) >> pairShift_;
+      while (pairSlots_[at].node >= 0) at = (at + 1) & pairMask_;
+      pairSlots_[at] = PairSlot{key, static_cast<std::int32_t>(child)};
     }
   }
   building_.clear();

@@ -60,22 +60,24 @@ class WordTrie {
     const std::uint16_t first = codeAt(s, n, start, len);
     std::size_t j = start + len;
     std::uint16_t code = 0;
+    std::int32_t node = -1;
     if (minChars >= 2) {
       // Most positions of a text begin no word; the small pair filter tells
-      // them without touching the trie.
+      // them without touching the trie. The others find the node of their
+      // first two characters in one probe of the pair table, not by a search
+      // among the many children of a first character.
       if (j >= n) return match;
       code = codeAt(s, n, j, len);
       if (!MayFollow(first, code)) return match;
-    }
-    std::int32_t node = root_[first];
-    if (node < 0) return match;
-    if (minChars < 2) {
+    } else {
+      node = root_[first];
+      if (node < 0) return match;
       if (nodes_[static_cast<std::size_t>(node)].word >= 0) match = Match{nodes_[static_cast<std::size_t>(node)].word, j};
       if (j >= n) return match;
       code = codeAt(s, n, j, len);
     }
     for (std::size_t chars = 2;; ++chars) {
-      node = Child(nodes_[static_cast<std::size_t>(node)], code);
+      node = chars == 2 && minChars >= 2 ? PairNode(first, code) : Child(nodes_[static_cast<std::size_t>(node)], code);
       if (node < 0) break;
       j += len;
       const Node& here = nodes_[static_cast<std::size_t>(node)];
@@ -113,6 +115,16 @@ class WordTrie {
     return (pairs_[h >> 6] >> (h & 63)) & 1;
   }
 
+  // The node of the two-character prefix first, second; -1 when no word
+  // begins so.
+  std::int32_t PairNode(std::uint16_t first, std::uint16_t second) const {
+    const std::uint32_t key = static_cast<std::uint32_t>(first) << 16 | second;
+    for (std::uint32_t at = (key * 2654435761u) >> pairShift_;; at = (at + 1) & pairMask_) {
+      const PairSlot& slot = pairSlots_[at];
+      if (slot.node < 0 || slot.key == key) return slot.node;
+    }
+  }
+
   std::int32_t Child(const Node& from, std::uint16_t code) const {
     const Edge* e = edges_.data() + from.firstEdge;
     const Edge* end = e + from.edgeCount;
@@ -136,6 +148,13 @@ class WordTrie {
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::uint64_t> pairs_ = std::vector<std::uint64_t>(std::size_t{1} << (kPairBits - 6));
+  struct PairSlot {
+    std::uint32_t key = 0;
+    std::int32_t node = -1;  // -1: an empty slot
+  };
+  // Open addressing, at most half full: two-character prefix -> node.
+  std::vector<PairSlot> pairSlots_ = std::vector<PairSlot>(2);
+  std::uint32_t pairShift_ = 31, pairMask_ = 1;
   std::vector<Building> building_;  // until Finish
   std::size_t wordCount_ = 0;
 };
