@@ -203,5 +203,23 @@ void BM_TickAllSites(benchmark::State& state) {
 }
 BENCHMARK(BM_TickAllSites)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// An edit of one site of the list (what "修改" does), then the save that
+// follows every edit, on the window's thread: only the changed section is
+// written, the file replaced once.
+void BM_SaveSiteListAfterEdit(benchmark::State& state) {
+  ProgramEnvironment env;
+  const int count = env.StoreFor(state);
+  if (count == 0) return;
+  env.OpenWindow();
+  int generation = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SiteList::Main().Replace(count / 2, MakeSite(count / 2, ++generation));
+    state.ResumeTiming();
+    if (!SaveSiteListAfterEdit()) state.SkipWithError("the file could not be written");
+  }
+}
+BENCHMARK(BM_SaveSiteListAfterEdit)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 }  // namespace
 }  // namespace pm

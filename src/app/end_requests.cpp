@@ -7,6 +7,7 @@
 #include <QSessionManager>
 #endif
 
+#include "batch/batch_tools.h"
 #include "gui/main_window/main_window.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
@@ -45,6 +46,14 @@ void EndRequests::OnStopSignal() {
     window_.CloseWithoutAsking(/*busyBelow=*/true);
     return;
   }
+  // A batch job stops as at its stop click, after the request under way.
+  if (BatchTools::AnyRunning()) {
+    waitingForRun_ = true;
+    BatchTools::EndAll();
+    if (run_.RunUnderWay() && RunUnderWay()) run_.StopWithoutCompletion();
+    runEnded_.start();
+    return;
+  }
   // The start button's caption tells a working run (also one already
   // stopping); a run whose caption is back is in its completion action.
   if (run_.RunUnderWay() && RunUnderWay()) {
@@ -59,7 +68,7 @@ void EndRequests::OnStopSignal() {
 void EndRequests::OnSaveRequest() { SaveAllSettings(); }
 
 void EndRequests::CloseOnceTheRunHasEnded() {
-  if (run_.RunUnderWay()) return;
+  if (run_.RunUnderWay() || BatchTools::AnyRunning()) return;
   runEnded_.stop();
   waitingForRun_ = false;
   window_.CloseWithoutAsking(DialogOpen());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "batch/site_import_line.h"
@@ -104,7 +105,40 @@ struct BatchTools::Deletion {
   bool (*remove)(AdminSession&, std::int64_t);
 };
 
-BatchTools::BatchTools(BatchSiteHost& host, Text programDir) : host_(host), programDir_(std::move(programDir)) {}
+namespace {
+
+std::set<BatchTools*>& Instances() {
+  static std::set<BatchTools*> instances;
+  return instances;
+}
+int& RunningCount() {
+  static int count = 0;
+  return count;
+}
+bool& EndingFlag() {
+  static bool ending = false;
+  return ending;
+}
+
+}  // namespace
+
+BatchTools::BatchTools(BatchSiteHost& host, Text programDir) : host_(host), programDir_(std::move(programDir)) {
+  Instances().insert(this);
+}
+
+BatchTools::~BatchTools() { Instances().erase(this); }
+
+BatchTools::Running::Running() { ++RunningCount(); }
+BatchTools::Running::~Running() { --RunningCount(); }
+
+bool BatchTools::AnyRunning() { return RunningCount() > 0; }
+
+void BatchTools::EndAll() {
+  EndingFlag() = true;
+  for (BatchTools* tools : Instances()) tools->stop_.Set();
+}
+
+bool BatchTools::Ending() { return EndingFlag(); }
 
 BatchScope BatchTools::Scope() const {
   if (Ticked("单选框勾选")) return BatchScope::Ticked;
@@ -172,6 +206,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancelDefaultCancel) != ui::Answer::Ok) return;
 
   stop_.Clear();
+  const Running running;
   SetBusy(true);
   Text result;
   ForEachSiteInScope(scope, [&](int) {
@@ -200,7 +235,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   });
   ui::Ui().SetText(Window(), button, kind.idleCaption);
   SetBusy(false);
-  ShowTextList(Gb("全部删除完成！"), result);
+  if (!Ending()) ShowTextList(Gb("全部删除完成！"), result);
 }
 
 void BatchTools::DeleteArticles() {
@@ -244,6 +279,7 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
   static const Text kIdle = Gb("批量创建分类");
   const Text button = Gb("按钮创建分类");
   stop_.Clear();
+  const Running running;
   SetBusy(true);
   const int mode = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类方式")) == 1 ? 1 : 0;
   const int type = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类类型")) == 1 ? 1 : 0;
@@ -284,6 +320,7 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
   });
   SetBusy(false);
   ui::Ui().SetText(Window(), button, kIdle);
+  if (Ending()) return;
   ShowTextList(Gb("全部创建完成！"), summary);
   if (!failureReport.empty()) ShowTextList(Gb("失败的分类："), failureReport);
 }
@@ -296,6 +333,7 @@ void BatchTools::ImportSites() {
   Text text = Get("编辑框站点列表");
   if (!InputTextList(Gb("批量导入站点"), SiteImportPrompt(), text, 700)) return;
   SetBox("编辑框站点列表", text);
+  const Running running;
 
   int imported = 0;
   Text failures;
@@ -328,6 +366,7 @@ void BatchTools::ImportSites() {
     host_.StoreFormIntoSite(position);
   }
   host_.UpdateSiteListCaption();
+  if (Ending()) return;
   ui::Ui().MessageBox(Gb("导入完成：导入了 ") + Num(imported) + Gb(" 个站点，现在总共有 ") + Num(host_.SiteCount()) +
                       Gb(" 个站点"));
   if (!failures.empty()) ShowTextList(Gb("这是导入失败的站点信息："), failures);
@@ -346,6 +385,7 @@ void BatchTools::ReadCategoryLists() {
       ui::Answer::Ok)
     return;
   stop_.Clear();
+  const Running running;
   int count = 0;
   TextList failed;
   ForEachSiteInScope(scope, [&](int row) {
@@ -366,7 +406,7 @@ void BatchTools::ReadCategoryLists() {
             Gb(" 个站点登录或读取失败，分类列表保持原样：\r\n");
     for (const Text& label : failed) done += label + "\r\n";
   }
-  ui::Ui().MessageBox(done);
+  if (!Ending()) ui::Ui().MessageBox(done);
   ui::Ui().SetText(Window(), button, kIdle);
 }
 

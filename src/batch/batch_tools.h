@@ -47,6 +47,13 @@ class BatchTools {
   BatchScope Scope() const;
   BatchStopFlag& StopFlag() { return stop_; }
 
+  // Program end (a stop signal, the session's end): true while an operation
+  // of any batch tool window runs. EndAll() stops them as their stop click
+  // does (after the request under way) and spares the dialogs they would
+  // show at their end, so the program can save and leave once none runs.
+  static bool AnyRunning();
+  static void EndAll();
+
   // Visits the sites of the scope in list order: events are processed before
   // each row, the walk stops when the stop flag is set, and except for the
   // scope "当前网站" each visited row is shown in the site form first.
@@ -60,9 +67,22 @@ class BatchTools {
   bool StartOrStop(const Text& button, const Text& idleCaption, const Text& stoppingCaption);
   void SetBusy(bool busy);
 
+  // Counts the operation as running for AnyRunning while it lives.
+  class Running {
+   public:
+    Running();
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  };
+  static bool Ending();
+
   BatchSiteHost& host_;
   Text programDir_;
   BatchStopFlag stop_;
+
+ public:
+  ~BatchTools();
 };
 
 }  // namespace pm

@@ -227,9 +227,12 @@ TEST_F(EndRequestsTest, SessionRequestToSaveSavesAndKeepsTheProgramRunning) {
   test::FakeTwcms site;
   site.Start();
   AddSite(site, 1);
-  EXPECT_EQ(Stored().find(site.Domain()), std::string::npos);
+  EXPECT_NE(Stored().find(site.Domain()), std::string::npos);  // an added site is written at once
+  // The global settings wait for a save.
+  Ui().SetText(W(), Gb("编辑框同时站点数"), Gb("7"));
+  EXPECT_EQ(Stored().find(Gb("同时站点数=7")), std::string::npos);
   ends_->OnSaveRequest();
-  EXPECT_NE(Stored().find(site.Domain()), std::string::npos);
+  EXPECT_NE(Stored().find(Gb("同时站点数=7")), std::string::npos);
   EXPECT_TRUE(exits_.empty());
 }
 

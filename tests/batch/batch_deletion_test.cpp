@@ -182,5 +182,30 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
 }
 
+// A stop signal ends a batch job as its stop click does, after the request
+// under way and with the site's rebuild; no closing dialog waits for anyone.
+TEST_F(DeletionTest, ProgramEndStopsTheJobAfterTheRequestUnderWay) {
+  window_.Choose("单选框全部");
+  window_.Set("编辑框起始ID", "1");
+  window_.Set("编辑框终止ID", "1000");
+  Fake(0).SetFault("article-edit-id-3", FakeFault::Slow(std::chrono::milliseconds(200)), 1);
+  bool runningSeen = false, ended = false;
+  TestEventPump pump([&] {
+    if (!ended && Fake(0).RequestsTo("article-edit-id-3").size() == 1) {
+      ended = true;
+      runningSeen = BatchTools::AnyRunning();
+      BatchTools::EndAll();
+    }
+  });
+  EXPECT_FALSE(BatchTools::AnyRunning());
+  tools_.DeleteArticles();
+  EXPECT_TRUE(runningSeen);
+  EXPECT_FALSE(BatchTools::AnyRunning());
+  EXPECT_EQ(Fake(0).RequestsTo("article-edit-id-4").size(), 0u);
+  EXPECT_EQ(Fake(0).RebuildCount(), 1);
+  EXPECT_EQ(Fake(1).RequestsTo("index-login").size(), 0u);
+  EXPECT_TRUE(TextListsShown(*dialogs_, false).empty());
+}
+
 }  // namespace
 }  // namespace pm::test

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/end_requests.h"
 #include "app/headless.h"
+#include "app/single_instance.h"
 #include "gui/chinese_translations.h"
 #include "gui/log_window.h"
 #include "gui/main_window/main_window.h"
@@ -29,7 +30,9 @@
 #include "platform/qt/qt_interactions.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt_event_pump.h"
+#include "platform/gbtext.h"
 #include "platform/toolkit.h"
+#include "platform/window_names.h"
 #include "platform/version.h"
 #include "run/run_controller.h"
 #include "gui/main_window/global_settings_form.h"
@@ -121,10 +124,34 @@ int main(int argc, char** argv) {
                          "stock buttons stay English\n");
   pm::ui::Ui().SetInteractions(std::make_unique<pm::ui::QtInteractions>());
   pm::InstallTextListDialog();
+  // One windowed copy per program folder: a second start brings the first
+  // copy's window to the front and ends (two copies would each run the
+  // schedule, and only one can keep the settings).
+  const QString instance = pm::InstanceName(programDir.path);
+  if (pm::RaiseRunningCopy(instance)) {
+    std::fprintf(stderr, "pressmill: already running on %s; its window was brought to the front\n",
+                 pm::fs::NativePath(programDir.path).c_str());
+    return 0;
+  }
   // The one place that knows the program directory; everything below gets it
-  // handed down. A second copy of the program cannot take the file: it runs
-  // with the settings read, and its writes stay in its memory.
-  pm::ConfigStore::Main().Open(pm::MainConfigPath(programDir.path));
+  // handed down.
+  pm::ConfigStore& settings = pm::ConfigStore::Main();
+  settings.Open(pm::MainConfigPath(programDir.path));
+  if (settings.HeldElsewhere()) {
+    // No window answered: a headless run (--run, a timer) holds the folder.
+    pm::ui::Ui().MessageBox(pm::Gb("程序目录 ") + programDir.path +
+                                pm::Gb(" 正被另一个 Tovrik·Pressmill 使用（多半是无窗口的定时更新 --run）。\r\n\r\n"
+                                       "请等它结束后再启动本软件；两个同时运行会互相覆盖设置、重复发布。"),
+                            pm::Gb("Tovrik·Pressmill"), pm::ui::Buttons::Ok, true);
+    return pm::kExitBadStart;
+  }
+  if (settings.Unreadable()) {
+    pm::ui::Ui().MessageBox(pm::Gb("配置文件无法读取：") + pm::MainConfigPath(programDir.path) + pm::Gb("\r\n原因：") +
+                                settings.LastError() +
+                                pm::Gb("\r\n\r\n本次以默认设置启动。这个文件保持原样，不会被保存覆盖；"
+                                       "请检查它的权限或所在磁盘后重新启动本软件。"),
+                            pm::Gb("Tovrik·Pressmill"), pm::ui::Buttons::Ok, true);
+  }
   int exitCode = 0;
   {
     pm::RunController run(pm::SiteList::Main(), programDir.path,
@@ -139,6 +166,7 @@ int main(int argc, char** argv) {
     // A kill, a closed terminal or the session's end leave through the same
     // closing path as the window's close control, with the settings saved.
     pm::EndRequests endRequests(window, run);
+    pm::InstanceListener listener(instance, [] { pm::ui::Ui().BringToFront(pm::Gb(pm::ui::names::kMainWindow)); });
     window.show();
     exitCode = QApplication::exec();
   }

@@ -40,6 +40,16 @@ void SetRow(int row, const SiteConfig& site) {
   ui::Ui().SetRowChecked(W(), L(), row, site.enabled);
 }
 
+// Writes the list after an edit; a failure is told once, not at every edit
+// that follows it.
+void KeepEditSaved() {
+  static bool failing = false;
+  const bool saved = SaveSiteListAfterEdit();
+  if (!saved && !failing)
+    ui::Ui().MessageBox(Gb("站点列表未能保存！\r\n\r\n") + SaveProblem(), Gb("保存失败"), ui::Buttons::Ok, true);
+  failing = !saved;
+}
+
 }  // namespace
 
 SiteRowsChangedInCode::SiteRowsChangedInCode() { ++InCodeDepth(); }
@@ -72,11 +82,13 @@ int StoreFormIntoSite(bool modify, int row, bool rowGiven, bool quiet) {
     ui.SetSelectedRow(W(), L(), added);
     ui.SetRowChecked(W(), L(), added, true);
     list.Append(*site);
+    KeepEditSaved();
   } else {
     if (row >= list.Count()) return -1;  // a row the list does not hold
     site->enabled = ui.RowChecked(W(), L(), row);
     ui.SetRowText(W(), L(), row, SiteLabel(*site));
     list.Replace(row + 1, *site);
+    KeepEditSaved();
     if (!quiet && !rowGiven) {
       static const Text button = Gb("按钮修改"), changed = Gb("已改"), caption = Gb("修改");
       ui.SetText(W(), button, changed);
@@ -109,6 +121,7 @@ void DeleteSite() {
     const int rows = ui.RowCount(W(), L());
     ui.SetSelectedRow(W(), L(), rows == 0 ? -1 : std::min(row, rows - 1));
   }
+  KeepEditSaved();
   OnSiteSelected();
   UpdateSiteListCaption();
 }
@@ -121,6 +134,7 @@ void ClearSites() {
     ui.ClearRows(W(), L());
     SiteList::Main().Clear();
   }
+  KeepEditSaved();
   ResetRangeAnchor();
   UpdateSiteListCaption();
 }
@@ -140,6 +154,7 @@ void MoveSite(MoveDirection direction) {
   SetRow(row, list.Config(row + 1));
   SetRow(other, list.Config(other + 1));
   ui.SetSelectedRow(W(), L(), other);
+  KeepEditSaved();
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Editing of the site list from the main window: the buttons of the site
 // area, the check marks and the selection of `列表框`. Every change keeps the
-// rows and the records in step; except for the enabled flags (written at
-// once) the file learns of it at the next SaveAllSettings.
+// rows and the records in step and reaches the file at once (the changed
+// sections only, SaveSiteListAfterEdit); a save that fails is told.
 //
 // Window's thread only. During a run the editing buttons are disabled; the
 // check marks are held (OnSiteCheckChanged) and selecting only fills the form.

@@ -128,6 +128,13 @@ std::optional<std::uint64_t>& MainSectionsRevision() {
   return revision;
 }
 
+// What the main store's site sections hold, record for record, as last
+// written or read: a save after an edit writes only the sections that differ.
+std::vector<SiteConfig>& StoredMainSites() {
+  static std::vector<SiteConfig> sites;
+  return sites;
+}
+
 Text& SaveProblemText() {
   static Text text;
   return text;
@@ -266,7 +273,10 @@ void UpdateSiteListCaption() {
   ui.SetText(N().window, N().group, head + std::to_string(ui.RowCount(N().window, N().list)) + tail);
 }
 
-bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, TextList* passwordsLeftOut) {
+namespace {
+
+bool WriteSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, TextList* passwordsLeftOut,
+                   bool changedOnly) {
   // A copy: the store lets the window process events while it writes, and a
   // handler run then must not change what this save walks through.
   std::vector<SiteConfig> sites;
@@ -274,6 +284,9 @@ bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, 
   for (const SiteRecord& record : list) sites.push_back(record.config);
   const std::uint64_t revision = list.Revision();
   const bool main = IsMain(store, list);
+  // Sections known to hold their records can be left alone.
+  const bool incremental = changedOnly && main && MainSectionsRevision().has_value();
+  const std::vector<SiteConfig>& stored = StoredMainSites();
 
   SaveNotes notes;
   if (seal != nullptr) {
@@ -289,11 +302,39 @@ bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, 
   store.SetSection(N().header);
   store.WriteNumber(N().count, static_cast<double>(sites.size()));
   store.WriteNumber(N().current, ui::Ui().SelectedRow(N().window, N().list));
-  for (std::size_t i = 0; i < sites.size(); ++i) WriteSite(store, static_cast<int>(i) + 1, sites[i], seal, notes);
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (incremental && i < stored.size() && stored[i] == sites[i]) continue;
+    WriteSite(store, static_cast<int>(i) + 1, sites[i], seal, notes);
+  }
   const bool written = store.EndUpdate();
-  if (main && written) MainSectionsRevision() = revision;
+  if (main && written) {
+    MainSectionsRevision() = revision;
+    StoredMainSites() = std::move(sites);
+  }
   if (passwordsLeftOut != nullptr) *passwordsLeftOut = std::move(notes.passwordsLeftOut);
   return written;
+}
+
+}  // namespace
+
+bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, TextList* passwordsLeftOut) {
+  return WriteSiteList(store, list, seal, passwordsLeftOut, /*changedOnly=*/false);
+}
+
+bool SaveSiteListAfterEdit() {
+  ConfigStore& store = ConfigStore::Main();
+  SaveProblemText().clear();
+  if (store.Path().empty()) return true;
+  TextList leftOut;
+  const bool written = WriteSiteList(store, SiteList::Main(), &PasswordSeal::ForUser(), &leftOut, true);
+  if (!written) {
+    SaveProblemText() = Gb("配置文件未能写入：") + store.Path() + "\r\n" + Gb("原因：") +
+                        (store.LastError().empty() ? Gb("未知") : store.LastError());
+  } else if (!leftOut.empty()) {
+    SaveProblemText() = Gb("以下站点的密码无法加密保存，未写入配置文件：") + NameSites(leftOut) + "\r\n" +
+                        PasswordSeal::ForUser().Problem();
+  }
+  return written && leftOut.empty();
 }
 
 int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates) {
@@ -331,7 +372,13 @@ int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* sk
     const int row = ui.AddRow(N().window, N().list, SiteLabel(working.config));
     ui.SetRowChecked(N().window, N().list, row, working.config.enabled);
   }
-  if (inStepBefore) MainSectionsRevision() = list.Revision();
+  if (inStepBefore) {
+    MainSectionsRevision() = list.Revision();
+    std::vector<SiteConfig>& stored = StoredMainSites();
+    stored.clear();
+    stored.reserve(static_cast<std::size_t>(list.Count()));
+    for (const SiteRecord& record : list) stored.push_back(record.config);
+  }
   UpdateSiteListCaption();
   return current;
 }
@@ -392,6 +439,8 @@ void PersistSiteEnabled(int row) {
   }
   store.SetSection(SectionOf(row + 1));
   store.WriteBool(N().enabled, checked);
+  if (std::vector<SiteConfig>& stored = StoredMainSites(); static_cast<std::size_t>(row) < stored.size())
+    stored[static_cast<std::size_t>(row)].enabled = checked;
 }
 
 }  // namespace pm

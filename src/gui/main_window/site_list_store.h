@@ -42,6 +42,12 @@ bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal,
 // could not be opened, why, and what to do; empty when there are none.
 Text UnopenedPasswordsWarning();
 
+// After an edit of the main list (add, modify, delete, move, import,
+// clear): "站点配置" and the sections whose record differs from what they
+// hold, in one atomic file update, so a crash loses no row. False (with
+// SaveProblem()) when the file could not be written.
+bool SaveSiteListAfterEdit();
+
 // The sites of `labels` for a message: their labels joined by "、", or
 // their count beyond ten.
 Text NameSites(const TextList& labels);

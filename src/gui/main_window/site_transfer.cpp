@@ -79,10 +79,13 @@ void ImportSites() {
   LoadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser(), &skipped);
   store.Close();
   const int added = SiteList::Main().Count() - before;
+  const bool saved = added == 0 || SaveSiteListAfterEdit();
   Text message = Gb("导入完成：导入了 ") + std::to_string(added) + Gb(" 个站点");
   if (skipped > 0)
     message += Gb("，跳过 ") + std::to_string(skipped) + Gb(" 个已在列表中的站点（域名、后台和用户都相同）");
-  ui.MessageBox(message + Gb("，现在总共有 ") + std::to_string(SiteList::Main().Count()) + Gb(" 个站点"));
+  message += Gb("，现在总共有 ") + std::to_string(SiteList::Main().Count()) + Gb(" 个站点");
+  if (!saved) message += Gb("\r\n\r\n但站点列表未能保存：") + SaveProblem();
+  ui.MessageBox(message, Text(), ui::Buttons::Ok, !saved);
 }
 
 }  // namespace pm

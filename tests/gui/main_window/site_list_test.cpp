@@ -706,6 +706,37 @@ TEST_F(SiteListTest, AFailedSaveIsToldAndClosingOffersRetryOrExitWithoutSaving) 
   EXPECT_NE(ReadConfig().find("a.com"), std::string::npos);
 }
 
+// Every edit reaches the file before the next click: a program killed then
+// (kill -9) starts again with every row it showed.
+TEST_F(SiteListTest, EveryEditReachesTheFileAtOnce) {
+  Start();
+  for (const char* d : {"a.com", "b.com", "c.com"}) Add(d);
+  EXPECT_EQ(Stored("站点配置", "站点数"), "3");
+  EXPECT_EQ(Stored("站点序号_3", "域名"), "c.com");
+  SelectSiteRow(1);
+  OnSiteSelected();
+  Ui().SetText(W(), Gb("编辑框来源"), Gb("changed"));
+  StoreFormIntoSite(true);
+  EXPECT_EQ(Stored("站点序号_2", "来源"), "changed");
+  SelectSiteRow(2);
+  MoveSite(MoveDirection::Up);
+  EXPECT_EQ(Stored("站点序号_2", "域名"), "c.com");
+  EXPECT_EQ(Stored("站点序号_3", "域名"), "b.com");
+  EXPECT_EQ(Stored("站点序号_3", "来源"), "changed");
+  SelectSiteRow(0);
+  DeleteSite();
+  EXPECT_EQ(Stored("站点配置", "站点数"), "2");
+  EXPECT_EQ(Stored("站点序号_1", "域名"), "c.com");
+
+  // Started again from the file alone (nothing saved on the way out).
+  Stop();
+  Start();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"c.com(admin)", "b.com(admin)"}));
+  EXPECT_EQ(SiteList::Main().Config(2).source, "changed");
+  ClearSites();
+  EXPECT_EQ(Stored("站点配置", "站点数"), "0");
+}
+
 TEST_F(SiteListTest, ExportThenImportSkipsTheSitesAlreadyListed) {
   Start();
   Add("a.com", "admin", "pa");
