@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -426,6 +428,32 @@ std::int64_t FileSize(const Text& path) {
   struct stat st;
   if (!StatOf(path, st) || !S_ISREG(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
+}
+
+ExclusiveFileLock::ExclusiveFileLock(const Text& path) {
+  const std::string native = NativePath(path);
+  if (native.empty()) return;
+  fd_ = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  int result;
+  do {
+    result = ::flock(fd_, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+}
+
+Text RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0' && IsDirectory(FromNativePath(runtime))) return FromNativePath(runtime);
+  const char* temp = std::getenv("TMPDIR");
+  return FromNativePath(temp != nullptr && *temp != '\0' ? temp : "/tmp");
 }
 
 }  // namespace pm::fs

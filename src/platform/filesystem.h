@@ -102,4 +102,25 @@ Text JoinPath(const Text& dir, const Text& name);
 // Size in bytes of a regular file, -1 when there is none.
 std::int64_t FileSize(const Text& path);
 
+// An exclusive lock on a file (made when missing), held from construction
+// (which waits while anyone else holds it: another process, or another
+// object in this one) until destruction; the system lets it go when the
+// process ends, so a crash leaves none behind. Holds nothing when the file
+// cannot be opened.
+class ExclusiveFileLock {
+ public:
+  explicit ExclusiveFileLock(const Text& path);
+  ~ExclusiveFileLock();
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder for this user's short-lived files (locks): $XDG_RUNTIME_DIR,
+// else the system's temporary folder.
+Text RuntimeFolder();
+
 }  // namespace pm::fs

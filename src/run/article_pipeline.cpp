@@ -146,7 +146,7 @@ PostOutcome PostDraft(RunContext& run, int position, PreparedArticle& article, i
   Text answer;
   bool published = false;
   {
-    std::lock_guard lock(*site.postingLock);
+    PostingGuard guard(*site.postingLock);
     published = article.encoded ? SendArticlePost(site.session, article.post, &answer)
                                 : PublishArticle(site.session, draft, &answer);
   }
@@ -169,7 +169,7 @@ PostOutcome PostDraft(RunContext& run, int position, PreparedArticle& article, i
     ++suffixesUsed;
     draft.alias = article.alias + AliasSuffix(suffixesUsed);
     Say(run, position, article, kRetryAlias + draft.alias + kRetryAliasEnd);
-    std::lock_guard lock(*site.postingLock);
+    PostingGuard guard(*site.postingLock);
     published = PublishArticle(site.session, draft, &answer);
   }
 }

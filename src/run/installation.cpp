@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/gbtext.h"
+#include "run/publish_record.h"
 #include "twcms/admin_session.h"
 
 namespace pm {
@@ -22,14 +23,16 @@ Text PublishRecordName(const SiteConfig& site) {
          site.userName;
 }
 
-std::shared_ptr<std::mutex> PostingLock(const Text& installationKey) {
+std::shared_ptr<InstallationLock> PostingLock(const Text& installationKey) {
   static std::mutex guard;
-  static std::map<Text, std::weak_ptr<std::mutex>> locks;
+  static std::map<Text, std::weak_ptr<InstallationLock>> locks;
   std::lock_guard lock(guard);
-  std::weak_ptr<std::mutex>& slot = locks[installationKey];
-  std::shared_ptr<std::mutex> shared = slot.lock();
+  std::weak_ptr<InstallationLock>& slot = locks[installationKey];
+  std::shared_ptr<InstallationLock> shared = slot.lock();
   if (!shared) {
-    shared = std::make_shared<std::mutex>();
+    shared = std::make_shared<InstallationLock>();
+    shared->lockFile =
+        fs::JoinPath(fs::RuntimeFolder(), "pressmill-post-" + ContentHash(installationKey).substr(0, 16) + ".lock");
     slot = shared;
   }
   return shared;

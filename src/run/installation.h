@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "config/site_config.h"
+#include "platform/filesystem.h"
 #include "platform/text.h"
 
 namespace pm {
@@ -21,8 +22,23 @@ Text InstallationKey(const SiteConfig& site);
 // entries that differ in any of those never share a record.
 Text PublishRecordName(const SiteConfig& site);
 
-// The process-wide lock that posts to the installation hold; the same lock
-// for every entry of one installation, from any thread.
-std::shared_ptr<std::mutex> PostingLock(const Text& installationKey);
+// What posts to one installation hold: a lock of this process (the same for
+// every entry of the installation, from any thread) and a lock file in the
+// user's runtime folder, so other copies of the program wait as well.
+struct InstallationLock {
+  std::mutex mutex;
+  Text lockFile;
+};
+std::shared_ptr<InstallationLock> PostingLock(const Text& installationKey);
+
+// Holds the installation's lock for one post.
+class PostingGuard {
+ public:
+  explicit PostingGuard(InstallationLock& lock) : inProcess_(lock.mutex), file_(lock.lockFile) {}
+
+ private:
+  std::lock_guard<std::mutex> inProcess_;
+  fs::ExclusiveFileLock file_;
+};
 
 }  // namespace pm

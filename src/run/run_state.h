@@ -34,6 +34,8 @@
 
 namespace pm {
 
+struct InstallationLock;
+
 struct RunState {
   std::atomic<bool> stop{false};
   // Set before the sites start; read by them.
@@ -87,7 +89,7 @@ struct SiteRun {
   // The highest article id the site has shown: every later post is newer.
   int newestArticleId = 0;
   // Held by every post to the site's installation (run/installation.h).
-  std::shared_ptr<std::mutex> postingLock;
+  std::shared_ptr<InstallationLock> postingLock;
   // Content hashes whose post lost its answer in this run, with the uptime
   // then: a site may still store such a post for a while.
   std::map<Text, std::int64_t> lostAnswers;

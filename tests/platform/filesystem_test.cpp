@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 #include "platform/charset.h"
 
@@ -214,6 +217,27 @@ TEST_F(FileSystem, FolderWithoutPermission) {
   EXPECT_FALSE(fs::ReadFile(At("locked/a.txt"), read));
   EXPECT_FALSE(fs::WriteFileAtomic(At("locked/a.txt"), "y"));
   ::chmod(Native("locked").c_str(), 0755);
+}
+
+// A second holder of the lock (here another object, as another process
+// would be) waits until the first lets it go.
+TEST_F(FileSystem, ExclusiveFileLockMakesTheNextHolderWait) {
+  const Text path = At(Gb("锁.lock"));
+  std::atomic<bool> second{false};
+  std::thread other;
+  {
+    fs::ExclusiveFileLock first(path);
+    ASSERT_TRUE(first.held());
+    other = std::thread([&] {
+      fs::ExclusiveFileLock next(path);
+      second = next.held();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second.load());
+  }
+  other.join();
+  EXPECT_TRUE(second.load());
+  EXPECT_FALSE(fs::ExclusiveFileLock(At(Gb("无此目录/锁.lock"))).held());
 }
 
 TEST(FileSystemPaths, FileNameOfFolderOfAndJoinPath) {
