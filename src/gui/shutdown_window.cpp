@@ -16,7 +16,7 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, [this] { countdown_.Tick(); });
   connect(form_->按钮停止, &QPushButton::clicked, this, [this] { countdown_.Stop(); });
-  connect(form_->按钮立即, &QPushButton::clicked, this, [] { ShutDownNow(); });
+  connect(form_->按钮立即, &QPushButton::clicked, this, [this] { countdown_.PowerOffNow(); });
   ui::Ui().RegisterWindow(this);
   timer_->start();
 }

@@ -13,6 +13,7 @@
 #include "platform/window_names.h"
 #include "run/article_steps.h"
 #include "run/elapsed_text.h"
+#include "run/run_end_message.h"
 #include "run/run_summary.h"
 #include "run/site_worker.h"
 #include "run/synchronous_round.h"
@@ -260,8 +261,11 @@ void RunController::Summary() {
     // Skipped files are neither published nor failed: their own count.
     const Text skippedPart = site.site.skipPublished ? kSkipped + std::to_string(site.skippedCount) + kPieces : Text();
     skipped += site.skippedCount;
+    // A site that never got to its articles says why.
+    static const Text kWhy = Gb("，未能更新：");
+    const Text whyPart = site.fileCount == 0 && !site.failures.empty() ? kWhy + site.failures.front() : Text();
     log_.LogLine(p, (dryRun ? kPreviewed : kActual) + std::to_string(site.successCount) + kSet + std::to_string(quota) +
-                        kRead + std::to_string(site.fileCount) + kPieces + skippedPart + kEnd);
+                        kRead + std::to_string(site.fileCount) + kPieces + skippedPart + kEnd + whyPart);
     ProcessPendingEvents();
   }
   if (skipped > 0) log_.LogLine(0, kSkippedTotal + std::to_string(skipped) + kPieces);
@@ -272,7 +276,7 @@ void RunController::Summary() {
 
 void RunController::Complete(bool scheduled) {
   static const Text kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
-  static const Text kDone = Gb("更新完成！总更新了 "), kDone2 = Gb(" 篇文章，更新耗费 ");
+  static const Text kDone2 = Gb(" 篇文章，更新耗费 ");
   static const Text kPreviewDone = Gb("预览完成！总预览了 ");
   auto& ui = ui::Ui();
   // A preview ends with its message only: no shutdown, whatever is ticked.
@@ -281,7 +285,9 @@ void RunController::Complete(bool scheduled) {
                   FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
     return;
   }
-  if (context_.Settings().shutdownWhenDone) {
+  // The shutdown countdown only after a run that published something: a run
+  // where every login failed is better left on the screen.
+  if (context_.Settings().shutdownWhenDone && context_.state.publishedTotal.load() > 0) {
     if (hooks_.saveGlobalSettings) hooks_.saveGlobalSettings();
     if (hooks_.openShutdownWindow) hooks_.openShutdownWindow();
     return;
@@ -290,8 +296,19 @@ void RunController::Complete(bool scheduled) {
     if (ui.GetText(W(), kViewLog) == kCloseLog) ToggleLogWindow();
     return;
   }
-  ui.MessageBox(kDone + std::to_string(context_.state.publishedTotal.load()) + kDone2 +
-                FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
+  RunEndFacts facts;
+  facts.stopped = context_.state.stop.load();
+  facts.published = context_.state.publishedTotal.load();
+  facts.failedPosts = context_.state.failedTotal.load();
+  facts.elapsedMs = static_cast<double>(UptimeMs() - context_.state.startMs);
+  for (int p = 1; p <= context_.SiteCount(); ++p) {
+    const SiteRun& site = context_.Run(p);
+    if (!site.site.enabled) continue;
+    ++facts.ticked;
+    if (site.fileCount > 0) ++facts.started;
+    if (!site.failures.empty()) facts.fellShort.push_back(SiteLabel(site.site));
+  }
+  ui.MessageBox(RunEndMessage(facts));
 }
 
 void RunController::StopSelectedSite() {

@@ -25,12 +25,30 @@ const Text& Timer() {
 void ShutdownCountdown::Tick() {
   static const Text kBefore = Gb("距离关机还有 "), kAfter = Gb(" 秒");
   auto& ui = ui::Ui();
+  if (Refused()) {
+    if (--refusedFor_ <= 0) {
+      ui.SetTimerPeriod(Window(), Timer(), 0);
+      ui.CloseWindow(Window());
+    }
+    return;
+  }
   --secondsLeft_;
   ui.SetText(Window(), Gb("标签1"), kBefore + std::to_string(secondsLeft_) + kAfter);
   if (secondsLeft_ > 0) return;
   ui.SetTimerPeriod(Window(), Timer(), 0);
   SleepMs(500, nullptr, PumpServesThisThread());
-  ShutDownNow();
+  PowerOffNow();
+}
+
+void ShutdownCountdown::PowerOffNow() {
+  if (Refused() || ShutDownNow()) return;
+  static const Text kRefused = Gb("无法关机：系统没有接受关机请求");
+  auto& ui = ui::Ui();
+  ui.SetText(Window(), Gb("标签1"), kRefused);
+  ui.SetText(Window(), Text(), kRefused);
+  // The window closes by itself: nobody may be there to close it.
+  refusedFor_ = kRefusalSeconds;
+  ui.SetTimerPeriod(Window(), Timer(), 1000);
 }
 
 void ShutdownCountdown::Stop() {
@@ -40,6 +58,6 @@ void ShutdownCountdown::Stop() {
   ui.CloseWindow(Window());
 }
 
-void ShutDownNow() { ui::Ui().Ask().PowerOff(); }
+bool ShutDownNow() { return ui::Ui().Ask().PowerOff(); }
 
 }  // namespace pm

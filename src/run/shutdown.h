@@ -8,19 +8,30 @@ class ShutdownCountdown {
  public:
   static constexpr int kSeconds = 30;
 
+  // Seconds the window stays open to say that the system refused.
+  static constexpr int kRefusalSeconds = 8;
+
   // The timer tick (every second): one second less on the label; at 0 the
-  // timer stops and, half a second later, ShutDownNow.
+  // timer stops and, half a second later, PowerOffNow. After a refusal the
+  // ticks count down the refusal's seconds, then the window closes.
   void Tick();
   // "停止关机！": the timer stops, a message says so and the window closes.
   void Stop();
+  // "立即关机！" and the end of the countdown: asks the system for a normal
+  // (not forced) power-off. When it is refused (no login manager, no right)
+  // the label says so and the window closes a few seconds later instead of
+  // waiting at "距离关机还有 0 秒".
+  void PowerOffNow();
   int SecondsLeft() const { return secondsLeft_; }
+  bool Refused() const { return refusedFor_ >= 0; }
 
  private:
   int secondsLeft_ = kSeconds;
+  int refusedFor_ = -1;  // seconds until the window closes after a refusal
 };
 
-// Asks the system for a normal (not forced) power-off; the answer is not
-// looked at: when nothing happens the window just stays.
-void ShutDownNow();
+// Asks the system for a normal (not forced) power-off; false when the system
+// did not accept the request.
+bool ShutDownNow();
 
 }  // namespace pm

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/run_test_support.h"
+#include "run/run_end_message.h"
 #include "text/word_segmenter.h"
 #include "support/test_clock.h"
 
@@ -233,7 +234,11 @@ TEST_F(RunTest, AFailingSiteCostsOnlyItsOwnTimeAndTheCountsStayExact) {
             1);
   EXPECT_EQ(run_.Fake(wrongPassword).RequestsTo("index-login").size(), 2u);  // one page, one post
   EXPECT_EQ(run_.Count(run_.Label(dropping), "实际更新 2 篇（设置更新 4 篇，读取文章数 4 篇）"), 1);
-  EXPECT_EQ(run_.Count(run_.Label(garbage), "实际更新 0 篇（设置更新 0 篇，读取文章数 0 篇）"), 1);
+  // The table names why a site never got to its articles.
+  EXPECT_EQ(run_.Count(run_.Label(garbage),
+                       "实际更新 0 篇（设置更新 0 篇，读取文章数 0 篇），未能更新：登录页面上没有登录表单，请检查域名和后台目录！页面显示："
+                       "\x01\x02 not a page 将被忽略更新！"),
+            1);
   EXPECT_EQ(Normalised(run_.Lines()).back(), (LoggedLine{kGlobal, "总更新了 6 篇文章，更新耗费 <elapsed>"}));
   // The failed login left its page for the operator.
   EXPECT_TRUE(run_.dir().Exists("登录失败.htm"));
@@ -537,6 +542,46 @@ TEST_F(RunTest, CompletionActionInItsOrderOfPrecedence) {
     EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮查看日志"))), "关闭日志");
     EXPECT_EQ(run.scripted().CountOf("MessageBox"), 1);
   }
+}
+
+TEST_F(RunTest, TheClosingMessageTellsWhatHappened) {
+  {  // every login refused: no "更新完成", and no shutdown countdown for nothing
+    RunHarness run;
+    const int a = run.AddSite({.files = 2});
+    const int b = run.AddSite({.files = 2});
+    run.Site(a).password = "wrong";
+    run.Site(b).password = "wrong";
+    run.SetChecked("选择框完成关机", true);
+    run.Run();
+    EXPECT_EQ(run.shutdownWindows(), 0);
+    const std::string message = GbToUtf8(run.scripted().LastMessage());
+    EXPECT_EQ(message.rfind("更新未能进行：打勾的 2 个站点都没能开始更新", 0), 0u) << message;
+    EXPECT_NE(message.find("有 2 个站点未能完成：" + run.Label(a) + "、" + run.Label(b)), std::string::npos) << message;
+  }
+  {  // one site of two falls short: done, and which one
+    RunHarness run;
+    run.AddSite({.files = 1});
+    const int b = run.AddSite({.files = 1});
+    run.Site(b).password = "wrong";
+    run.Run();
+    const std::string message = GbToUtf8(run.scripted().LastMessage());
+    EXPECT_EQ(message.rfind("更新完成！总更新了 1 篇文章", 0), 0u) << message;
+    EXPECT_NE(message.find("有 1 个站点未能完成：" + run.Label(b) + "（原因见日志）"), std::string::npos) << message;
+  }
+}
+
+TEST(RunEndMessageTest, NamesAtMostFiveSitesAndCountsTheRest) {
+  RunEndFacts facts;
+  facts.ticked = 7;
+  facts.started = 7;
+  facts.published = 12;
+  facts.failedPosts = 3;
+  for (const char* label : {"a", "b", "c", "d", "e", "f"}) facts.fellShort.push_back(label);
+  const std::string message = GbToUtf8(RunEndMessage(facts));
+  EXPECT_NE(message.find("发布失败 3 篇。\r\n有 6 个站点未能完成：a、b、c、d、e 等（原因见日志）"), std::string::npos)
+      << message;
+  facts.stopped = true;
+  EXPECT_EQ(GbToUtf8(RunEndMessage(facts)).rfind("已停止更新！本次更新了 12 篇文章，更新耗费 ", 0), 0u);
 }
 
 TEST_F(RunTest, StartButtonClicksChooseTheListingMethod) {

@@ -62,14 +62,28 @@ TEST_F(ShutdownWindowTest, StopButtonEndsTheCountdownWithoutShutdown) {
   EXPECT_EQ(scripted_->CountOf("PowerOff"), 0);
 }
 
-TEST_F(ShutdownWindowTest, ShutDownNowButtonAsksAtOnceAndARefusalKeepsTheWindow) {
-  scripted_->SetPowerOffResult(false);
-  ShutdownWindow w;
-  w.show();
-  Click(w, "按钮立即");
-  EXPECT_EQ(scripted_->CountOf("PowerOff"), 1);
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(Label(), "距离关机还有 30 秒");
+TEST_F(ShutdownWindowTest, ARefusedPowerOffSaysSoAndTheWindowClosesByItself) {
+  // By the button and at the end of the countdown alike.
+  for (bool byButton : {true, false}) {
+    SCOPED_TRACE(byButton ? "button" : "countdown");
+    test::ScopedScriptedInteractions scripted;
+    scripted->SetPowerOffResult(false);  // no login manager, or no right to power off
+    ShutdownWindow w;
+    w.show();
+    if (byButton) {
+      Click(w, "按钮立即");
+    } else {
+      for (int i = 0; i < ShutdownCountdown::kSeconds; ++i) w.countdown().Tick();
+    }
+    EXPECT_EQ(scripted->CountOf("PowerOff"), 1);
+    EXPECT_EQ(Label(), "无法关机：系统没有接受关机请求");
+    EXPECT_TRUE(w.isVisible());
+    // It neither sits there nor asks again: it closes a few ticks later.
+    for (int i = 0; i < ShutdownCountdown::kRefusalSeconds && w.isVisible(); ++i) w.countdown().Tick();
+    EXPECT_FALSE(w.isVisible());
+    Click(w, "按钮立即");
+    EXPECT_EQ(scripted->CountOf("PowerOff"), 1);
+  }
 }
 
 TEST_F(ShutdownWindowTest, OpensModallyOverTheMainWindowUntilStopped) {
