@@ -158,6 +158,14 @@ void BatchTools::SetBusy(bool busy) {
   for (const char* radio : {"单选框选定", "单选框勾选", "单选框全部"}) ui::Ui().SetEnabled(Window(), Gb(radio), !busy);
 }
 
+int BatchTools::SitesInScope(BatchScope scope) {
+  if (scope == BatchScope::Selected) return host_.SelectedRow() >= 0 ? 1 : 0;
+  if (scope == BatchScope::All) return host_.SiteCount();
+  int ticked = 0;
+  for (int row = 0; row < host_.SiteCount(); ++row) ticked += host_.SiteTicked(row);
+  return ticked;
+}
+
 void BatchTools::ForEachSiteInScope(BatchScope scope, const std::function<void(int row)>& visit) {
   for (int row = 0; row < host_.SiteCount(); ++row) {
     ProcessPendingEvents();
@@ -341,7 +349,8 @@ void BatchTools::ImportSites() {
   // A line break at the very end opens no further line.
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   for (std::size_t n = 0; n < lines.size() && !stop_.IsSet(); ++n) {
-    ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(static_cast<std::int64_t>(n + 1)) + Gb(" 个站点"));
+    ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(static_cast<std::int64_t>(n + 1)) + " / " +
+                                           Num(static_cast<std::int64_t>(lines.size())) + Gb(" 个站点"));
     ProcessPendingEvents();
     if (stop_.IsSet()) break;  // a stop click seen here spares the line
     const SiteImportLine line = ParseSiteImportLine(lines[n]);
@@ -387,10 +396,11 @@ void BatchTools::ReadCategoryLists() {
   stop_.Clear();
   const Running running;
   int count = 0;
+  const int total = SitesInScope(scope);
   TextList failed;
   ForEachSiteInScope(scope, [&](int row) {
     ++count;
-    ui::Ui().SetText(Window(), button, Gb("正在读取第 ") + Num(count) + Gb(" 个站点"));
+    ui::Ui().SetText(Window(), button, Gb("正在读取第 ") + Num(count) + " / " + Num(total) + Gb(" 个站点"));
     if (Ticked("选择框跳过已读站点") && host_.CategoryTreeItemCount() > 0) return;
     // A site whose login or page failed keeps its stored tree and ticks.
     if (!host_.ReadCategoryList()) {

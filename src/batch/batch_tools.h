@@ -58,6 +58,8 @@ class BatchTools {
   // each row, the walk stops when the stop flag is set, and except for the
   // scope "当前网站" each visited row is shown in the site form first.
   void ForEachSiteInScope(BatchScope scope, const std::function<void(int row)>& visit);
+  // How many sites `scope` takes: the "/ N" of the progress captions.
+  int SitesInScope(BatchScope scope);
 
  private:
   struct Deletion;

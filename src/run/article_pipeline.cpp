@@ -445,6 +445,7 @@ bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool p
   const int categoryId = article.draft.categoryId;
   if (published) {
     ++site.successCount;
+    site.progress.CountPost(true);
     site.consecutiveFailures = 0;
     run.state.publishedTotal.fetch_add(1);
     if (!run.state.dryRun) {
@@ -458,6 +459,7 @@ bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool p
     }
   } else {
     run.state.failedTotal.fetch_add(1);
+    site.progress.CountPost(false);
     const Text line = kFailed + article.title + kFailed2 + std::to_string(categoryId) + "]";
     run.log.LogLine(position, line);
     NoteSiteFailure(site, line, /*post=*/true);

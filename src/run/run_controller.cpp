@@ -115,6 +115,7 @@ void RunController::Run(bool scheduled, bool dryRun) {
   if (synchronous && !state.stop.load()) SynchronousLoop();
   // Every record line of the run is on the disk before the run says it ended.
   fs::WaitForFlushes();
+  state.endMs = UptimeMs();
 
   Summary();
   if (!dryRun) WriteRunSummary(context_, log_.LogFilePath(), summaryOrigin_, summaryStart_, true, state.stop.load());
@@ -142,6 +143,7 @@ void RunController::StartSites(bool synchronous) {
     auto run = std::make_shared<SiteRun>();
     run->site = record.config;
     if (run->site.enabled && siteFilter_ && !siteFilter_(run->site)) run->site.enabled = false;
+    run->progress.Reset(run->site.enabled);
     record.run = run;
     context_.runs.push_back(run);
     labels.push_back(SiteLabel(record.config));
@@ -322,6 +324,33 @@ void RunController::StopSelectedSite() {
   if (p > context_.SiteCount()) return;
   SiteRun& site = context_.Run(p);
   if (site.site.enabled && !site.finished.load()) site.stopRequested.store(true);
+}
+
+RunProgressSnapshot RunController::Progress() const {
+  RunProgressSnapshot snapshot;
+  const RunState& state = context_.state;
+  const bool stopped = state.stop.load();
+  switch (phase_) {
+    case RunPhase::Running: snapshot.phase = RunProgressPhase::Running; break;
+    case RunPhase::Stopping: snapshot.phase = RunProgressPhase::Stopping; break;
+    case RunPhase::Completing:
+    case RunPhase::Idle: snapshot.phase = stopped ? RunProgressPhase::Stopped : RunProgressPhase::Ended; break;
+  }
+  const bool going = phase_ == RunPhase::Running || phase_ == RunPhase::Stopping;
+  snapshot.dryRun = state.dryRun;
+  snapshot.elapsedMs = (going ? UptimeMs() : state.endMs) - state.startMs;
+  snapshot.sites.reserve(context_.runs.size());
+  for (const auto& run : context_.runs) {
+    const SiteProgress& p = run->progress;
+    SiteProgressView view;
+    view.stage = p.Stage();
+    view.published = p.Published();
+    view.failed = p.Failed();
+    view.planned = p.Planned();
+    if (view.stage == SiteStage::Failed) view.reasons = p.Reasons();
+    snapshot.sites.push_back(std::move(view));
+  }
+  return snapshot;
 }
 
 bool RunController::SiteRunning(int position) const {

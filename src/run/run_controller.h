@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "run/article_source.h"
 #include "run/run_log.h"
+#include "run/run_progress.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
 
@@ -95,6 +96,9 @@ class RunController {
   // The program without a window says so in its run summaries.
   void SetHeadless(bool headless) { summaryOrigin_.headless = headless; }
   const RunState& state() const { return context_.state; }
+  // How the current run goes, or how the last one ended (window's thread):
+  // no sites before the first run.
+  RunProgressSnapshot Progress() const;
 
  private:
   void Run(bool scheduled, bool dryRun = false);

@@ -30,6 +30,7 @@
 #include "run/index_deck.h"
 #include "run/publish_record.h"
 #include "run/run_log.h"
+#include "run/run_progress.h"
 #include "twcms/admin_session.h"
 
 namespace pm {
@@ -44,6 +45,8 @@ struct RunState {
   // Articles whose post did not go out (after its repeats), over all sites.
   std::atomic<int> failedTotal{0};
   std::int64_t startMs = 0;
+  // When the sites had all ended (window's thread).
+  std::int64_t endMs = 0;
   std::atomic<int> activeSites{0};
   // A preview: the sites are neither logged in to nor posted to, no file is
   // deleted and no publish record written; each article is logged as it
@@ -103,6 +106,8 @@ struct SiteRun {
   // A line or note of the publish record could not be written: the site
   // stopped posting.
   bool recordFailed = false;
+  // What the window shows of the site while the run goes.
+  SiteProgress progress;
 };
 
 // Notes why `site` fell short: the reason once (the first 50 different

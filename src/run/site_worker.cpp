@@ -1,6 +1,8 @@
 #include "run/site_worker.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
@@ -36,6 +38,34 @@ std::vector<int> ParseCategoryIds(const Text& text) {
   return ids;
 }
 
+namespace {
+
+// The site's last stage as the window shows it, with the reasons of a
+// failure: a site that never listed a file failed to prepare; a stop wins
+// over falling short; otherwise the site failed when files are left that
+// did not go out or it ended before its files or its quota did.
+void ShowSiteEnd(RunContext& run, SiteRun& site) {
+  static const Text kUnposted = Gb(" 篇文章未能发布"), kRecord = Gb("发布记录无法写入");
+  constexpr std::size_t kReasonsShown = 3;
+  TextList reasons(site.failures.begin(),
+                   site.failures.begin() + static_cast<std::ptrdiff_t>(std::min(site.failures.size(), kReasonsShown)));
+  const bool stopped = run.state.stop.load() || site.stopRequested.load();
+  SiteStage stage = SiteStage::Finished;
+  if (site.fileCount == 0 && (!reasons.empty() || !stopped)) {
+    stage = SiteStage::Failed;
+  } else if (stopped) {
+    stage = SiteStage::Stopped;
+  } else if (site.recordFailed || !site.unsettled.empty() || !(site.filesUsedUp || site.quotaReached)) {
+    stage = SiteStage::Failed;
+    if (reasons.empty() && site.recordFailed) reasons.push_back(kRecord);
+    if (reasons.empty() && !site.unsettled.empty()) reasons.push_back(std::to_string(site.unsettled.size()) + kUnposted);
+  }
+  if (stage != SiteStage::Failed) reasons.clear();
+  site.progress.End(stage, std::move(reasons));
+}
+
+}  // namespace
+
 bool PrepareSite(RunContext& run, int position, int attempt) {
   static const Text kIncomplete = Gb("站点配置信息不足，请检查域名、用户名、密码是否正确！将被忽略更新！");
   static const Text kLoggingIn = Gb("开始登录"), kAttempt = Gb("(第 "), kAttemptEnd = Gb(" 次尝试)");
@@ -59,6 +89,8 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   site.session.engine.SetStopFlag(&run.state.stop);
   site.session.SetLog([&log = run.log, position](const Text& line) { log.LogLine(position, line); });
   site.loggedIn = false;
+  // A preview goes straight to its listing.
+  site.progress.SetStage(run.state.dryRun ? SiteStage::Publishing : SiteStage::LoggingIn);
   if (config.domain.empty() || config.userName.empty() || config.password.empty()) {
     run.log.LogLine(position, kIncomplete);
     NoteSiteFailure(site, kIncomplete);
@@ -67,6 +99,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   }
   if (IsSealedPasswordText(config.password)) {
     run.log.LogLine(position, SealedPasswordMessage());
+    NoteSiteFailure(site, SealedPasswordMessage());
     FinishSite(run, position);
     return false;
   }
@@ -125,6 +158,8 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
 
   const int quota = run.Quota(config);
   if (site.fileCount > 0) {
+    site.progress.SetPlanned(quota > 0 ? std::min(quota, site.fileCount) : site.fileCount);
+    site.progress.SetStage(SiteStage::Publishing);
     run.log.LogLine(position, kListed + std::to_string(site.fileCount) + kListed2 +
                                   (quota > 0 ? " " + std::to_string(quota) + kPieces : kAll));
   } else {
@@ -158,6 +193,7 @@ void FinishSite(RunContext& run, int position) {
   static const Text kStopped = Gb("已停止更新，本次成功更新 "), kPieces = Gb(" 篇");
   SiteRun& site = run.Run(position);
   if (site.finished.exchange(true)) return;
+  if (site.active) ShowSiteEnd(run, site);
   // Queued for the window's thread, not waited for: a thousand sites that
   // end together would otherwise queue up behind each other's row. (The
   // summary comes after every queued change.)

@@ -85,7 +85,7 @@ TEST_F(ImportTest, UntickedReadingAndAStopKeepWhatWasImported) {
   ASSERT_EQ(sites_.rows.size(), 2u);
   EXPECT_TRUE(sites_.categoryReads.empty());
   EXPECT_EQ(TextListsShown(*dialogs_, true).size(), 1u);
-  EXPECT_EQ(captions.front(), "已导入 1 个站点");
+  EXPECT_EQ(captions.front(), "已导入 1 / 4 个站点");
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 2 个站点，现在总共有 2 个站点");
   EXPECT_TRUE(TextListsShown(*dialogs_, false).empty());
 }
@@ -107,7 +107,7 @@ TEST_F(ReadTest, SkipBoxSkipsReadSitesButCountsThem) {
   EXPECT_EQ(sites_.categoryReads, (std::vector<std::string>{Domain(0), Domain(2)}));
   EXPECT_EQ(sites_.stored, (std::vector<int>{1, 3}));
   EXPECT_EQ(sites_.rows[0].site.chosenCategoryIds, "all");
-  EXPECT_EQ(captions.back(), "正在读取第 3 个站点");
+  EXPECT_EQ(captions.back(), "正在读取第 3 / 3 个站点");
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）");
 
   // Again: everything is read now, nothing is read again, all are counted.
@@ -115,7 +115,7 @@ TEST_F(ReadTest, SkipBoxSkipsReadSitesButCountsThem) {
   window_.Tick("选择框全选分类列表", false);
   tools_.ReadCategoryLists();
   EXPECT_TRUE(sites_.categoryReads.empty());
-  EXPECT_EQ(captions.back(), "正在读取第 3 个站点");
+  EXPECT_EQ(captions.back(), "正在读取第 3 / 3 个站点");
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量读取")), "批量读取已有站点的分类列表");
 }
 
@@ -145,6 +145,27 @@ TEST_F(ReadTest, CurrentSiteWithNothingSelectedEndsAtOnce) {
   tools_.ReadCategoryLists();
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要读取勾选网站的分类列表？");
   EXPECT_TRUE(sites_.shown.empty());
+}
+
+TEST_F(ReadTest, CaptionCountsTheSitesOfTheScope) {
+  struct Case {
+    const char* scope;
+    std::vector<std::string> captions;
+  };
+  sites_.rows[1].ticked = false;
+  sites_.selected = 2;
+  const Case cases[] = {
+      {"单选框勾选", {"正在读取第 1 / 2 个站点", "正在读取第 2 / 2 个站点"}},
+      {"单选框全部", {"正在读取第 1 / 3 个站点", "正在读取第 2 / 3 个站点", "正在读取第 3 / 3 个站点"}},
+      {"单选框选定", {"正在读取第 1 / 1 个站点"}},
+  };
+  for (const Case& c : cases) {
+    window_.Choose(c.scope);
+    std::vector<std::string> captions;
+    sites_.onCategoryRead = [&] { captions.push_back(GbToUtf8(window_.Text_("按钮批量读取"))); };
+    tools_.ReadCategoryLists();
+    EXPECT_EQ(captions, c.captions) << c.scope;
+  }
 }
 
 }  // namespace

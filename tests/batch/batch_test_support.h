@@ -2,6 +2,7 @@
 // What the batch tool tests share: a stand-in batch window carrying the
 // controls the operations read, a site list and site form kept in memory,
 // and several fake TWCMS sites.
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -161,8 +162,11 @@ class MemorySites final : public BatchSiteHost {
   SiteConfig& Site(int position) override { return rows.at(static_cast<std::size_t>(position - 1)).site; }
   // The domains (UTF-8) whose reading fails as a failed login or page does.
   std::vector<std::string> unreadable;
+  // Called at every category read (a test looks at the window then).
+  std::function<void()> onCategoryRead;
   bool ReadCategoryList() override {
     categoryReads.push_back(GbToUtf8(form.domain));
+    if (onCategoryRead) onCategoryRead();
     for (const std::string& domain : unreadable)
       if (domain == GbToUtf8(form.domain)) return false;  // the tree stays as it was
     form.categoryTreeData = "tree";

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "gui/main_window/run_progress_strip.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -38,6 +39,7 @@ RunPhase ShownRunPhase() { return Shown(); }
 
 void ConnectRunButtons(QWidget& mainWindow, RunController& controller) {
   controller.AddPhaseListener(ShowRunPhase);
+  ConnectRunProgress(mainWindow, controller);
   auto* start = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
   auto* stopSelected = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮停止更新"));
   auto* viewLog = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮查看日志"));

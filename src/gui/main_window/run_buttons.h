@@ -2,7 +2,7 @@
 // The main window's run buttons, tied to the run controller: the start
 // button (left click: pattern listing, right click: find-file listing), the
 // stop-selected button, the view-log button, and the stop-selected button's
-// enabling when a row is selected. The buttons and the controls locked
+// enabling when a row is selected, and the run's progress strip. The buttons and the controls locked
 // during a run follow the controller's phase.
 class QWidget;
 

@@ -1,0 +1,206 @@
+#include "gui/main_window/run_progress_strip.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+
+#include "gui/main_window/site_list_editing.h"
+#include "platform/qt/toolkit_qstring.h"
+#include "run/run_controller.h"
+
+namespace pm {
+namespace {
+
+constexpr int kRefreshMs = 100;  // at most ten repaints a second
+constexpr int kBarSteps = 1000;
+constexpr int kStripHeight = 24;
+constexpr int kMargin = 8;
+// On a marked row: its tooltip from before the run, and the state shown.
+constexpr int kPlainToolTipRole = Qt::UserRole + 40;
+constexpr int kShownStateRole = Qt::UserRole + 41;
+
+QIcon StageIcon(SiteStage stage) {
+  QColor fill;
+  switch (stage) {
+    case SiteStage::Out: return {};
+    case SiteStage::Waiting: fill = QColor(210, 210, 210); break;
+    case SiteStage::LoggingIn: fill = QColor(240, 180, 40); break;
+    case SiteStage::Publishing: fill = QColor(40, 120, 230); break;
+    case SiteStage::Finished: fill = QColor(40, 170, 70); break;
+    case SiteStage::Stopped: fill = QColor(120, 120, 120); break;
+    case SiteStage::Failed: fill = QColor(215, 40, 40); break;
+  }
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(fill.darker(150), 1));
+  p.setBrush(fill);
+  p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  if (stage == SiteStage::Failed) {  // a cross, not the colour alone
+    p.setPen(QPen(Qt::white, 1.8));
+    p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+  } else if (stage == SiteStage::Finished) {
+    p.setPen(QPen(Qt::white, 1.8));
+    p.drawPolyline(QPolygonF({QPointF(5, 8.3), QPointF(7.2, 10.5), QPointF(11, 5.8)}));
+  }
+  return QIcon(pixmap);
+}
+
+const QIcon& IconFor(SiteStage stage) {
+  static const QIcon icons[] = {StageIcon(SiteStage::Out),        StageIcon(SiteStage::Waiting),
+                                StageIcon(SiteStage::LoggingIn),  StageIcon(SiteStage::Publishing),
+                                StageIcon(SiteStage::Finished),   StageIcon(SiteStage::Stopped),
+                                StageIcon(SiteStage::Failed)};
+  return icons[static_cast<int>(stage)];
+}
+
+}  // namespace
+
+RunProgressStrip::RunProgressStrip(QWidget& mainWindow, RunController& controller)
+    : QWidget(&mainWindow), controller_(controller) {
+  // Names without a stored control's prefix: the settings file keeps nothing of them.
+  setObjectName(QStringLiteral("运行进度栏"));
+  sites_ = mainWindow.findChild<QListWidget*>(QStringLiteral("列表框"));
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName(QStringLiteral("运行进度"));
+  bar_->setRange(0, kBarSteps);
+  bar_->setFixedWidth(200);
+  bar_->setAccessibleName(QStringLiteral("运行进度"));
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("运行状态"));
+  status_->setAccessibleName(QStringLiteral("运行状态"));
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(bar_);
+  layout->addWidget(status_, 1);
+  hide();
+  Place();
+  mainWindow.installEventFilter(this);
+
+  timer_.setInterval(kRefreshMs);
+  connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
+  if (sites_ != nullptr) {
+    // States belong to the rows as the run had them: a changed list drops them.
+    QAbstractItemModel* model = sites_->model();
+    auto drop = [this] {
+      if (!marking_ && !controller_.RunUnderWay()) ClearRows();
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, drop);
+    connect(model, &QAbstractItemModel::rowsMoved, this, drop);
+    connect(model, &QAbstractItemModel::modelReset, this, drop);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [drop](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+              if (roles.contains(Qt::DisplayRole)) drop();
+            });
+  }
+}
+
+bool RunProgressStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Resize) Place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void RunProgressStrip::Place() {
+  const QWidget* window = parentWidget();
+  setGeometry(kMargin, window->height() - kStripHeight - 6, window->width() - 2 * kMargin, kStripHeight);
+}
+
+void RunProgressStrip::OnPhase(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::Running:
+      // The controller has not set up the new run's sites yet: the first
+      // refresh comes with the timer.
+      ClearRows();
+      bar_->setValue(0);
+      status_->setText(QStringLiteral("正在准备…"));
+      show();
+      raise();
+      timer_.start();
+      break;
+    case RunPhase::Stopping: Refresh(); break;
+    case RunPhase::Completing:
+      timer_.stop();
+      Refresh();
+      break;
+    case RunPhase::Idle: break;
+  }
+}
+
+void RunProgressStrip::Refresh() {
+  const RunProgressSnapshot snapshot = controller_.Progress();
+  const RunProgressTotals totals = TotalsOf(snapshot);
+  bool changed = false;
+  const int value = static_cast<int>(totals.fraction * kBarSteps);
+  if (bar_->value() != value) {
+    bar_->setValue(value);
+    changed = true;
+  }
+  const QString text = ui::ToQString(RunStatusText(snapshot));
+  if (status_->text() != text) {
+    status_->setText(text);
+    status_->setToolTip(text);
+    changed = true;
+  }
+  changes_ += changed;
+  ShowRows(snapshot);
+}
+
+void RunProgressStrip::ShowRows(const RunProgressSnapshot& snapshot) {
+  if (sites_ == nullptr) return;
+  const bool ended = snapshot.phase == RunProgressPhase::Ended || snapshot.phase == RunProgressPhase::Stopped;
+  const int rows = std::min(sites_->count(), static_cast<int>(snapshot.sites.size()));
+  marking_ = true;
+  SiteRowsChangedInCode inCode;
+  bool changed = false;
+  for (int row = 0; row < rows; ++row) {
+    const SiteProgressView& site = snapshot.sites[static_cast<std::size_t>(row)];
+    if (site.stage == SiteStage::Out) continue;
+    QListWidgetItem* item = sites_->item(row);
+    const QString state = ui::ToQString(SiteStageText(site, snapshot.dryRun, ended));
+    const QVariant shown = item->data(kShownStateRole);
+    if (shown.isValid() && shown.toString() == state) continue;
+    if (!shown.isValid()) item->setData(kPlainToolTipRole, item->data(Qt::ToolTipRole));
+    item->setData(kShownStateRole, state);
+    item->setIcon(IconFor(site.stage));
+    // The row's text stays the site's label; its tooltip says it whole too.
+    item->setToolTip(item->text() + QLatin1Char('\n') + state);
+    changed = true;
+  }
+  marking_ = false;
+  changes_ += changed;
+}
+
+void RunProgressStrip::ClearRows() {
+  if (sites_ == nullptr) return;
+  marking_ = true;
+  SiteRowsChangedInCode inCode;
+  for (int row = 0; row < sites_->count(); ++row) {
+    QListWidgetItem* item = sites_->item(row);
+    if (!item->data(kShownStateRole).isValid()) continue;
+    item->setIcon(QIcon());
+    item->setData(Qt::ToolTipRole, item->data(kPlainToolTipRole));
+    item->setData(kPlainToolTipRole, QVariant());
+    item->setData(kShownStateRole, QVariant());
+  }
+  marking_ = false;
+}
+
+RunProgressStrip* ConnectRunProgress(QWidget& mainWindow, RunController& controller) {
+  QPointer<RunProgressStrip> strip = new RunProgressStrip(mainWindow, controller);
+  controller.AddPhaseListener([strip](RunPhase phase) {
+    if (strip) strip->OnPhase(phase);
+  });
+  return strip;
+}
+
+}  // namespace pm

@@ -1,0 +1,57 @@
+#pragma once
+// The main window's run progress: a strip along the window's bottom edge (a
+// progress bar and a status line: articles, sites, failures, time used and
+// left) and each site row's state as an icon and a line of its tooltip.
+// Refreshed on the window's thread from the controller's snapshot, every
+// 100 ms while a run is under way and once at its end; the last run's
+// states stay until the next run or until the site list changes.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "run/run_progress.h"
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+
+namespace pm {
+
+class RunController;
+enum class RunPhase;
+
+class RunProgressStrip final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A child of `mainWindow` at its bottom edge, hidden until the first run.
+  RunProgressStrip(QWidget& mainWindow, RunController& controller);
+
+  // Follows the controller's phase (its listener).
+  void OnPhase(RunPhase phase);
+  // Times the strip or a row changed what it shows (a test's and a
+  // benchmark's view of how often the run repaints it).
+  int Changes() const { return changes_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Refresh();
+  void ShowRows(const RunProgressSnapshot& snapshot);
+  void ClearRows();
+  void Place();
+
+  RunController& controller_;
+  QPointer<QListWidget> sites_;
+  QProgressBar* bar_ = nullptr;
+  QLabel* status_ = nullptr;
+  QTimer timer_;
+  bool marking_ = false;  // the rows change because this strip marks them
+  int changes_ = 0;
+};
+
+// Creates the strip for `mainWindow` and ties it to `controller`'s phases.
+RunProgressStrip* ConnectRunProgress(QWidget& mainWindow, RunController& controller);
+
+}  // namespace pm
