@@ -137,6 +137,9 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   } else {
     controller.StartOrStopRun(/*scheduled=*/false);
   }
+  // Whoever sent the signal may end the machine next: what the run changed
+  // (drawn attribute flags) is on the disk first.
+  if (signalsSeen > 0) SaveAllSettings();
   return HeadlessExitCode(TallyOfLastRun(SiteList::Main()));
 }
 
@@ -171,6 +174,7 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
                            " holds no ticked time point; SIGINT, SIGTERM or SIGHUP stops it"
                      : "scheduler started, runs at" + due + "; SIGINT, SIGTERM or SIGHUP stops it");
   QCoreApplication::exec();
+  if (quitting) SaveAllSettings();
   return kExitPublished;
 }
 

@@ -784,7 +784,9 @@ void HttpEngine::Finish(RequestFailure failure, int status, const std::string& u
   if (failure == RequestFailure::None || failure == RequestFailure::Stopped || !failureLog_) return;
   Text line = Gb("请求失败：") + DescribeFailure(failure);
   if (failure == RequestFailure::TooLarge) line += Gb("（超过 ") + std::to_string(cap >> 20) + " MB" + Gb("）");
-  if (failure == RequestFailure::TimedOut) line += Gb("（") + std::to_string(limitMs / 1000) + Gb(" 秒）");
+  if (failure == RequestFailure::TimedOut)
+    line += limitMs >= 1000 ? Gb("（") + std::to_string(limitMs / 1000) + Gb(" 秒）")
+                            : Gb("（") + std::to_string(limitMs) + Gb(" 毫秒）");
   // The address without its query: enough to tell the request, nothing more.
   line += " " + url.substr(0, url.find('?') == std::string::npos ? url.size() : url.find('?'));
   failureLog_(line);
