@@ -1,5 +1,7 @@
 #include "config/global_settings.h"
 
+#include "config/value_bounds.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -55,6 +57,7 @@ GlobalSettings TypedGlobalSettings(const StoredGlobalSettings& stored) {
   g.accessMethod = AccessMethodFromIndex(stored.accessMethod);
   g.shutdownWhenDone = stored.shutdownWhenDone;
   g.retryOnFailure = stored.retryOnFailure;
+  BoundGlobalSettings(g);
   return g;
 }
 

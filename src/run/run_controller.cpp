@@ -50,8 +50,8 @@ RunController::RunController(SiteList& sites, Text programDir, RunHooks hooks)
 
 RunController::~RunController() {
   context_.state.stop.store(true);
-  for (std::thread& t : workers_)
-    if (t.joinable()) t.join();
+  for (Worker& w : workers_)
+    if (w.thread.joinable()) w.thread.join();
 }
 
 void RunController::SetListingMethod(ListingMethod method) { listing_ = method; }
@@ -185,18 +185,21 @@ void RunController::StartSites(bool synchronous) {
       PrepareSite(context_, p, 0);
       continue;
     }
+    JoinFinishedWorkers();
     threadsRunning_.fetch_add(1);
-    workers_.emplace_back([this, p] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([this, p, done] {
       RunSiteWorker(context_, p);
       threadsRunning_.fetch_sub(1);
-    });
+      done->store(true);
+    }), done});
     WaitForFreeSlot();
   }
 
   if (!synchronous) {
     // The workers end by themselves once they see the stop flag.
     while (state.activeSites.load() > 0 || threadsRunning_.load() > 0) RunWait(1, nullptr, &context_);
-    for (std::thread& t : workers_) t.join();
+    for (Worker& w : workers_) w.thread.join();
     workers_.clear();
   }
 
@@ -204,6 +207,17 @@ void RunController::StartSites(bool synchronous) {
     log_.LogLine(0, kForced);
   } else if (synchronous) {
     log_.LogLine(0, kReady);
+  }
+}
+
+void RunController::JoinFinishedWorkers() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -232,6 +246,8 @@ void RunController::SynchronousLoop() {
   SynchronousRounds rounds(context_);
   while (state.activeSites.load() != 0) {
     rounds.Round([&intervalMs] { return intervalMs() == 0; });
+    // No pause once no site has work left: the summary follows at once.
+    if (state.activeSites.load() == 0) break;
     RunWait(intervalMs(), &state.stop, &context_);
   }
 }

@@ -122,7 +122,14 @@ class RunController {
   RunPhase phase_ = RunPhase::Idle;
   std::vector<std::function<void(RunPhase)>> phaseListeners_;
   bool skipCompletion_ = false;
-  std::vector<std::thread> workers_;
+  // A site's thread, and whether it has returned (it is joined then, not at
+  // the end of the run: a run over many sites would run out of threads).
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void JoinFinishedWorkers();
+  std::vector<Worker> workers_;
   std::atomic<int> threadsRunning_{0};
 };
 

@@ -1,6 +1,9 @@
 #include "run/site_worker.h"
 
 #include <algorithm>
+
+#include "config/value_bounds.h"
+
 #include <string>
 #include <utility>
 
@@ -82,6 +85,9 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
   static const Text kNoFiles2 = Gb("”，文章目录为“"), kNoFiles3 = Gb("”");
 
   SiteRun& site = run.Run(position);
+  // Counts and times out of any range a user could mean (a damaged file, a
+  // slip of the hand) fall back to their defaults before they are used.
+  BoundSiteValues(site.site, [&log = run.log, position](const Text& line) { log.LogLine(position, line); });
   const SiteConfig& config = site.site;
   // Every preparation starts with an empty cookie jar.
   site.session = SessionFor(config, HttpEngine(), run.AccessMethodSource());
@@ -191,6 +197,7 @@ void FinishSite(RunContext& run, int position) {
   static const Text kMainWindow = Gb(ui::names::kMainWindow);
   static const Text kList = Gb("列表框"), kStopButton = Gb("按钮停止更新");
   static const Text kStopped = Gb("已停止更新，本次成功更新 "), kPieces = Gb(" 篇");
+  static const Text kPreviewEnd = Gb("预览结束，本次预览 ");
   SiteRun& site = run.Run(position);
   if (site.finished.exchange(true)) return;
   if (site.active) ShowSiteEnd(run, site);
@@ -211,7 +218,7 @@ void FinishSite(RunContext& run, int position) {
     // Only a site that logged in has a sitemap to refresh, and after a stop
     // no request goes out.
     if (site.loggedIn && !run.state.stop.load()) RefreshSitemap(site.session, position, run.log);
-    run.log.LogLine(position, kStopped + std::to_string(site.successCount) + kPieces);
+    run.log.LogLine(position, (run.state.dryRun ? kPreviewEnd : kStopped) + std::to_string(site.successCount) + kPieces);
   }
   // The site's connection and handles go now, not at the end of the run.
   site.session.engine.CloseConnections();

@@ -69,6 +69,24 @@ Text NormaliseUrlPart(std::string_view entry) {
   return Trim(std::string_view(text).substr(lead));
 }
 
+std::optional<bool> HttpsTypedIn(std::string_view entry) {
+  static const Text kFullWidthSpace = Gb("\u3000");
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos < entry.size() && (entry[pos] == ' ' || entry[pos] == '\t')) {
+      ++pos;
+    } else if (entry.substr(pos, kFullWidthSpace.size()) == kFullWidthSpace) {
+      pos += kFullWidthSpace.size();
+    } else {
+      break;
+    }
+  }
+  const std::string_view rest = entry.substr(pos);
+  if (FindNoCase(rest, "https://") == 0) return true;
+  if (FindNoCase(rest, "http://") == 0) return false;
+  return std::nullopt;
+}
+
 Text EncodeFormValue(const AdminSession& session, const Text& value) {
   return TextCodec::PercentEncode(value, session.Utf8Site());
 }

@@ -3,6 +3,7 @@
 // fields that admin requests use, the record's HTTP engine (whose cookies are
 // the session) and the form hash of the last login.
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "net/http_engine.h"
@@ -90,6 +91,11 @@ Text AdminUrl(const AdminSession& session, std::string_view route);
 // spaces, every "http://", "https://" and "//" (any letter case), slashes at
 // the end and then at the start, and trims.
 Text NormaliseUrlPart(std::string_view entry);
+
+// The scheme an operator typed in front of a domain entry: true for
+// "https://", false for "http://" (any letter case, blanks before it
+// ignored), none without either.
+std::optional<bool> HttpsTypedIn(std::string_view entry);
 
 // The admin directory an entry names: NormaliseUrlPart'ed, "admin" where
 // that leaves nothing (an empty one would give a "//" admin address).

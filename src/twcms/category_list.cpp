@@ -132,7 +132,7 @@ std::vector<CategoryEntry> ParseCategoryOptions(const Text& page, const KeepRead
 
 CategoryListResult ReadSiteCategories(AdminSession& session, const Text& programDir, const KeepReading& keepReading) {
   CategoryListResult result;
-  result.loggedIn = Login(session, programDir);
+  result.loggedIn = Login(session, programDir, &result.loginFailure);
   if (!result.loggedIn) return result;
   if (keepReading && !keepReading()) {
     result.stopped = true;

@@ -41,6 +41,7 @@ std::vector<CategoryEntry> ParseCategoryOptions(const Text& page, const KeepRead
 
 struct CategoryListResult {
   bool loggedIn = false;  // the site accepted the session's credentials
+  LoginFailure loginFailure;  // why not, when it did not
   bool pageRead = false;  // the article-adding page arrived with its category drop-down and was walked
   bool stopped = false;   // `keepReading` said no; `entries` holds what was read until then
   std::vector<CategoryEntry> entries;

@@ -25,8 +25,10 @@ TEST(GlobalSettingsTest, TheReaderTakesTypedTextsLeniently) {
       {"  12abc", 12, " 1.5 ", 1.5, "30 篇", 30},
       {"0", 1, "-2", 0, "-3", -3},  // no room would never start a site; no negative wait
       {"", 1, "", 0, "", 0},
-      {"x", 1, "+0.25", 0.25, "99999999999", 2147483647},
+      {"x", 1, "+0.25", 0.25, "7", 7},
       {"-4", 1, "abc", 0, "+7", 7},
+      // Out of any range a user could mean: the defaults, as for a damaged value.
+      {"5000", 5, "1e30", 0.01, "99999999999", 0},
   };
   for (const Case& c : cases) {
     StoredGlobalSettings stored;

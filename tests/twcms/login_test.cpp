@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "net/http_engine_testing.h"
@@ -31,6 +32,17 @@ TEST(NormaliseUrlPartTest, CleansDomainsAndAdminDirectories) {
     SCOPED_TRACE(c.entry);
     EXPECT_EQ(GbToUtf8(NormaliseUrlPart(Utf8ToGb(c.entry))), c.cleaned);
   }
+}
+
+// A scheme typed in front of the domain decides the HTTPS box.
+TEST(NormaliseUrlPartTest, TellsTheSchemeTypedInFrontOfADomain) {
+  struct Case {
+    const char* entry;
+    std::optional<bool> https;
+  } cases[] = {{"https://example.com", true}, {" HTTPS://Example.com/", true}, {"\u3000https://a.cn", true},
+               {"http://example.com", false}, {"HtTp://a.cn:81", false},      {"example.com", std::nullopt},
+               {"example.com/https://", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(HttpsTypedIn(Utf8ToGb(c.entry)), c.https) << c.entry;
 }
 
 TEST(AdminUrlTest, JoinsSchemeDomainDirectoryAndRoute) {

@@ -46,10 +46,15 @@ bool ReadCategoryListUsing(bool silent, const Text& programDir, const std::funct
   });
 
   if (!read.loggedIn) {
-    if (!silent) {
+    const LoginFailure& why = read.loginFailure;
+    if (!silent && why.kind == LoginFailure::Kind::NoAnswer) {
+      // No page came back: nothing was saved, the cause is all there is.
+      ui.MessageBox(Gb("登录失败：") + why.message + Gb("\r\n\r\n请检查域名、“使用 HTTPS 发布”和网络是否正确"));
+    } else if (!silent && why.kind != LoginFailure::Kind::Stopped) {
+      const Text said = why.message.empty() ? Text() : Gb("网站显示：") + why.message + "\r\n\r\n";
       ui.MessageBox(
-          Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
-             "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
+          said + Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
+                    "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
     }
   } else if (read.pageRead) {
     // Ticks and selection as they are now: the operator may have changed

@@ -73,8 +73,10 @@ void OpenCategoryPage() {
   const int selected = ui.TreeSelectedItem(Main(), Tree());
   if (selected < 0) return;
   const ui::TreeItem item = ui.GetTreeItem(Main(), Tree(), selected);
-  const Text domain = NormaliseUrlPart(ui.GetText(Main(), Gb("编辑框域名")));
-  ui.Ask().OpenUrl("http://" + domain + "/index.php?cate--cid-" + std::to_string(item.value) + ".html");
+  const Text entry = ui.GetText(Main(), Gb("编辑框域名"));
+  const bool https = HttpsTypedIn(entry).value_or(ui.GetChecked(Main(), Gb("选择框https")));
+  ui.Ask().OpenUrl((https ? "https://" : "http://") + NormaliseUrlPart(entry) + "/index.php?cate--cid-" +
+                   std::to_string(item.value) + ".html");
 }
 
 void StoreCategoryTreeInto(SiteConfig& site) {

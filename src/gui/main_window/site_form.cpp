@@ -118,6 +118,9 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   };
 
   if (request.modify && request.row < 0) return fail("请先选定一个站点配置再修改！");
+  // "https://" typed in the domain means HTTPS, whatever the box said: the
+  // password must not go over plain HTTP. The box shows what is stored.
+  if (const std::optional<bool> https = HttpsTypedIn(ui.GetText(w, f.domain))) ui.SetChecked(w, f.https, *https);
   const Text domain = NormaliseUrlPart(ui.GetText(w, f.domain));
   if (domain.empty()) return fail("域名不能为空！");
   const Text user = ui.GetText(w, f.user);
@@ -223,12 +226,13 @@ AdminSession SessionFromSiteForm() {
   auto& ui = ui::Ui();
   const Text& w = MainWindowName();
   SiteConfig site;
-  site.domain = NormaliseUrlPart(ui.GetText(w, F().domain));
+  const Text domainEntry = ui.GetText(w, F().domain);
+  site.domain = NormaliseUrlPart(domainEntry);
   site.userName = ui.GetText(w, F().user);
   site.password = ui.GetText(w, F().password);
   site.siteEncoding = ui.GetCurrentIndex(w, F().encoding);
   site.adminDirectory = ui.GetText(w, F().adminDir);
-  site.useHttps = ui.GetChecked(w, F().https);
+  site.useHttps = HttpsTypedIn(domainEntry).value_or(ui.GetChecked(w, F().https));
   return SessionFor(site, HttpEngine(), WindowAccessMethod);
 }
 

@@ -250,8 +250,10 @@ TEST_F(CategoryTreeTest, AFailedLoginLeavesTheTreeWithTheMessageOrSilently) {
   Fill(Small());
   EXPECT_FALSE(ReadCategoryListUsing(false, dir_.Path(), session_));
   ASSERT_EQ(scripted_->CountOf("MessageBox"), 1);
+  // The site's own words first.
   EXPECT_EQ(scripted_->LastMessage(),
-            Gb("登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
+            Gb("网站显示：啊哦，帐号或密码不正确！\r\n\r\n"
+               "登录失败，请检查是否正确填写了域名、用户名和密码，检查是否已关闭后台验证码\r\n\r\n"
                "失败记录已保存到软件目录下的【登录失败.htm】中，请将它发送给Tovrik分析"));
   EXPECT_EQ(Ui().TreeItems(W(), T()), Small());
   EXPECT_TRUE(dir_.Exists("登录失败.htm"));
@@ -341,7 +343,7 @@ TEST_F(CategoryTreeTest, TheThreeButtonsTickUntickAndInvert) {
   EXPECT_FALSE(Item(1)->data(0, Qt::CheckStateRole).isValid());
 }
 
-TEST_F(CategoryTreeTest, TheCategoryPageOpensOverHttpOnTheFormsBareDomain) {
+TEST_F(CategoryTreeTest, TheCategoryPageOpensOnTheFormsBareDomainWithTheSchemeTypedOrTheHttpsBox) {
   Fill(Small());
   domain_->setText(Q("HTTPS://www.站点.com:8080//"));
   ClickItem(4, Qt::RightButton);  // nothing selected yet: nothing to open
@@ -351,9 +353,16 @@ TEST_F(CategoryTreeTest, TheCategoryPageOpensOverHttpOnTheFormsBareDomain) {
   ClickItem(4, Qt::RightButton);  // the right button opens the selected item, selecting nothing
   const auto calls = scripted_->CallsOf("OpenUrl");
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].args, TextList{Gb("http://www.站点.com:8080/index.php?cate--cid-4.html")});
-  EXPECT_EQ(calls[1].args, TextList{Gb("http://www.站点.com:8080/index.php?cate--cid-2.html")});
+  EXPECT_EQ(calls[0].args, TextList{Gb("https://www.站点.com:8080/index.php?cate--cid-4.html")});
+  EXPECT_EQ(calls[1].args, TextList{Gb("https://www.站点.com:8080/index.php?cate--cid-2.html")});
   EXPECT_EQ(Ui().TreeSelectedItem(W(), T()), 1);
+  // Without a scheme typed, the HTTPS box decides (this window has none: off).
+  for (const char* typed : {"http://www.站点.com", "www.站点.com"}) {
+    domain_->setText(Q(typed));
+    ClickItem(4, Qt::RightButton);
+    EXPECT_EQ(scripted_->CallsOf("OpenUrl").back().args,
+              TextList{Gb("http://www.站点.com/index.php?cate--cid-2.html")});
+  }
 }
 
 TEST_F(CategoryTreeTest, StoringAndShowingASiteCarriesTheTreeIdsInTreeOrderAndSelection) {

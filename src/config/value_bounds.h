@@ -1,0 +1,22 @@
+#pragma once
+// The ranges a user could mean for every count and time of a site entry and
+// of the run-wide settings, in one table. A value outside its range, from
+// wherever it came (the settings file, the form, an import line, the batch
+// window), falls back as a damaged value does: to its default. Ranges are
+// listed in README.md.
+#include <functional>
+
+#include "config/global_settings.h"
+#include "config/site_config.h"
+#include "platform/text.h"
+
+namespace pm {
+
+// Brings each count and time of `site` into its range; `warn` (may be
+// empty) hears one line per value that fell back.
+void BoundSiteValues(SiteConfig& site, const std::function<void(const Text&)>& warn = {});
+
+// The same for the run-wide settings.
+void BoundGlobalSettings(GlobalSettings& settings, const std::function<void(const Text&)>& warn = {});
+
+}  // namespace pm
