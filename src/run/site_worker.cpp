@@ -1,12 +1,10 @@
 #include "run/site_worker.h"
 
 #include <algorithm>
-
-#include "config/value_bounds.h"
-
 #include <string>
 #include <utility>
 
+#include "config/value_bounds.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
