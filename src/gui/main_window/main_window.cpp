@@ -1,10 +1,12 @@
 #include "gui/main_window/main_window.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 
@@ -107,6 +110,7 @@ void MainWindow::OnMainWindowCreated() {
   if (form_->编辑框文章目录->text() == kWindowsDefault)
     form_->编辑框文章目录->setText(QDir::home().filePath(QStringLiteral("用于更新的文章所在目录")));
 
+  ConnectFirstStartHints();
   UpdateOptionEnabling();
   UpdateGlobalQuotaEnabling();
   ResetRangeAnchor();
@@ -117,6 +121,39 @@ void MainWindow::OnMainWindowCreated() {
   WordSegmenter::Instance();
   // The log window, created hidden, comes with the run.
   ui::Ui().Ask().ShowTrayIcon(ProgramName(), [this](ui::TrayEvent event) { OnTrayEvent(event); });
+}
+
+void MainWindow::ConnectFirstStartHints() {
+  // An empty list says what to do first.
+  auto* hint = new QLabel(form_->列表框->viewport());
+  hint->setObjectName(QStringLiteral("标签空列表提示"));
+  hint->setWordWrap(true);
+  hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  hint->setMargin(6);
+  hint->setStyleSheet(QStringLiteral("color: palette(mid);"));
+  hint->setText(QStringLiteral("还没有站点。\n1. 在下方填写域名、用户、密码，点“添加”；\n2. 点“读取分类列表”，勾选分类；"
+                               "\n3. 选择文章目录，点“修改”；\n然后点“开始站群更新”。"));
+  // Laid out over the whole list, whatever its size.
+  auto* over = new QVBoxLayout(form_->列表框->viewport());
+  over->setContentsMargins(0, 0, 0, 0);
+  over->addWidget(hint);
+  auto showHint = [this, hint] { hint->setVisible(form_->列表框->count() == 0); };
+  QAbstractItemModel* rows = form_->列表框->model();
+  connect(rows, &QAbstractItemModel::rowsInserted, hint, showHint);
+  connect(rows, &QAbstractItemModel::rowsRemoved, hint, showHint);
+  connect(rows, &QAbstractItemModel::modelReset, hint, showHint);
+  showHint();
+
+  // An article folder that is not there is marked where it is typed.
+  QLineEdit* folder = form_->编辑框文章目录;
+  auto markFolder = [folder] {
+    const QString path = folder->text().trimmed();
+    const bool missing = !path.isEmpty() && !QDir(path).exists();
+    folder->setStyleSheet(missing ? QStringLiteral("QLineEdit { color: #b00020; }") : QString());
+    folder->setToolTip(missing ? QStringLiteral("这个文件夹不存在：请点“..”选择文章目录，或先新建它") : path);
+  };
+  connect(folder, &QLineEdit::textChanged, folder, markFolder);
+  markFolder();
 }
 
 void MainWindow::SetExitAction(ExitAction action) { exit_ = std::move(action); }

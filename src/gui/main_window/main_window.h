@@ -92,6 +92,7 @@ class MainWindow final : public QWidget {
   void ConnectSiteList();
   void ConnectStrip();
   void ConnectKeys();
+  void ConnectFirstStartHints();
   void SetUpAccessibility();
   // Saves and ends; false when the operator chose to stay after a failed save.
   bool FinishClosing(bool runUnderWay, bool mayAsk);

@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +65,28 @@ TEST_F(KeysAndAccessTest, DeletingASiteAsksFirstByButtonAndByTheDeleteKey) {
   QTest::keyClick(list, Qt::Key_Delete);  // answered OK
   ASSERT_EQ(Ui().RowCount(W(), L()), 1);
   EXPECT_EQ(GbToUtf8(Ui().RowText(W(), L(), 0)), "b.example.com(admin)");
+}
+
+TEST_F(KeysAndAccessTest, AnEmptyProgramSaysWhatToDoFirst) {
+  StartShown();
+  auto* hint = Find<QLabel>("标签空列表提示");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("点“添加”")));
+  // No example host in the form: a placeholder shows what to type.
+  auto* domain = Find<QLineEdit>("编辑框域名");
+  EXPECT_TRUE(domain->text().isEmpty());
+  EXPECT_FALSE(domain->placeholderText().isEmpty());
+  EXPECT_TRUE(Find<QLineEdit>("编辑框来源")->text().isEmpty());
+  AddSite("a.example.com");
+  EXPECT_FALSE(hint->isVisible());
+
+  // An article folder that does not exist is marked where it is typed.
+  auto* folder = Find<QLineEdit>("编辑框文章目录");
+  folder->setText(QString::fromStdString(GbToUtf8(dir_.Path())) + QStringLiteral("/没有这个目录"));
+  EXPECT_TRUE(folder->toolTip().contains(QStringLiteral("不存在")));
+  folder->setText(QString::fromStdString(GbToUtf8(dir_.Path())));
+  EXPECT_FALSE(folder->toolTip().contains(QStringLiteral("不存在")));
 }
 
 TEST_F(KeysAndAccessTest, CtrlSSavesAndF1OpensTheHelp) {
