@@ -36,7 +36,9 @@ class Converter {
 Converter& ConverterFor(Charset from, Charset to) {
   thread_local std::array<std::unique_ptr<Converter>, kCharsetCount * kCharsetCount> cache;
   auto& slot = cache[static_cast<int>(from) * kCharsetCount + static_cast<int>(to)];
-  if (!slot) slot = std::make_unique<Converter>(from, to);
+  // A descriptor that could not be opened (no file descriptor left to load
+  // its tables, say) is asked for again next time, not kept as failed.
+  if (!slot || !slot->ok()) slot = std::make_unique<Converter>(from, to);
   return *slot;
 }
 
@@ -55,7 +57,7 @@ std::string_view Replacement(Charset to) {
 std::size_t SourceCharLength(Charset from, const char* in, std::size_t left) {
   thread_local std::array<std::unique_ptr<Converter>, kCharsetCount> probes;
   auto& slot = probes[static_cast<int>(from)];
-  if (!slot) slot = std::make_unique<Converter>(from, "UTF-32LE");
+  if (!slot || !slot->ok()) slot = std::make_unique<Converter>(from, "UTF-32LE");
   if (!slot->ok()) return 0;
   iconv_t probe = slot->get();
   char out[4];

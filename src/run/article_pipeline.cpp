@@ -258,7 +258,7 @@ PreparedArticle PrepareArticle(RunContext& run, int position) {
     // A later pass passes over the files this run has posted already,
     // without a word: those are no skipped ones.
     if (site.postedFiles.count(article.path) > 0) continue;
-    text = ReadArticleText(article.path, mode, bytes);
+    text = ReadArticleText(article.path, mode, bytes, article.outOfDescriptors);
     article.hash = ContentHash(bytes);
     if (!config.skipPublished || bytes.empty() || !site.record.Holds(article.hash)) break;
     ++site.skippedCount;
@@ -342,12 +342,13 @@ void LogHeldLines(RunContext& run, int position, PreparedArticle& article) {
 
 void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article) {
   static const Text kMissing = Gb("文章不存在：");
+  static const Text kNoDescriptors = Gb("文章无法打开，打开的文件数已达上限（文件保留）：");
   LogHeldLines(run, position, article);
   switch (article.kind) {
     case PreparedArticle::Kind::EndOfSite: FinishSite(run, position); break;
     case PreparedArticle::Kind::Missing:
       run.Run(position).unsettled.insert(article.path);
-      run.log.LogLine(position, kMissing + article.path);
+      run.log.LogLine(position, (article.outOfDescriptors ? kNoDescriptors : kMissing) + article.path);
       break;
     case PreparedArticle::Kind::None:
     case PreparedArticle::Kind::Post: break;

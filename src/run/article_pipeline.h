@@ -22,6 +22,8 @@ struct PreparedArticle {
     Post,       // `draft` is to go out
   };
   Kind kind = Kind::None;
+  // Missing only: the file could not be opened for want of file descriptors.
+  bool outOfDescriptors = false;
   Text path;
   std::int64_t size = 0;  // of the file's bytes
   Text hash;              // ContentHash of the file's bytes

@@ -1,5 +1,9 @@
 #include "run/article_source.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "platform/filesystem.h"
@@ -62,7 +66,21 @@ Text ReadArticleText(const Text& path, int& mode) {
 }
 
 Text ReadArticleText(const Text& path, int& mode, std::string& bytes) {
-  if (!fs::ReadFile(path, bytes)) return Text();
+  bool outOfDescriptors = false;
+  return ReadArticleText(path, mode, bytes, outOfDescriptors);
+}
+
+Text ReadArticleText(const Text& path, int& mode, std::string& bytes, bool& outOfDescriptors) {
+  outOfDescriptors = false;
+  const fs::ReadStatus status = fs::ReadFileStatus(path, bytes);
+  if (status == fs::ReadStatus::Failed) {
+    // The failure may have come from anywhere on the way (the name's
+    // conversion loads tables too): ask the system once more.
+    const int probe = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    outOfDescriptors = probe < 0 && (errno == EMFILE || errno == ENFILE);
+    if (probe >= 0) ::close(probe);
+  }
+  if (status != fs::ReadStatus::Ok) return Text();
   return DecodeBytesToText(bytes, mode);
 }
 

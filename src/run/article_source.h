@@ -35,6 +35,10 @@ TextList ListArticleFiles(const Text& dir, const Text& filter, ListingMethod met
 Text ReadArticleText(const Text& path, int& mode);
 // The same, leaving the file's bytes as they were read in `bytes`.
 Text ReadArticleText(const Text& path, int& mode, std::string& bytes);
+// The same; `outOfDescriptors` tells a file that could not be opened because
+// the process or the system has no file descriptor left (the file may be
+// fine: it must not be taken for missing).
+Text ReadArticleText(const Text& path, int& mode, std::string& bytes, bool& outOfDescriptors);
 
 // Deletes the file; a failure is ignored.
 void DeleteArticleFile(const Text& path);

@@ -1,6 +1,7 @@
 #include "run/article_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,36 @@ TEST_F(ArticleFolder, FolderWithoutPermission) {
   if (access(dir_.c_str(), R_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
   EXPECT_TRUE(ListArticleFiles(dir_, "", ListingMethod::Pattern).empty());
   EXPECT_TRUE(ListArticleFiles(dir_, "", ListingMethod::FindFile).empty());
+}
+
+// A process out of file descriptors cannot open a file that is there: that
+// is told apart from a missing file (whose log line says it does not exist).
+TEST_F(ArticleFolder, AFileThatCannotBeOpenedForWantOfDescriptorsIsNotMissing) {
+  Write("a.txt", "text");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Case {
+    const char* file;
+    bool atTheLimit, outOfDescriptors;
+  };
+  for (const Case& c : {Case{"a.txt", true, true}, Case{"missing.txt", false, false}, Case{"a.txt", false, false}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.atTheLimit ? " at the limit" : ""));
+    int mode = kCharsetDetect;
+    std::string bytes;
+    bool outOfDescriptors = !c.outOfDescriptors;
+    if (c.atTheLimit) {
+      // The lowest free descriptor number becomes the limit: no open succeeds.
+      const int lowestFree = dup(0);
+      close(lowestFree);
+      rlimit lowered = saved;
+      lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    const Text text = ReadArticleText(dir_ + "/" + c.file, mode, bytes, outOfDescriptors);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(outOfDescriptors, c.outOfDescriptors);
+    EXPECT_EQ(text, !c.atTheLimit && c.file == std::string("a.txt") ? Text("text") : Text());
+  }
 }
 
 TEST_F(ArticleFolder, ReadsAndDecodesFiles) {
