@@ -1,5 +1,6 @@
 #include "batch/batch_tools.h"
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -83,6 +84,36 @@ std::optional<std::int64_t> PlainId(const Text& text) {
   }
   if (digits == 0) return std::nullopt;
   return value;
+}
+
+// True for a host name (letters, digits, "-", "_", ".", or non-ASCII
+// letters of an international name) with a dot or "localhost", possibly with
+// a port and a folder after it.
+bool LooksLikeHost(const Text& domain) {
+  Text host = domain.substr(0, domain.find('/'));
+  if (const std::size_t colon = host.rfind(':'); colon != Text::npos) {
+    const Text port = host.substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != Text::npos) return false;
+    host.resize(colon);
+  }
+  if (host.empty() || host.front() == '.' || host.back() == '.' || host.front() == '-') return false;
+  for (const char c : host) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80 && !std::isalnum(u) && c != '.' && c != '-' && c != '_') return false;
+  }
+  return host.find('.') != Text::npos || host == "localhost";
+}
+
+// Why the site form cannot become an imported site; empty when it can.
+Text ImportRefusal(BatchSiteHost& host) {
+  const AdminSession form = host.SessionFromSiteForm();
+  if (form.domain.empty()) return Gb("缺少域名");
+  if (!LooksLikeHost(form.domain)) return Gb("“") + form.domain + Gb("”不是域名（例如 www.example.com）");
+  if (form.userName.empty() || form.password.empty()) return Gb("缺少用户名或密码");
+  const Text label = form.domain + "(" + form.userName + ")";
+  for (int position = 1; position <= host.SiteCount(); ++position)
+    if (SiteLabel(host.Site(position)) == label) return Gb("列表中已有相同的‘域名(用户名)’：") + label;
+  return Text();
 }
 
 const Text& Stopping() {
@@ -349,8 +380,11 @@ void BatchTools::ImportSites() {
   // A line break at the very end opens no further line.
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   for (std::size_t n = 0; n < lines.size() && !stop_.IsSet(); ++n) {
-    ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(static_cast<std::int64_t>(n + 1)) + " / " +
-                                           Num(static_cast<std::int64_t>(lines.size())) + Gb(" 个站点"));
+    // One count everywhere: the sites imported so far, as the closing message
+    // says, and the line under way of all.
+    ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(imported) + Gb(" 个站点，正在导入第 ") +
+                                           Num(static_cast<std::int64_t>(n + 1)) + " / " +
+                                           Num(static_cast<std::int64_t>(lines.size())) + Gb(" 行"));
     ProcessPendingEvents();
     if (stop_.IsSet()) break;  // a stop click seen here spares the line
     const SiteImportLine line = ParseSiteImportLine(lines[n]);
@@ -360,9 +394,10 @@ void BatchTools::ImportSites() {
     if (!line[L::kPassword].empty()) host_.SetFormPassword(line[L::kPassword]);
     if (!line[L::kEncoding].empty()) host_.SetFormEncoding(IntegerOf(line[L::kEncoding]));
     if (!line[L::kAdminDir].empty()) host_.SetFormAdminDir(line[L::kAdminDir]);
-    const int position = host_.AddSiteFromForm();
+    const Text reason = ImportRefusal(host_);
+    const int position = reason.empty() ? host_.AddSiteFromForm() : 0;
     if (position <= 0) {
-      failures += lines[n] + "\r\n";
+      failures += lines[n] + Gb("    （") + (reason.empty() ? Gb("无法添加") : reason) + Gb("）\r\n");
       continue;
     }
     ++imported;

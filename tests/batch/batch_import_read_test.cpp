@@ -29,6 +29,7 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
                  "a.example\r\n"
                  "a.example\r\n"                               // the same domain and user again
                  "\r\n"                                        // no domain
+                 "badline\r\n"                                 // no host
                  "b.example|ed|pw2|1||/art||||1|||1|真|1\r\n"  // "1" is not "真"
                  "c.example|||||||||||||\r\n");                // a final line break adds no line
   tools_.ImportSites();
@@ -62,7 +63,10 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 3 个站点，现在总共有 3 个站点");
   ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].title, "这是导入失败的站点信息：");
-  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, "a.example\r\n\r\n");
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text,
+            "a.example    （列表中已有相同的‘域名(用户名)’：a.example(admin)）\r\n"
+            "    （缺少域名）\r\n"
+            "badline    （“badline”不是域名（例如 www.example.com））\r\n");
   EXPECT_EQ(sites_.captionUpdates, 1);
   EXPECT_EQ(GbToUtf8(window_.Text_("编辑框站点列表")).substr(0, 11), "a.example\r\n");
   EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量导入")), "批量导入站点");
@@ -85,7 +89,9 @@ TEST_F(ImportTest, UntickedReadingAndAStopKeepWhatWasImported) {
   ASSERT_EQ(sites_.rows.size(), 2u);
   EXPECT_TRUE(sites_.categoryReads.empty());
   EXPECT_EQ(TextListsShown(*dialogs_, true).size(), 1u);
-  EXPECT_EQ(captions.front(), "已导入 1 / 4 个站点");
+  // The caption counts what the closing message counts.
+  EXPECT_EQ(captions.front(), "已导入 0 个站点，正在导入第 1 / 4 行");
+  EXPECT_EQ(captions.back(), "已导入 2 个站点，正在导入第 3 / 4 行");
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "导入完成：导入了 2 个站点，现在总共有 2 个站点");
   EXPECT_TRUE(TextListsShown(*dialogs_, false).empty());
 }

@@ -104,7 +104,8 @@ TEST_F(BatchOnMainWindowTest, ImportAddsRowsAndRecordsFromTheFormTemplate) {
   EXPECT_EQ(GbToUtf8(scripted_->LastMessage()), "导入完成：导入了 2 个站点，现在总共有 5 个站点");
   const auto lists = scripted_->CallsOf("TextList");
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(GbToUtf8(lists[1].args[0]), fakes_[0].Domain() + "\r\n");
+  EXPECT_EQ(GbToUtf8(lists[1].args[0]), fakes_[0].Domain() + "    （列表中已有相同的‘域名(用户名)’：" +
+                                           fakes_[0].Domain() + "(admin)）\r\n");
 }
 
 TEST_F(BatchOnMainWindowTest, ReadingFillsEachSitesTree) {
