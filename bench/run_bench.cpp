@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "support/tls_test_cert.h"
 #include "twcms/publish.h"
 #include "gui/main_window/global_settings_form.h"
+#include "gui/main_window/run_progress_strip.h"
 
 namespace pm {
 namespace {
@@ -475,6 +477,99 @@ BENCHMARK(BM_RunUnderFileLimit)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The paint events of the widget it watches: the most within any one second.
+class PaintCounter final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) times_.push_back(std::chrono::steady_clock::now());
+    return QObject::eventFilter(watched, event);
+  }
+  int MostInASecond() const {
+    std::size_t most = 0;
+    for (std::size_t first = 0, last = 0; last < times_.size(); ++last) {
+      while (times_[last] - times_[first] >= std::chrono::seconds(1)) ++first;
+      most = std::max(most, last - first + 1);
+    }
+    return static_cast<int>(most);
+  }
+
+ private:
+  std::vector<std::chrono::steady_clock::time_point> times_;
+};
+
+struct ProgressPaints {
+  int bar = 0, status = 0;  // most paints of the progress bar and the status line in a second
+  int changes = 0;          // refreshes that changed the strip or a row
+};
+
+// BM_RunSynchronous's run (10 sites of 100 articles) with the main window on
+// screen (offscreen), with or without the progress strip and the rows'
+// states. Returns the wall time.
+double RunInWindowOnce(BenchSites& s, bool withProgress, ProgressPaints& seen) {
+  MainWindow main;
+  const Text w = Gb(ui::names::kMainWindow);
+  for (SiteRecord& record : s.sites) ui::Ui().AddRow(w, Gb("列表框"), SiteLabel(record.config));
+  ui::Ui().SetChecked(w, Gb("单选框同步循环"), true);
+  ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
+  main.show();
+  QApplication::processEvents();
+  RunController controller(s.sites, s.dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
+  LogWindow log([&controller] { controller.log().LocateLogFile(); });
+  PaintCounter bar, status;
+  RunProgressStrip* strip = withProgress ? ConnectRunProgress(main, controller) : nullptr;
+  if (strip != nullptr) {
+    strip->findChild<QWidget*>(QStringLiteral("运行进度"))->installEventFilter(&bar);
+    strip->findChild<QWidget*>(QStringLiteral("运行状态"))->installEventFilter(&status);
+  }
+  WordSegmenter::Instance();
+  const auto start = std::chrono::steady_clock::now();
+  controller.SetListingMethod(ListingMethod::Pattern);
+  controller.StartOrStopRun(false);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  QApplication::processEvents();
+  seen = {bar.MostInASecond(), status.MostInASecond(), strip != nullptr ? strip->Changes() : 0};
+  return seconds;
+}
+
+// The run's progress on screen: the run's time with it over the time
+// without (vs_without, the best of three runs each, taken in turns), and
+// how often it repaints: the most paints of the bar or the status line in
+// any one second (at most ten).
+void BM_RunProgressInWindow(benchmark::State& state) {
+  test::ScopedScriptedInteractions scripted;  // the closing message answers itself
+  for (auto _ : state) {
+    double with = 1e9, without = 1e9;
+    ProgressPaints seen;
+    for (int round = 0; round < 3; ++round) {
+      for (bool progress : {round % 2 == 0, round % 2 != 0}) {
+        state.PauseTiming();
+        BenchSites sites;
+        for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
+        // A few milliseconds a post, as a site far away takes: a run of some seconds.
+        for (const auto& fake : sites.fakes)
+          fake->SetFault("article-add-ajax-1", test::FakeFault::Slow(std::chrono::milliseconds(3)));
+        state.ResumeTiming();
+        ProgressPaints paints;
+        const double seconds = RunInWindowOnce(sites, progress, paints);
+        if (sites.Articles() != 1000) state.SkipWithError("not every article went out");
+        if (!progress) {
+          without = std::min(without, seconds);
+        } else if (seconds < with) {
+          with = seconds;
+          seen = paints;
+        }
+      }
+    }
+    state.SetIterationTime(with);
+    state.counters["without_s"] = without;
+    state.counters["vs_without"] = with / without;
+    state.counters["bar_paints_in_1s"] = seen.bar;
+    state.counters["status_paints_in_1s"] = seen.status;
+    state.counters["changes"] = seen.changes;
+  }
+}
+BENCHMARK(BM_RunProgressInWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A preview of 5000 sites of 17 articles each, as the window runs it (main
 // window and log window on screen, offscreen) and as the headless mode runs

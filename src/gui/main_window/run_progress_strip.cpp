@@ -17,7 +17,9 @@
 namespace pm {
 namespace {
 
-constexpr int kRefreshMs = 100;  // at most ten repaints a second
+// Eight ticks in any second leave room for the refreshes of a stop and of
+// the run's end: never more than ten repaints a second.
+constexpr int kRefreshMs = 125;
 constexpr int kBarSteps = 1000;
 constexpr int kStripHeight = 24;
 constexpr int kMargin = 8;
@@ -151,20 +153,27 @@ void RunProgressStrip::Refresh() {
     status_->setToolTip(text);
     changed = true;
   }
+  // One refresh is one change, however many rows it marks.
+  changed = ShowRows(snapshot) || changed;
   changes_ += changed;
-  ShowRows(snapshot);
 }
 
-void RunProgressStrip::ShowRows(const RunProgressSnapshot& snapshot) {
-  if (sites_ == nullptr) return;
+bool RunProgressStrip::ShowRows(const RunProgressSnapshot& snapshot) {
+  if (sites_ == nullptr) return false;
   const bool ended = snapshot.phase == RunProgressPhase::Ended || snapshot.phase == RunProgressPhase::Stopped;
   const int rows = std::min(sites_->count(), static_cast<int>(snapshot.sites.size()));
+  shown_.resize(static_cast<std::size_t>(rows));
   marking_ = true;
   SiteRowsChangedInCode inCode;
   bool changed = false;
   for (int row = 0; row < rows; ++row) {
     const SiteProgressView& site = snapshot.sites[static_cast<std::size_t>(row)];
     if (site.stage == SiteStage::Out) continue;
+    // A thousand rows cost a comparison each when nothing changed, no text.
+    Shown& last = shown_[static_cast<std::size_t>(row)];
+    const Shown now{site.stage, site.published, site.failed, site.planned, ended};
+    if (last == now) continue;
+    last = now;
     QListWidgetItem* item = sites_->item(row);
     const QString state = ui::ToQString(SiteStageText(site, snapshot.dryRun, ended));
     const QVariant shown = item->data(kShownStateRole);
@@ -177,10 +186,11 @@ void RunProgressStrip::ShowRows(const RunProgressSnapshot& snapshot) {
     changed = true;
   }
   marking_ = false;
-  changes_ += changed;
+  return changed;
 }
 
 void RunProgressStrip::ClearRows() {
+  shown_.clear();
   if (sites_ == nullptr) return;
   marking_ = true;
   SiteRowsChangedInCode inCode;

@@ -2,12 +2,13 @@
 // The main window's run progress: a strip along the window's bottom edge (a
 // progress bar and a status line: articles, sites, failures, time used and
 // left) and each site row's state as an icon and a line of its tooltip.
-// Refreshed on the window's thread from the controller's snapshot, every
-// 100 ms while a run is under way and once at its end; the last run's
+// Refreshed on the window's thread from the controller's snapshot, eight
+// times a second while a run is under way and once at a stop and its end; the last run's
 // states stay until the next run or until the site list changes.
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "run/run_progress.h"
 
@@ -38,7 +39,7 @@ class RunProgressStrip final : public QWidget {
 
  private:
   void Refresh();
-  void ShowRows(const RunProgressSnapshot& snapshot);
+  bool ShowRows(const RunProgressSnapshot& snapshot);  // true when a row changed
   void ClearRows();
   void Place();
 
@@ -47,6 +48,14 @@ class RunProgressStrip final : public QWidget {
   QProgressBar* bar_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer timer_;
+  // What each row shows now.
+  struct Shown {
+    SiteStage stage = SiteStage::Out;
+    int published = 0, failed = 0, planned = -1;
+    bool ended = false;
+    bool operator==(const Shown&) const = default;
+  };
+  std::vector<Shown> shown_;
   bool marking_ = false;  // the rows change because this strip marks them
   int changes_ = 0;
 };
