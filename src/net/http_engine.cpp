@@ -489,6 +489,7 @@ struct HttpEngine::Session {
   CURLSH* cookies = nullptr;
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
+  CURLSH* lastJar = nullptr;  // the jar of the handle's last transfer
   bool kept = false;  // counted in g_keptSessions
 };
 
@@ -505,6 +506,14 @@ Result Drive(HttpEngine::Session& s, Transfer& t, const HeaderList& headers, boo
   using std::chrono::milliseconds;
   thread_local SteadyClock::time_point lastProcessed;
   if (!s.Open()) return {};
+  // A handle moves between cookie jars only through a fresh handle: libcurl
+  // was seen to lose a connection of a handle whose jar changed.
+  if (s.easy != nullptr && s.lastJar != t.cookieShare) {
+    curl_easy_cleanup(s.easy);
+    s.easy = curl_easy_init();
+    if (s.easy == nullptr) return {};
+  }
+  s.lastJar = t.cookieShare;
   CURL* h = s.easy;
   Prepare(h, t, headers);
   const SteadyClock::time_point start = SteadyClock::now();
