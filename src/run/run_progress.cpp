@@ -44,8 +44,10 @@ TextList SiteProgress::Reasons() const {
 
 namespace {
 
-// Below this many settled posts the pace says too little for an estimate.
+// Below this many settled posts, or this soon, the pace says too little
+// for an estimate.
 constexpr int kPostsBeforeEstimate = 3;
+constexpr std::int64_t kMsBeforeEstimate = 3000;
 
 bool Ended(SiteStage stage) {
   return stage == SiteStage::Finished || stage == SiteStage::Stopped || stage == SiteStage::Failed;
@@ -82,7 +84,8 @@ RunProgressTotals TotalsOf(const RunProgressSnapshot& snapshot) {
   }
   if (totals.sitesTicked > 0) totals.fraction = shares / totals.sitesTicked;
   const bool going = snapshot.phase == RunProgressPhase::Running || snapshot.phase == RunProgressPhase::Stopping;
-  if (going && totals.published + totals.failed >= kPostsBeforeEstimate && totals.fraction > 0 &&
+  if (going && totals.published + totals.failed >= kPostsBeforeEstimate &&
+      snapshot.elapsedMs >= kMsBeforeEstimate && totals.fraction > 0 &&
       totals.fraction < 1) {
     // To the nearest second: the line shows whole seconds.
     const double left = static_cast<double>(snapshot.elapsedMs) * (1 - totals.fraction) / totals.fraction;

@@ -73,7 +73,7 @@ struct RunProgressTotals {
   // over the sites in the run.
   double fraction = 0;
   // From the pace so far, to the second; none until a few articles went
-  // out, or once the run has ended.
+  // out and a few seconds passed, or once the run has ended.
   std::optional<std::int64_t> leftMs;
 };
 

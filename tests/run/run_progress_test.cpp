@@ -75,6 +75,9 @@ TEST(RunProgress, FractionCountsEndedSitesWholeAndNeverReachesTheEndEarly) {
     EXPECT_DOUBLE_EQ(t.fraction, c.fraction) << c.sites.size();
     EXPECT_EQ(t.leftMs.has_value(), c.estimate) << c.sites.size();
   }
+  // Nor is the first second or two, however many posts went out.
+  EXPECT_FALSE(TotalsOf({Phase::Running, false, 2'999, {Site(S::Publishing, 20, 0, 100)}}).leftMs);
+  EXPECT_TRUE(TotalsOf({Phase::Running, false, 3'000, {Site(S::Publishing, 20, 0, 100)}}).leftMs);
 }
 
 TEST(RunProgress, SiteStateTexts) {
