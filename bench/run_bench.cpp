@@ -81,7 +81,8 @@ double ProcessCpuSeconds() {
 // own folder of articles; over HTTPS when `tls` (the engine then trusts the
 // fakes' certificate while the object lives).
 struct BenchSites {
-  explicit BenchSites(bool tls = false, int serverThreads = 0) : serverThreads_(serverThreads) {
+  explicit BenchSites(bool tls = false, int serverThreads = 0, bool keepConnections = true)
+      : serverThreads_(serverThreads), keepConnections_(keepConnections) {
     if (tls) {
       certificate_ = std::make_unique<test::TestCertificate>();
       testing::SetExtraTrustedCertificates(certificate_->certFile());
@@ -101,7 +102,7 @@ struct BenchSites {
     const int n = static_cast<int>(fakes.size()) + 1;
     test::FakeTwcmsOptions options;
     options.cookiePrefix = "s" + std::to_string(n) + "_";
-    options.keepConnections = true;
+    options.keepConnections = keepConnections_;
     options.serverThreads = serverThreads_;
     if (certificate_) {
       options.certFile = certificate_->certFile();
@@ -155,6 +156,7 @@ struct BenchSites {
 
  private:
   int serverThreads_ = 0;
+  bool keepConnections_ = true;
   std::unique_ptr<test::TestCertificate> certificate_;
 };
 
@@ -439,7 +441,9 @@ void BM_RunUnderFileLimit(benchmark::State& state) {
   const bool synchronous = state.range(1) == 1;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchSites sites;
+    // The one fake closes every connection after its answer: its few threads
+    // would otherwise be held by the idle connections of a thousand entries.
+    BenchSites sites(/*tls=*/false, /*serverThreads=*/0, /*keepConnections=*/false);
     sites.Add(0, 0);
     test::FakeTwcms& fake = *sites.fakes.front();
     fake.ClearRequests();
