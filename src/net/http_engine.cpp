@@ -687,11 +687,19 @@ struct HttpEngine::CookieJar {
   CookieJar(const CookieJar&) = delete;
   CookieJar& operator=(const CookieJar&) = delete;
 
-  static void Lock(CURL*, curl_lock_data, curl_lock_access, void* self) { static_cast<CookieJar*>(self)->mutex.lock(); }
-  static void Unlock(CURL*, curl_lock_data, void* self) { static_cast<CookieJar*>(self)->mutex.unlock(); }
+  // One lock per kind of data, as libcurl may hold one kind while it takes another.
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<CookieJar*>(self)->locks[Slot(data)].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<CookieJar*>(self)->locks[Slot(data)].unlock(); }
+  static std::size_t Slot(curl_lock_data data) {
+    const auto i = static_cast<std::size_t>(data);
+    return i < kSlots ? i : 0;
+  }
 
+  static constexpr std::size_t kSlots = CURL_LOCK_DATA_LAST;
   CURLSH* share = nullptr;
-  std::mutex mutex;
+  std::mutex locks[kSlots];
 };
 
 // --- access method 2 ---------------------------------------------------------
