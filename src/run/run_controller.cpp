@@ -299,8 +299,10 @@ void RunController::Complete(bool scheduled) {
   auto& ui = ui::Ui();
   // A preview ends with its message only: no shutdown, whatever is ticked.
   if (context_.state.dryRun) {
+    endMessageOpen_ = true;
     ui.MessageBox(kPreviewDone + std::to_string(context_.state.publishedTotal.load()) + kDone2 +
                   FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
+    endMessageOpen_ = false;
     return;
   }
   // The shutdown countdown only after a run that published something: a run
@@ -326,7 +328,9 @@ void RunController::Complete(bool scheduled) {
     if (site.fileCount > 0) ++facts.started;
     if (!site.failures.empty()) facts.fellShort.push_back(SiteLabel(site.site));
   }
+  endMessageOpen_ = true;
   ui.MessageBox(RunEndMessage(facts));
+  endMessageOpen_ = false;
 }
 
 void RunController::StopSelectedSite() {

@@ -70,6 +70,8 @@ class RunController {
   void StartDryRun();
   // True from the start of a run until its completion action is done.
   bool RunUnderWay() const { return phase_ != RunPhase::Idle; }
+  // True while the closing message box of a run started by hand is open.
+  bool InEndMessage() const { return endMessageOpen_; }
   RunPhase phase() const { return phase_; }
   // `listener` hears every change of the phase, on the window's thread, in
   // the order they were added. The main window's captions follow it.
@@ -120,6 +122,7 @@ class RunController {
   ListingMethod listing_ = ListingMethod::FindFile;
   std::function<bool(const SiteConfig&)> siteFilter_;
   RunPhase phase_ = RunPhase::Idle;
+  bool endMessageOpen_ = false;
   std::vector<std::function<void(RunPhase)>> phaseListeners_;
   bool skipCompletion_ = false;
   // A site's thread, and whether it has returned (it is joined then, not at

@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
     pm::ConnectRunButtons(window, run);
     window.SetScheduler(std::make_unique<pm::SchedulerOpener>(
         &window, programDir.path, pm::ConfigStore::Main(),
-        std::make_unique<pm::MainWindowRunStarter>([&run](bool scheduled) { run.StartOrStopRun(scheduled); },
-                                                   [&run] { return run.RunUnderWay(); })));
+        std::make_unique<pm::MainWindowRunStarter>(
+            [&run](bool scheduled) { run.StartOrStopRun(scheduled); }, [&run] { return run.RunUnderWay(); },
+            [&run] { return run.InEndMessage(); }, [] { pm::ui::CloseOpenMessageBoxes(); })));
     // A kill, a closed terminal or the session's end leave through the same
     // closing path as the window's close control, with the settings saved.
     pm::EndRequests endRequests(window, run);

@@ -114,19 +114,36 @@ void SchedulerWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- run entry
 
-MainWindowRunStarter::MainWindowRunStarter(Entry entry, std::function<bool()> underWay)
-    : entry_(std::move(entry)), underWay_(std::move(underWay)) {}
+MainWindowRunStarter::MainWindowRunStarter(Entry entry, std::function<bool()> underWay,
+                                           std::function<bool()> endMessage, std::function<void()> dismissEndMessage)
+    : entry_(std::move(entry)),
+      underWay_(std::move(underWay)),
+      endMessage_(std::move(endMessage)),
+      dismissEndMessage_(std::move(dismissEndMessage)) {}
 
 bool MainWindowRunStarter::RunGoing() const {
+  // A finished run whose message waits for an operator away from the desk
+  // blocks no time point.
+  if (endMessage_ && endMessage_()) return pending_;
   return pending_ || (underWay_ && underWay_()) || ShownRunPhase() != RunPhase::Idle;
 }
 
 void MainWindowRunStarter::StartScheduledRun() {
   if (pending_) return;
   pending_ = true;
+  if (endMessage_ && endMessage_() && dismissEndMessage_) dismissEndMessage_();
+  StartWhenIdle(100);
+}
+
+void MainWindowRunStarter::StartWhenIdle(int attempts) {
   QMetaObject::invokeMethod(
       &context_,
-      [this] {
+      [this, attempts] {
+        // The dismissed message's run is still leaving: ask again shortly.
+        if (endMessage_ && attempts > 0 && ((underWay_ && underWay_()) || ShownRunPhase() != RunPhase::Idle)) {
+          QTimer::singleShot(20, &context_, [this, attempts] { StartWhenIdle(attempts - 1); });
+          return;
+        }
         pending_ = false;
         // The same call would stop a run that began in the meantime.
         if (!RunGoing() && entry_) entry_(true);

@@ -61,13 +61,22 @@ class SchedulerWindow final : public QWidget {
 class MainWindowRunStarter final : public RunStarter {
  public:
   using Entry = std::function<void(bool scheduled)>;
-  explicit MainWindowRunStarter(Entry entry, std::function<bool()> underWay = {});
+  // `endMessage`: true while a manual run's closing message box is open and
+  // nothing else of the run goes on; `dismissEndMessage` closes that box. A
+  // time point then still fires: the box closes and the run starts once the
+  // finished run has left.
+  explicit MainWindowRunStarter(Entry entry, std::function<bool()> underWay = {},
+                                std::function<bool()> endMessage = {}, std::function<void()> dismissEndMessage = {});
   bool RunGoing() const override;
   void StartScheduledRun() override;
 
  private:
+  void StartWhenIdle(int attempts);
+
   Entry entry_;
   std::function<bool()> underWay_;
+  std::function<bool()> endMessage_;
+  std::function<void()> dismissEndMessage_;
   bool pending_ = false;  // posted, not yet begun
   QObject context_;       // posted starts die with the starter
 };

@@ -240,4 +240,10 @@ bool QtInteractions::CtrlDown() {
   return OnWindowThread([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); });
 }
 
+void CloseOpenMessageBoxes() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) box->reject();
+  }
+}
+
 }  // namespace pm::ui

@@ -41,4 +41,8 @@ class QtInteractions final : public Interactions {
   std::unique_ptr<QSystemTrayIcon> tray_;
 };
 
+// Closes the message boxes MessageBox has open, as their Escape button would
+// (a finished run's message when a scheduled run is due).
+void CloseOpenMessageBoxes();
+
 }  // namespace pm::ui

@@ -504,5 +504,34 @@ TEST(MainWindowRunStarterTest, StartsThroughTheRunEntryOutsideTheTickOnlyWhenIdl
   ShowRunPhase(RunPhase::Idle);
 }
 
+// A manual run's closing message left open (the operator away from the
+// desk) blocks no time point: the box is closed and the scheduled run starts
+// once the finished run has left.
+TEST(MainWindowRunStarterTest, AnOpenEndMessageIsClosedForATimePoint) {
+  test::ScopedScriptedInteractions scripted;
+  MainWindow main;
+  std::vector<bool> calls;
+  bool messageOpen = true, runLeaving = true;
+  int dismissed = 0;
+  MainWindowRunStarter starter([&](bool scheduled) { calls.push_back(scheduled); }, [&] { return runLeaving; },
+                               [&] { return messageOpen; },
+                               [&] {
+                                 ++dismissed;
+                                 messageOpen = false;  // the run now leaves its completion
+                               });
+  EXPECT_FALSE(starter.RunGoing());  // the time point is not passed over
+  starter.StartScheduledRun();
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_TRUE(starter.RunGoing());
+  QApplication::processEvents();
+  EXPECT_TRUE(calls.empty());  // not while the finished run is still on its way out
+  runLeaving = false;
+  for (int i = 0; i < 50 && calls.empty(); ++i) {
+    QTest::qWait(20);
+  }
+  EXPECT_EQ(calls, std::vector<bool>{true});
+  EXPECT_FALSE(starter.RunGoing());
+}
+
 }  // namespace
 }  // namespace pm
