@@ -667,9 +667,10 @@ Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::s
 
 // --- method 1's cookies: one jar per site entry ------------------------------
 
-// The share of a site entry's method-1 transfers: its cookies and TLS
-// sessions. Its copies and the engines made WithNewSession use it too, maybe
-// from other threads, so it locks.
+// The share of a site entry's method-1 transfers: its cookies. (TLS sessions
+// stay with each handle: a handle let go of a share that held them leaks a
+// connection in this libcurl.) Its copies and the engines made
+// WithNewSession use it too, maybe from other threads, so it locks.
 struct HttpEngine::CookieJar {
   CookieJar() {
     InitCurlOnce();
@@ -679,7 +680,6 @@ struct HttpEngine::CookieJar {
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CookieJar::Unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   ~CookieJar() {
     if (share != nullptr) curl_share_cleanup(share);
