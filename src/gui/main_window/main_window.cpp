@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +80,7 @@ MainWindow::MainWindow(const Text& programDir, QWidget* parent)
   ConnectKeys();
 
   form_->按钮选择目录->installEventFilter(this);
+  form_->列表框->viewport()->installEventFilter(this);
   connect(form_->按钮选择目录, &QPushButton::clicked, this, &MainWindow::ChooseArticleDir);
 
   ui::Ui().RegisterWindow(this);
@@ -460,6 +463,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_->按钮选择目录 && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     OpenArticleDirParent();
+    return true;
+  }
+  // A label longer than the list is wide shows whole under the mouse.
+  if (watched == form_->列表框->viewport() && event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (QListWidgetItem* item = form_->列表框->itemAt(help->pos())) {
+      // A row's own tip (its state during a run) names the label first.
+      QToolTip::showText(help->globalPos(), item->toolTip().isEmpty() ? item->text() : item->toolTip(),
+                         form_->列表框->viewport());
+    } else {
+      QToolTip::hideText();
+    }
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -6,11 +6,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include "gui/accessibility.h"
 #include "gui/main_window/site_list_editing.h"
@@ -87,6 +89,17 @@ TEST_F(KeysAndAccessTest, AnEmptyProgramSaysWhatToDoFirst) {
   EXPECT_TRUE(folder->toolTip().contains(QStringLiteral("不存在")));
   folder->setText(QString::fromStdString(GbToUtf8(dir_.Path())));
   EXPECT_FALSE(folder->toolTip().contains(QStringLiteral("不存在")));
+}
+
+TEST_F(KeysAndAccessTest, ALongSiteLabelShowsWholeUnderTheMouse) {
+  StartShown();
+  const std::string domain = "a-very-long-subdomain-name.of-a-site-group.example.com";
+  AddSite(domain.c_str());
+  auto* list = Find<QListWidget>("列表框");
+  const QPoint at = list->visualItemRect(list->item(0)).center();
+  QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(domain + "(admin)"));
 }
 
 TEST_F(KeysAndAccessTest, CtrlSSavesAndF1OpensTheHelp) {
