@@ -92,15 +92,19 @@ RunProgressStrip::RunProgressStrip(QWidget& mainWindow, RunController& controlle
   connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
   if (sites_ != nullptr) {
     // States belong to the rows as the run had them: a changed list drops them.
+    // The list is the connections' context: when it is taken apart (its
+    // model empties itself last) they are gone, and nothing reaches a list
+    // that is no longer one.
     QAbstractItemModel* model = sites_->model();
-    auto drop = [this] {
-      if (!marking_ && !controller_.RunUnderWay()) ClearRows();
+    QPointer<RunProgressStrip> self(this);
+    auto drop = [self] {
+      if (self && !self->marking_ && !self->controller_.RunUnderWay()) self->ClearRows();
     };
-    connect(model, &QAbstractItemModel::rowsInserted, this, drop);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, drop);
-    connect(model, &QAbstractItemModel::rowsMoved, this, drop);
-    connect(model, &QAbstractItemModel::modelReset, this, drop);
-    connect(model, &QAbstractItemModel::dataChanged, this,
+    connect(model, &QAbstractItemModel::rowsInserted, sites_, drop);
+    connect(model, &QAbstractItemModel::rowsRemoved, sites_, drop);
+    connect(model, &QAbstractItemModel::rowsMoved, sites_, drop);
+    connect(model, &QAbstractItemModel::modelReset, sites_, drop);
+    connect(model, &QAbstractItemModel::dataChanged, sites_,
             [drop](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
               if (roles.contains(Qt::DisplayRole)) drop();
             });

@@ -101,7 +101,12 @@ void SchedulerWindow::ShowNextRun() {
   if (form_->标签下次更新->text() != text) form_->标签下次更新->setText(text);
 }
 
-SchedulerWindow::~SchedulerWindow() { task_.SavePoints(); }
+SchedulerWindow::~SchedulerWindow() {
+  // The list's rows go with the window: its model must not call back into a
+  // window that is being taken apart.
+  form_->列表框计划列表->model()->disconnect(this);
+  task_.SavePoints();
+}
 
 void SchedulerWindow::closeEvent(QCloseEvent* event) {
   if (task_.CloseRequested()) {
