@@ -92,19 +92,19 @@ RunProgressStrip::RunProgressStrip(QWidget& mainWindow, RunController& controlle
   connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
   if (sites_ != nullptr) {
     // States belong to the rows as the run had them: a changed list drops them.
-    // The list is the connections' context: when it is taken apart (its
-    // model empties itself last) they are gone, and nothing reaches a list
-    // that is no longer one.
+    // The phase is the strip's own record of it: the controller may be gone
+    // before the window (and its list) are taken apart.
     QAbstractItemModel* model = sites_->model();
-    QPointer<RunProgressStrip> self(this);
-    auto drop = [self] {
-      if (self && !self->marking_ && !self->controller_.RunUnderWay()) self->ClearRows();
+    auto drop = [this] {
+      if (!marking_ && phase_ == RunPhase::Idle) ClearRows();
     };
-    connect(model, &QAbstractItemModel::rowsInserted, sites_, drop);
-    connect(model, &QAbstractItemModel::rowsRemoved, sites_, drop);
-    connect(model, &QAbstractItemModel::rowsMoved, sites_, drop);
-    connect(model, &QAbstractItemModel::modelReset, sites_, drop);
-    connect(model, &QAbstractItemModel::dataChanged, sites_,
+    connect(model, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, drop);
+    connect(model, &QAbstractItemModel::rowsMoved, this, drop);
+    // A reset leaves no row to unmark, and it is also how the list empties
+    // itself while it is taken apart: then nothing of it may be touched.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { shown_.clear(); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
             [drop](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
               if (roles.contains(Qt::DisplayRole)) drop();
             });
@@ -122,6 +122,7 @@ void RunProgressStrip::Place() {
 }
 
 void RunProgressStrip::OnPhase(RunPhase phase) {
+  phase_ = phase;
   switch (phase) {
     case RunPhase::Running:
       // The controller has not set up the new run's sites yet: the first

@@ -57,6 +57,7 @@ class RunProgressStrip final : public QWidget {
   };
   std::vector<Shown> shown_;
   bool marking_ = false;  // the rows change because this strip marks them
+  RunPhase phase_{};  // the first phase, Idle: no run yet
   int changes_ = 0;
 };
 
