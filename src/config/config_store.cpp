@@ -194,7 +194,7 @@ bool ConfigStore::OpenReadOnly(const Text& path) {
     unreadable_ = true;
     lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
   }
-  Parse(bytes);
+  ParseFile(bytes);
   if (!locked || read == fs::ReadStatus::Failed) {
     if (lockFd_ >= 0) {
       if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) ::unlink(lockPathUtf8_.c_str());
@@ -224,7 +224,7 @@ bool ConfigStore::Open(const Text& path) {
     unreadable_ = true;
     lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
   }
-  Parse(bytes);
+  ParseFile(bytes);
   if (lockFd_ < 0 || read == fs::ReadStatus::Failed) {
     // Locked by another instance, or content we could not read: never write over it.
     if (lockFd_ >= 0) {
@@ -283,9 +283,7 @@ void ConfigStore::Close() {
   sideFileCache_.clear();
 }
 
-void ConfigStore::Parse(const std::string& raw) {
-  preamble_.clear();
-  sections_.clear();
+void ConfigStore::ParseFile(const std::string& raw) {
   // A file saved by an editor with LF-only or CR-only line ends has no CR LF
   // at all: its lines are read as such (and written back with CR LF). A
   // file with CR LF keeps any lone CR or LF inside its values.
@@ -304,9 +302,15 @@ void ConfigStore::Parse(const std::string& raw) {
   if (!converted.empty()) {
     Parse(converted);
     if (!sections_.empty()) return;
-    preamble_.clear();
-    sections_.clear();
   }
+  Parse(raw);
+}
+
+// Contents set in memory load exactly as given (what Contents() gives back
+// loads to itself); only a file read from disk has its line ends mended.
+void ConfigStore::Parse(const std::string& raw) {
+  preamble_.clear();
+  sections_.clear();
   const std::string& bytes = raw;
   if (!bytes.empty()) {
     std::string_view rest(bytes);

@@ -176,6 +176,8 @@ class ConfigStore {
   };
 
   void Parse(const std::string& raw);
+  // Parse for bytes read from a file: LF-only or CR-only line ends read as lines.
+  void ParseFile(const std::string& raw);
   void IndexSections();
   SectionData* FindSection(const Text& name) const;
   int Carry(const Operation& op);
