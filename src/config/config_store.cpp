@@ -179,14 +179,16 @@ bool ConfigStore::Lock(int operation) {
   return lockFd_ >= 0;
 }
 
-bool ConfigStore::OpenReadOnly(const Text& path) {
+bool ConfigStore::BindTo(const Text& path) {
   Close();
   path_ = WithSlashes(path);
   pathUtf8_ = OsPath(path_);
   const Text folder = fs::FolderOf(path_);
   directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
-  if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
-  const bool locked = Lock(LOCK_SH);
+  return !pathUtf8_.empty() && !directoryUtf8_.empty();
+}
+
+bool ConfigStore::ReadAndParse() {
   std::string bytes;
   errno = 0;
   const fs::ReadStatus read = fs::ReadFileStatus(path_, bytes);
@@ -195,7 +197,14 @@ bool ConfigStore::OpenReadOnly(const Text& path) {
     lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
   }
   ParseFile(bytes);
-  if (!locked || read == fs::ReadStatus::Failed) {
+  return read != fs::ReadStatus::Failed;
+}
+
+bool ConfigStore::OpenReadOnly(const Text& path) {
+  if (!BindTo(path)) return false;
+  const bool locked = Lock(LOCK_SH);
+  const bool readOk = ReadAndParse();
+  if (!locked || !readOk) {
     if (lockFd_ >= 0) {
       if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) ::unlink(lockPathUtf8_.c_str());
       ::close(lockFd_);
@@ -207,25 +216,13 @@ bool ConfigStore::OpenReadOnly(const Text& path) {
 }
 
 bool ConfigStore::Open(const Text& path) {
-  Close();
-  path_ = WithSlashes(path);
-  pathUtf8_ = OsPath(path_);
-  const Text folder = fs::FolderOf(path_);
-  directoryUtf8_ = folder.empty() ? "." : OsPath(folder);
-  if (pathUtf8_.empty() || directoryUtf8_.empty()) return false;
+  if (!BindTo(path)) return false;
 
   // Lock first, then read: nothing can change the file between the two.
   Lock(LOCK_EX);
 
-  std::string bytes;
-  errno = 0;
-  fs::ReadStatus read = fs::ReadFileStatus(path_, bytes);
-  if (read == fs::ReadStatus::Failed) {
-    unreadable_ = true;
-    lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
-  }
-  ParseFile(bytes);
-  if (lockFd_ < 0 || read == fs::ReadStatus::Failed) {
+  const bool readOk = ReadAndParse();
+  if (lockFd_ < 0 || !readOk) {
     // Locked by another instance, or content we could not read: never write over it.
     if (lockFd_ >= 0) {
       ::unlink(lockPathUtf8_.c_str());

@@ -178,6 +178,11 @@ class ConfigStore {
   void Parse(const std::string& raw);
   // Parse for bytes read from a file: LF-only or CR-only line ends read as lines.
   void ParseFile(const std::string& raw);
+  // Closes and binds the store to `path`; false when the path cannot be used.
+  bool BindTo(const Text& path);
+  // Reads the bound file and parses it; false when it could not be read (the
+  // reason kept in lastError_). A missing file reads as empty.
+  bool ReadAndParse();
   void IndexSections();
   SectionData* FindSection(const Text& name) const;
   int Carry(const Operation& op);
