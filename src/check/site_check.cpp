@@ -73,7 +73,7 @@ void CheckCategories(AdminSession& session, const SiteConfig& site, SiteCheckRes
 
 void CheckFolder(const SiteConfig& site, const SiteCheckLimits& limits, SiteCheckResult& result) {
   static const Text kNoFolder = Gb("文章目录不存在："), kEmpty = Gb("文章目录没有待发布的文件：");
-  const TextList files = ListArticleFiles(site.articleDirectory, site.fileFilter, limits.listing);
+  const std::vector<ArticleFile> files = ListArticleFiles(site.articleDirectory, site.fileFilter, limits.listing);
   result.fileCount = static_cast<int>(files.size());
   if (!files.empty()) return;
   if (site.articleDirectory.empty() || !fs::IsDirectory(site.articleDirectory)) {

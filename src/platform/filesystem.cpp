@@ -177,25 +177,39 @@ bool IsRegularEntry(int dirFd, const dirent* entry) {
   return ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-template <typename Keep>
-TextList ListRegularFiles(const Text& dir, Keep keep) {
-  TextList names;
-  std::string native = NativePath(dir);
-  if (native.empty()) return names;
-  DIR* d = ::opendir(native.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    std::string_view raw(entry->d_name);
-    if (raw == "." || raw == "..") continue;
-    if (!IsValidUtf8(raw) || !IsRegularEntry(::dirfd(d), entry)) continue;
-    Text name = FromNativePath(raw);
-    if (keep(name)) names.push_back(std::move(name));
-  }
-  ::closedir(d);
-  return names;
+// The text of a name on disk that is not UTF-8, read as GB18030.
+Text DecodeForeignName(std::string_view raw, NameDecoding& decoding) {
+  // Through UTF-8, so that what is not GB18030 becomes U+FFFD rather than
+  // passing through as stray bytes.
+  Text name = Utf8ToGb(ConvertCharset(raw, Charset::Gb18030, Charset::Utf8));
+  decoding = name == raw ? NameDecoding::Gb18030 : NameDecoding::Damaged;
+  return name;
 }
 
 }  // namespace
+
+std::vector<FolderEntry> ListFolder(const Text& dir) {
+  std::vector<FolderEntry> entries;
+  std::string native = NativePath(dir);
+  if (native.empty()) return entries;
+  DIR* d = ::opendir(native.c_str());
+  if (d == nullptr) return entries;
+  if (native.back() != '/') native += '/';
+  while (const dirent* entry = ::readdir(d)) {
+    std::string_view raw(entry->d_name);
+    if (raw == "." || raw == ".." || !IsRegularEntry(::dirfd(d), entry)) continue;
+    FolderEntry file;
+    file.nativePath = native + std::string(raw);
+    if (IsValidUtf8(raw)) {
+      file.name = Utf8ToGb(raw);
+    } else {
+      file.name = DecodeForeignName(raw, file.decoding);
+    }
+    entries.push_back(std::move(file));
+  }
+  ::closedir(d);
+  return entries;
+}
 
 std::string NativePath(const Text& path) {
   // A NUL would cut the name short, and bytes that are not GB18030 would
@@ -212,7 +226,10 @@ Text FromNativePath(std::string_view native) {
 }
 
 TextList ListFiles(const Text& dir) {
-  return ListRegularFiles(dir, [](const Text&) { return true; });
+  TextList names;
+  for (FolderEntry& entry : ListFolder(dir))
+    if (entry.decoding == NameDecoding::Utf8) names.push_back(std::move(entry.name));
+  return names;
 }
 
 bool WildcardMatches(const Text& wildcard, const Text& name) {
@@ -239,16 +256,18 @@ bool WildcardMatches(const Text& wildcard, const Text& name) {
   return p == pat.size();
 }
 
-TextList FindFiles(const Text& dir, const Text& wildcard) {
-  return ListRegularFiles(dir, [&](const Text& name) { return WildcardMatches(wildcard, name); });
-}
-
 bool ReadFile(const Text& path, std::string& bytes) { return ReadFileStatus(path, bytes) == ReadStatus::Ok; }
 
 ReadStatus ReadFileStatus(const Text& path, std::string& bytes) {
   bytes.clear();
-  std::string native = NativePath(path);
+  const std::string native = NativePath(path);
   if (native.empty()) return ReadStatus::Failed;
+  return ReadNativeFileStatus(native, bytes);
+}
+
+ReadStatus ReadNativeFileStatus(const std::string& native, std::string& bytes) {
+  bytes.clear();
+  if (native.empty() || native.find('\0') != std::string::npos) return ReadStatus::Failed;
   // Non-blocking so that opening a FIFO does not wait for a writer.
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
@@ -366,14 +385,20 @@ bool RenameFile(const Text& from, const Text& to) {
   return !a.empty() && !b.empty() && ::rename(a.c_str(), b.c_str()) == 0;
 }
 
-bool DeleteFile(const Text& path) {
-  std::string native = NativePath(path);
-  return !native.empty() && ::unlink(native.c_str()) == 0;
+bool DeleteFile(const Text& path) { return DeleteNativeFile(NativePath(path)); }
+
+bool DeleteNativeFile(const std::string& native) {
+  return !native.empty() && native.find('\0') == std::string::npos && ::unlink(native.c_str()) == 0;
 }
 
 bool Exists(const Text& path) {
   struct stat st;
   return StatOf(path, st);
+}
+
+bool NativeExists(const std::string& native) {
+  struct stat st;
+  return !native.empty() && native.find('\0') == std::string::npos && ::stat(native.c_str(), &st) == 0;
 }
 
 bool IsDirectory(const Text& path) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -22,17 +23,34 @@ std::string NativePath(const Text& path);
 // The GB18030 path of a UTF-8 name; empty when the name is not UTF-8.
 Text FromNativePath(std::string_view native);
 
-// Names of the regular files directly in `dir` (no sub-folders, no "." or
-// ".."), in the order the platform enumerates them. Names on disk that are
-// not UTF-8 are left out, since they could not be opened again by name.
+// How a file's name on disk became text.
+enum class NameDecoding {
+  Utf8,     // UTF-8, as this program names files
+  Gb18030,  // not UTF-8 but GB18030 throughout (GBK names of files copied from Windows)
+  Damaged,  // neither: every byte that is not part of a GB18030 character reads U+FFFD
+};
+
+// A regular file found in a folder: its name as text (for titles and log
+// lines) and its path on disk (the folder's NativePath, '/', the name's bytes
+// as they are). Only a Utf8 name leads back to the file through NativePath;
+// the others are reached by `nativePath` alone.
+struct FolderEntry {
+  Text name;
+  std::string nativePath;
+  NameDecoding decoding = NameDecoding::Utf8;
+};
+
+// The regular files directly in `dir` (no sub-folders, no "." or ".."),
+// whatever bytes their names hold, in the order the platform enumerates them.
+std::vector<FolderEntry> ListFolder(const Text& dir);
+
+// Names of the regular files directly in `dir` whose names are UTF-8 (the
+// files this program made), in enumeration order.
 TextList ListFiles(const Text& dir);
 
-// Names of the regular files in `dir` that match `wildcard`: '*' any run of
-// characters, '?' exactly one character, ASCII letter case ignored; "*.*"
-// and "*" match every name, also names without a dot. Enumeration order.
-TextList FindFiles(const Text& dir, const Text& wildcard);
-
-// The wildcard test used by FindFiles.
+// The find-file wildcard test: '*' any run of characters, '?' exactly one
+// character, ASCII letter case ignored; "*.*" and "*" match every name, also
+// names without a dot.
 bool WildcardMatches(const Text& wildcard, const Text& name);
 
 // Largest file ReadFile accepts.
@@ -82,6 +100,12 @@ bool AppendFile(const Text& path, std::string_view bytes);
 bool DeleteFile(const Text& path);
 
 bool Exists(const Text& path);
+
+// ReadFileStatus, DeleteFile and Exists on a path as the file system spells
+// it (a FolderEntry's nativePath): for files whose names are not UTF-8.
+ReadStatus ReadNativeFileStatus(const std::string& native, std::string& bytes);
+bool DeleteNativeFile(const std::string& native);
+bool NativeExists(const std::string& native);
 bool IsDirectory(const Text& path);
 
 // Creates the folder and every missing folder above it; true when the folder

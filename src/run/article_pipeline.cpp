@@ -191,7 +191,7 @@ Text Preview(const Text& text, std::size_t count) {
 
 // A dry run's line for an article: what would go out.
 void LogPreview(RunContext& run, int position, PreparedArticle& article) {
-  const Text& path = article.path;
+  const Text& path = article.file.path;
   const ArticleDraft& draft = article.draft;
   static const Text kFile = Gb("预览：文件 "), kTitle = Gb(" | 标题 "), kAlias = Gb(" | 别名 "),
                     kKeywords = Gb(" | 关键词 "), kTags = Gb(" | 标签 "), kAuthor = Gb(" | 作者 "),
@@ -253,16 +253,16 @@ PreparedArticle PrepareArticle(RunContext& run, int position) {
       article.kind = PreparedArticle::Kind::EndOfSite;
       return article;
     }
-    article.path = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
+    article.file = site.files[static_cast<std::size_t>(site.articleDeck.Draw(1, site.fileCount)) - 1];
     int mode = config.fileEncoding;
     // A later pass passes over the files this run has posted already,
     // without a word: those are no skipped ones.
-    if (site.postedFiles.count(article.path) > 0) continue;
-    text = ReadArticleText(article.path, mode, bytes, article.outOfDescriptors);
+    if (site.postedFiles.count(article.file.native) > 0) continue;
+    text = ReadArticleText(article.file, mode, bytes, article.outOfDescriptors);
     article.hash = ContentHash(bytes);
     if (!config.skipPublished || bytes.empty() || !site.record.Holds(article.hash)) break;
     ++site.skippedCount;
-    article.lines.push_back(kSkipped + article.path);
+    article.lines.push_back(kSkipped + article.file.path);
   }
   article.size = static_cast<std::int64_t>(bytes.size());
   Text body = BodyOf(text);
@@ -272,7 +272,7 @@ PreparedArticle PrepareArticle(RunContext& run, int position) {
   }
   article.kind = PreparedArticle::Kind::Post;
 
-  Text title = TitleFromPath(article.path);
+  Text title = TitleFromPath(article.file.path);
   if (config.firstLineAsTitle) TakeFirstLineAsTitle(title, body);
   if (config.paragraphTags) body = WithParagraphTags(body);
 
@@ -330,7 +330,7 @@ bool ArticleIsDue(RunContext& run, int position, PreparedArticle& article, bool 
     return false;
   }
   if (run.state.stop.load() || site.stopRequested.load()) article.kind = PreparedArticle::Kind::EndOfSite;
-  if (ahead && article.kind == PreparedArticle::Kind::Post && !fs::Exists(article.path))
+  if (ahead && article.kind == PreparedArticle::Kind::Post && !ArticleFileExists(article.file))
     article.kind = PreparedArticle::Kind::Missing;
   return article.kind == PreparedArticle::Kind::Post;
 }
@@ -347,8 +347,8 @@ void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article
   switch (article.kind) {
     case PreparedArticle::Kind::EndOfSite: FinishSite(run, position); break;
     case PreparedArticle::Kind::Missing:
-      run.Run(position).unsettled.insert(article.path);
-      run.log.LogLine(position, (article.outOfDescriptors ? kNoDescriptors : kMissing) + article.path);
+      run.Run(position).unsettled.insert(article.file.native);
+      run.log.LogLine(position, (article.outOfDescriptors ? kNoDescriptors : kMissing) + article.file.path);
       break;
     case PreparedArticle::Kind::None:
     case PreparedArticle::Kind::Post: break;
@@ -372,7 +372,7 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
   int suffixesUsed = 0;
   bool lookedUp = false;
   auto settle = [&] {
-    site.unsettled.insert(article.path);
+    site.unsettled.insert(article.file.native);
     return false;
   };
 
@@ -423,17 +423,17 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
     return settle();
   }
   site.lostAnswers.erase(article.hash);
-  site.unsettled.erase(article.path);
-  site.postedFiles.insert(article.path);
+  site.unsettled.erase(article.file.native);
+  site.postedFiles.insert(article.file.native);
   // Before anything else can go wrong: the record must hold every post that
   // went out.
   if (!site.record.Append(
-          PublishRecordLine{{}, article.path, article.size, article.hash, draft.title, draft.alias, draft.categoryId}))
+          PublishRecordLine{{}, article.file.path, article.size, article.hash, draft.title, draft.alias, draft.categoryId}))
     RecordFailed(run, position, article);
   // Here, not when the outcome is booked: the next site's article may be
   // this very file (sites that share a folder), and it looks for it as soon
   // as this step has ended.
-  if (site.site.deletePublishedFiles) DeleteArticleFile(article.path);
+  if (site.site.deletePublishedFiles) DeleteArticleFile(article.file);
   return true;
 }
 

@@ -24,7 +24,7 @@ struct PreparedArticle {
   Kind kind = Kind::None;
   // Missing only: the file could not be opened for want of file descriptors.
   bool outOfDescriptors = false;
-  Text path;
+  ArticleFile file;
   std::int64_t size = 0;  // of the file's bytes
   Text hash;              // ContentHash of the file's bytes
   Text title;             // the title as the failure line names it

@@ -17,62 +17,75 @@ bool EndsWith(const Text& s, const Text& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-TextList PatternListing(const Text& dir, Text filter) {
+using Entries = std::vector<fs::FolderEntry>;
+
+Entries PatternListing(const Text& dir, Text filter) {
   if (filter.empty()) filter = "*";
-  const TextList names = fs::ListFiles(dir);
-  TextList kept;
-  if (filter == "*.*" || filter == "*") {
-    kept = names;
-  } else if (filter.size() >= 2 && filter.compare(0, 2, "*.") == 0 && filter.find('*', 1) == Text::npos &&
-             filter != "*.htm") {
+  Entries files = fs::ListFolder(dir);
+  if (filter == "*.*" || filter == "*") return files;
+  Entries kept;
+  if (filter.size() >= 2 && filter.compare(0, 2, "*.") == 0 && filter.find('*', 1) == Text::npos &&
+      filter != "*.htm") {
     // The ending begins with '.', which is never part of a double-byte
     // character, so comparing the lowered tails compares whole characters.
     const Text ending = ToLowerAscii(filter.substr(1));
-    for (const Text& name : names) {
-      if (EndsWith(ToLowerAscii(name), ending)) kept.push_back(name);
+    for (fs::FolderEntry& file : files) {
+      if (EndsWith(ToLowerAscii(file.name), ending)) kept.push_back(std::move(file));
     }
   } else {
     RegexFacility pattern;
     if (!pattern.Create(RegexFacility::WildcardToPattern(filter), true, true, false)) return {};
-    for (const Text& name : names) {
-      if (pattern.Execute(name) != 0) kept.push_back(name);
+    for (fs::FolderEntry& file : files) {
+      if (pattern.Execute(file.name) != 0) kept.push_back(std::move(file));
     }
   }
   return kept;
 }
 
-TextList FindFileListing(const Text& dir, Text filter) {
+Entries FindFileListing(const Text& dir, Text filter) {
   if (filter.empty()) filter = "*.*";
-  TextList kept;
+  const Entries files = fs::ListFolder(dir);
+  Entries kept;
   for (const Text& wildcard : Split(filter, "|")) {
-    for (Text& name : fs::FindFiles(dir, wildcard)) kept.push_back(std::move(name));
+    for (const fs::FolderEntry& file : files)
+      if (fs::WildcardMatches(wildcard, file.name)) kept.push_back(file);
   }
   return kept;
 }
 
 }  // namespace
 
-TextList ListArticleFiles(const Text& dir, const Text& filter, ListingMethod method) {
+ArticleFile::ArticleFile(Text programPath) : path(std::move(programPath)), native(fs::NativePath(path)) {}
+
+std::vector<ArticleFile> ListArticleFiles(const Text& dir, const Text& filter, ListingMethod method) {
   // No folder given means no files; it must not turn into the root folder.
   if (dir.empty()) return {};
-  TextList names = method == ListingMethod::Pattern ? PatternListing(dir, filter) : FindFileListing(dir, filter);
-  for (Text& name : names) name = fs::JoinPath(dir, name);
-  return names;
+  const Entries entries = method == ListingMethod::Pattern ? PatternListing(dir, filter) : FindFileListing(dir, filter);
+  std::vector<ArticleFile> files;
+  files.reserve(entries.size());
+  for (const fs::FolderEntry& entry : entries) {
+    ArticleFile file;
+    file.path = fs::JoinPath(dir, entry.name);
+    file.native = entry.nativePath;
+    file.nameDamaged = entry.decoding == fs::NameDecoding::Damaged;
+    files.push_back(std::move(file));
+  }
+  return files;
 }
 
-Text ReadArticleText(const Text& path, int& mode) {
+Text ReadArticleText(const ArticleFile& file, int& mode) {
   std::string bytes;
-  return ReadArticleText(path, mode, bytes);
+  return ReadArticleText(file, mode, bytes);
 }
 
-Text ReadArticleText(const Text& path, int& mode, std::string& bytes) {
+Text ReadArticleText(const ArticleFile& file, int& mode, std::string& bytes) {
   bool outOfDescriptors = false;
-  return ReadArticleText(path, mode, bytes, outOfDescriptors);
+  return ReadArticleText(file, mode, bytes, outOfDescriptors);
 }
 
-Text ReadArticleText(const Text& path, int& mode, std::string& bytes, bool& outOfDescriptors) {
+Text ReadArticleText(const ArticleFile& file, int& mode, std::string& bytes, bool& outOfDescriptors) {
   outOfDescriptors = false;
-  const fs::ReadStatus status = fs::ReadFileStatus(path, bytes);
+  const fs::ReadStatus status = fs::ReadNativeFileStatus(file.native, bytes);
   if (status == fs::ReadStatus::Failed) {
     // The failure may have come from anywhere on the way (the name's
     // conversion loads tables too): ask the system once more.
@@ -84,6 +97,8 @@ Text ReadArticleText(const Text& path, int& mode, std::string& bytes, bool& outO
   return DecodeBytesToText(bytes, mode);
 }
 
-void DeleteArticleFile(const Text& path) { fs::DeleteFile(path); }
+bool ArticleFileExists(const ArticleFile& file) { return fs::NativeExists(file.native); }
+
+void DeleteArticleFile(const ArticleFile& file) { fs::DeleteNativeFile(file.native); }
 
 }  // namespace pm

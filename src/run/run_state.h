@@ -59,7 +59,7 @@ struct SiteRun {
   AdminSession session;  // the site's engine and its login for this run
 
   std::atomic<bool> finished{false};
-  TextList files;
+  std::vector<ArticleFile> files;
   int fileCount = 0;
   int cursor = 0;
   IndexDeck articleDeck;
@@ -96,10 +96,11 @@ struct SiteRun {
   // Content hashes whose post lost its answer in this run, with the uptime
   // then: a site may still store such a post for a while.
   std::map<Text, std::int64_t> lostAnswers;
-  // Files posted in this run.
-  std::set<Text> postedFiles;
-  // Files that failed or could not be read and have not gone out since.
-  std::set<Text> unsettled;
+  // Files posted in this run, by their paths on disk (two names on disk may
+  // read as the same text).
+  std::set<std::string> postedFiles;
+  // Files that failed or could not be read and have not gone out since, the same.
+  std::set<std::string> unsettled;
   // The last pass took every file of its listing, or the quota was reached.
   bool filesUsedUp = false;
   bool quotaReached = false;

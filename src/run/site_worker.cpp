@@ -41,6 +41,24 @@ std::vector<int> ParseCategoryIds(const Text& text) {
 
 namespace {
 
+// Names that are neither UTF-8 nor GB18030 stay in the listing, read with
+// U+FFFD for the bytes that make no character; the operator is told once
+// per listing, with the first of them.
+void LogDamagedNames(RunContext& run, int position) {
+  static const Text kDamaged = Gb(" 个文件的文件名含有无法识别的字节（既不是 UTF-8 也不是 GBK），以“"),
+                    kDamaged2 = Gb("”代替，文件照常发布。例如：");
+  static const Text kReplacement = Gb("\uFFFD");
+  const SiteRun& site = run.Run(position);
+  int damaged = 0;
+  const ArticleFile* first = nullptr;
+  for (const ArticleFile& file : site.files) {
+    if (!file.nameDamaged) continue;
+    if (damaged++ == 0) first = &file;
+  }
+  if (first != nullptr)
+    run.log.LogLine(position, std::to_string(damaged) + kDamaged + kReplacement + kDamaged2 + first->path);
+}
+
 // The site's last stage as the window shows it, with the reasons of a
 // failure: a site that never listed a file failed to prepare; a stop wins
 // over falling short; otherwise the site failed when files are left that
@@ -166,6 +184,7 @@ bool PrepareSite(RunContext& run, int position, int attempt) {
     site.progress.SetStage(SiteStage::Publishing);
     run.log.LogLine(position, kListed + std::to_string(site.fileCount) + kListed2 +
                                   (quota > 0 ? " " + std::to_string(quota) + kPieces : kAll));
+    LogDamagedNames(run, position);
   } else {
     const Text line = kNoFiles + config.fileFilter + kNoFiles2 + config.articleDirectory + kNoFiles3;
     run.log.LogLine(position, line);

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <set>
 
 #include "app/run_test_support.h"
@@ -276,6 +277,50 @@ TEST_F(RunTest, EmptyFilesAreLoggedAndOnlyPublishedFilesAreDeleted) {
   EXPECT_TRUE(run_.dir().Exists(run_.Folder(a) + "/refused.txt"));
   EXPECT_TRUE(run_.dir().Exists(run_.Folder(a) + "/empty.txt"));
   EXPECT_EQ(run_.Count(run_.Label(a), "实际更新 2 篇（设置更新 4 篇，读取文章数 4 篇）"), 1);
+}
+
+// Files copied from Windows keep GBK names: they are listed, previewed and
+// posted under their names read as GB18030, and deleted by their own bytes;
+// a name that is no GB18030 either goes out too, with one line that says so.
+TEST_F(RunTest, FilesWithGbkNamesArePublishedAndDeletedByTheirBytes) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 1});
+  const std::string gbk = "\xD6\xD0\xCE\xC4.txt";         // 中文.txt
+  const std::string damaged = "\xB1\xEA\xFF\xCC\xE2.txt";  // 标 0xFF 题.txt
+  run_.WriteArticle(a, gbk, "中文名的文章，中国人民的生活。");
+  run_.WriteArticle(a, damaged, "名字坏了的文章，中国人民的生活。");
+  run_.Site(a).deletePublishedFiles = true;
+  const std::string la = run_.Label(a), folder = GbToUtf8(run_.Site(a).articleDirectory);
+  const std::string damagedLine =
+      "1 个文件的文件名含有无法识别的字节（既不是 UTF-8 也不是 GBK），以“\uFFFD”代替，文件照常发布。例如：" + folder +
+      "/标\uFFFD题.txt";
+
+  // A preview writes no log file: its lines are the log window's rows.
+  run_.controller().SetListingMethod(ListingMethod::Pattern);
+  run_.controller().StartDryRun();
+  QApplication::processEvents();
+  const Text log = Gb(ui::names::kLogWindow), list = Gb("列表框");
+  std::vector<std::string> shown;
+  for (int row = 0; row < Ui().ListRowCount(log, list); ++row)
+    shown.push_back(GbToUtf8(Ui().ListRow(log, list, row)[2]));
+  const auto count = [&](const std::string& line) { return std::count(shown.begin(), shown.end(), line); };
+  EXPECT_EQ(count("读取待更新文章列表成功，总共 3 篇文章！当前设置本站点更新本次读取到的所有文章"), 1);
+  EXPECT_EQ(count(damagedLine), 1);
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [&](const std::string& m) {
+                            return m.rfind("预览：文件 " + folder + "/中文.txt | 标题 中文 |", 0) == 0;
+                          }),
+            1);
+  EXPECT_TRUE(run_.dir().Exists(run_.Folder(a) + "/" + gbk));
+
+  run_.Run();
+  EXPECT_EQ(run_.Count(la, "读取待更新文章列表成功，总共 3 篇文章！当前设置本站点更新本次读取到的所有文章"), 1);
+  EXPECT_EQ(run_.Count(la, damagedLine), 1);
+  std::set<std::string> titles;
+  for (const FakeArticle& article : run_.Fake(a).Articles()) titles.insert(article.title);
+  EXPECT_EQ(titles, (std::set<std::string>{"article1", "中文", "标\uFFFD题"}));
+  for (const std::string& name : {gbk, damaged, std::string("article1.txt")})
+    EXPECT_FALSE(run_.dir().Exists(run_.Folder(a) + "/" + name)) << name;
 }
 
 TEST_F(RunTest, ArticleFieldsComeFromTheFileAndTheSiteSettings) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <chrono>
 #include <atomic>
+#include <map>
 
 #include "platform/charset.h"
 
@@ -82,25 +83,59 @@ TEST_F(FileSystem, ListFilesTakesOnlyRegularFilesDirectlyInTheFolder) {
   ASSERT_TRUE(fs::WriteFile(At("sub.txt/inner.txt"), "x"));
   ASSERT_EQ(::symlink(Native("a.txt").c_str(), Native("link.txt").c_str()), 0);
   ASSERT_EQ(::symlink("/nonexistent", Native("dangling.txt").c_str()), 0);
-  // A name on disk that is not UTF-8 cannot be opened again through a GB18030 path.
-  const std::string badName = dir_.path().toStdString() + "/bad\xFF.txt";
-  int fd = ::open(badName.c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  struct RemoveAtEnd {  // the temporary folder's own clean-up cannot name it
-    std::string path;
-    ~RemoveAtEnd() { ::unlink(path.c_str()); }
-  } removeAtEnd{badName};
+  // Names on disk that are not UTF-8: GBK bytes (中文.txt as Windows names
+  // it) and bytes that are no GB18030 either.
+  const std::string gbkName = "\xD6\xD0\xCE\xC4.txt", badName = "bad\xFF.txt";
+  for (const std::string& name : {gbkName, badName}) {
+    int fd = ::open((dir_.path().toStdString() + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  struct RemoveAtEnd {  // the temporary folder's own clean-up cannot name them
+    std::string folder;
+    ~RemoveAtEnd() {
+      for (const char* name : {"/\xD6\xD0\xCE\xC4.txt", "/bad\xFF.txt"}) ::unlink((folder + name).c_str());
+    }
+  } removeAtEnd{dir_.path().toStdString()};
 
+  // ListFiles: the names this program makes, which lead back to their files.
   EXPECT_EQ(Sorted(fs::ListFiles(root_)), Sorted({".hidden", "a.txt", "link.txt", "noext", Gb("中文.TXT")}));
   EXPECT_EQ(Sorted(fs::ListFiles(root_ + "/")), Sorted(fs::ListFiles(root_)));
   EXPECT_TRUE(fs::ListFiles(At("missing")).empty());
   EXPECT_TRUE(fs::ListFiles(At("a.txt")).empty());
   EXPECT_TRUE(fs::ListFiles("").empty());
 
-  EXPECT_EQ(Sorted(fs::FindFiles(root_, "*.txt")), Sorted({"a.txt", "link.txt", Gb("中文.TXT")}));
-  EXPECT_EQ(Sorted(fs::FindFiles(root_, "*.*")), Sorted(fs::ListFiles(root_)));
-  EXPECT_TRUE(fs::FindFiles(At("missing"), "*.*").empty());
+  // ListFolder: every file, each with the bytes that reach it.
+  std::map<Text, fs::FolderEntry> listed;
+  for (const fs::FolderEntry& entry : fs::ListFolder(root_ + "/")) listed[entry.name] = entry;
+  ASSERT_EQ(listed.size(), 7u);
+  const std::string folder = dir_.path().toStdString() + "/";
+  const Text damaged = "bad" + Gb("\uFFFD") + ".txt";
+  struct Expected {
+    Text name;
+    std::string native;
+    fs::NameDecoding decoding;
+  } expected[] = {
+      {"a.txt", folder + "a.txt", fs::NameDecoding::Utf8},
+      {Gb("中文.TXT"), folder + "\xE4\xB8\xAD\xE6\x96\x87.TXT", fs::NameDecoding::Utf8},
+      {Gb("中文.txt"), folder + gbkName, fs::NameDecoding::Gb18030},
+      {damaged, folder + badName, fs::NameDecoding::Damaged},
+  };
+  for (const Expected& e : expected) {
+    ASSERT_EQ(listed.count(e.name), 1u) << GbToUtf8(e.name);
+    EXPECT_EQ(listed[e.name].nativePath, e.native) << GbToUtf8(e.name);
+    EXPECT_EQ(listed[e.name].decoding, e.decoding) << GbToUtf8(e.name);
+    EXPECT_TRUE(fs::NativeExists(e.native));
+  }
+  // The GBK name read as text is the UTF-8 name of another file, which is not there.
+  EXPECT_FALSE(fs::Exists(At(Gb("中文.txt"))));
+  std::string bytes = "stale";
+  EXPECT_EQ(fs::ReadNativeFileStatus(folder + gbkName, bytes), fs::ReadStatus::Ok);
+  EXPECT_EQ(bytes, "");
+  EXPECT_TRUE(fs::DeleteNativeFile(folder + badName));
+  EXPECT_FALSE(fs::NativeExists(folder + badName));
+  EXPECT_EQ(fs::ReadNativeFileStatus(folder + badName, bytes), fs::ReadStatus::Missing);
+  EXPECT_TRUE(fs::ListFolder(At("missing")).empty());
 }
 
 TEST(FileSystemWildcard, FindFirstRules) {

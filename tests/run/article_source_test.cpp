@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "platform/charset.h"
 #include "support/gzip.h"
@@ -29,11 +31,11 @@ class ArticleFolder : public ::testing::Test {
   }
   void Write(const std::string& name, std::string_view bytes) { folder_.Write(name, bytes); }
   // File names of a listing, sorted (enumeration order is the platform's).
-  TextList Names(const TextList& paths) {
+  TextList Names(const std::vector<ArticleFile>& files) {
     TextList names;
-    for (const Text& p : paths) {
-      EXPECT_EQ(p.rfind(dir_ + "/", 0), 0u) << p;  // the folder, one separator, the name
-      names.push_back(p.substr(dir_.size() + 1));
+    for (const ArticleFile& f : files) {
+      EXPECT_EQ(f.path.rfind(dir_ + "/", 0), 0u) << f.path;  // the folder, one separator, the name
+      names.push_back(f.path.substr(dir_.size() + 1));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -80,12 +82,17 @@ TEST_F(ArticleFolder, FindFileListing) {
     EXPECT_EQ(Names(ListArticleFiles(dir_, c.filter, ListingMethod::FindFile)), c.names) << c.filter;
 
   // Wildcards are taken in order.
-  TextList ordered = ListArticleFiles(dir_, "c.htm|a.txt", ListingMethod::FindFile);
-  EXPECT_EQ(ordered, (TextList{dir_ + "/c.htm", dir_ + "/a.txt"}));
+  const std::vector<ArticleFile> ordered = ListArticleFiles(dir_, "c.htm|a.txt", ListingMethod::FindFile);
+  ASSERT_EQ(ordered.size(), 2u);
+  EXPECT_EQ(ordered[0].path, dir_ + "/c.htm");
+  EXPECT_EQ(ordered[1].path, dir_ + "/a.txt");
 }
 
 TEST_F(ArticleFolder, FolderWithSeparatorAndFoldersThatGiveNothing) {
-  EXPECT_EQ(ListArticleFiles(dir_ + "/", "a.txt", ListingMethod::FindFile), TextList{dir_ + "/a.txt"});
+  const std::vector<ArticleFile> one = ListArticleFiles(dir_ + "/", "a.txt", ListingMethod::FindFile);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].path, dir_ + "/a.txt");
+  EXPECT_EQ(one[0].native, dir_ + "/a.txt");
   for (ListingMethod m : {ListingMethod::Pattern, ListingMethod::FindFile}) {
     EXPECT_TRUE(ListArticleFiles(dir_ + "/missing", "", m).empty());
     EXPECT_TRUE(ListArticleFiles(dir_ + "/a.txt", "", m).empty());  // a file, not a folder
@@ -173,6 +180,58 @@ TEST_F(ArticleFolder, ReadsAFiftyMegabyteFile) {
   ASSERT_EQ(text.size() % gbLine.size(), 0u);
   EXPECT_EQ(text.substr(0, gbLine.size()), gbLine);
   EXPECT_EQ(text.substr(text.size() - gbLine.size()), gbLine);
+}
+
+// Files copied from Windows keep GBK bytes in their names. They are listed
+// like any other, their names read as GB18030 (the filter applies to that
+// text), and reached by their own bytes, also beside a UTF-8 file whose name
+// reads the same; bytes that are no GB18030 either read as U+FFFD.
+TEST_F(ArticleFolder, NamesThatAreNotUtf8AreListedAndReachedByTheirBytes) {
+  test::TempProgramDir folder("pm-foreign-names");
+  ASSERT_TRUE(folder.Ok());
+  const std::string gbk = "\xD6\xD0\xCE\xC4.txt";                  // 中文.txt in GBK
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87.txt";          // 中文.txt in UTF-8
+  const std::string fourByte = "\x95\x32\x82\x36\xB1\xEA.txt";      // U+20000 标.txt: four bytes, not GBK
+  const std::string damaged = "\xB1\xEA\xFF\xCC\xE2.txt";          // 标 0xFF 题.txt
+  folder.Write(gbk, "gbk");
+  folder.Write(utf8, "utf-8");
+  folder.Write(fourByte, "four");
+  folder.Write(damaged, "damaged");
+  folder.Write(gbk + ".bak", "not an article");
+  const Text dir = folder.Path();
+  struct Expected {
+    std::string native;
+    Text path;
+    bool nameDamaged;
+    const char* content;
+  } expected[] = {
+      {gbk, dir + "/" + Gb("中文.txt"), false, "gbk"},
+      {utf8, dir + "/" + Gb("中文.txt"), false, "utf-8"},
+      {fourByte, dir + "/" + Utf8ToGb("\xF0\xA0\x80\x80") + Gb("标.txt"), false, "four"},
+      {damaged, dir + "/" + Gb("标\uFFFD题.txt"), true, "damaged"},
+  };
+  for (ListingMethod method : {ListingMethod::Pattern, ListingMethod::FindFile}) {
+    std::map<std::string, ArticleFile> listed;
+    for (const ArticleFile& file : ListArticleFiles(dir, "*.txt", method)) listed[file.native] = file;
+    ASSERT_EQ(listed.size(), std::size(expected));
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(GbToUtf8(e.path));
+      const ArticleFile& file = listed[folder.Path() + "/" + e.native];
+      EXPECT_EQ(file.path, e.path);
+      EXPECT_EQ(file.nameDamaged, e.nameDamaged);
+      int mode = kCharsetDetect;
+      EXPECT_EQ(ReadArticleText(file, mode), e.content);
+      EXPECT_TRUE(ArticleFileExists(file));
+    }
+  }
+  // A filter in Chinese matches the GBK name as it reads.
+  EXPECT_EQ(ListArticleFiles(dir, Gb("中*.txt"), ListingMethod::FindFile).size(), 2u);
+
+  // Deleting takes the GBK file, not its UTF-8 twin.
+  for (const ArticleFile& file : ListArticleFiles(dir, "*.txt", ListingMethod::Pattern))
+    if (file.native == folder.Path() + "/" + gbk) DeleteArticleFile(file);
+  EXPECT_FALSE(std::filesystem::exists(folder.OsFile(gbk)));
+  EXPECT_EQ(folder.Read(utf8), "utf-8");
 }
 
 TEST_F(ArticleFolder, DeletesFilesAndIgnoresFailures) {
