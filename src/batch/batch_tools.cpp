@@ -20,15 +20,6 @@ namespace pm {
 
 namespace {
 
-const Text& Window() {
-  static const Text name = Gb(ui::names::kBatchWindow);
-  return name;
-}
-
-Text Get(const char* control) { return ui::Ui().GetText(Window(), Gb(control)); }
-void SetBox(const char* control, const Text& text) { ui::Ui().SetText(Window(), Gb(control), text); }
-bool Ticked(const char* control) { return ui::Ui().GetChecked(Window(), Gb(control)); }
-
 Text Num(std::int64_t n) { return std::to_string(n); }
 
 // The text-list dialog in input mode, owned by the main window; false when cancelled.
@@ -125,10 +116,9 @@ const Text& Stopping() {
 
 // What differs between the two deletions.
 struct BatchTools::Deletion {
-  const char* button;
-  const char* startBox;
-  const char* endBox;
-  Text idleCaption;
+  BatchButton button;
+  Text BatchOptions::*startBox;
+  Text BatchOptions::*endBox;
   Text questionEnd;
   Text loggingIn;       // after the domain
   Text failuresLabel;   // in the progress caption and the result line
@@ -153,7 +143,8 @@ bool& EndingFlag() {
 
 }  // namespace
 
-BatchTools::BatchTools(BatchSiteHost& host, Text programDir) : host_(host), programDir_(std::move(programDir)) {
+BatchTools::BatchTools(BatchSiteHost& host, BatchToolView& view, Text programDir)
+    : host_(host), view_(view), programDir_(std::move(programDir)) {
   Instances().insert(this);
 }
 
@@ -171,22 +162,27 @@ void BatchTools::EndAll() {
 
 bool BatchTools::Ending() { return EndingFlag(); }
 
-BatchScope BatchTools::Scope() const {
-  if (Ticked("单选框勾选")) return BatchScope::Ticked;
-  if (Ticked("单选框全部")) return BatchScope::All;
-  return BatchScope::Selected;
+const Text& BatchTools::IdleCaption(BatchButton button) {
+  static const Text captions[] = {Gb("批量删除文章"), Gb("批量删除分类"), Gb("批量创建分类"), Gb("批量导入站点"),
+                                  Gb("批量读取已有站点的分类列表")};
+  return captions[static_cast<int>(button)];
 }
 
-bool BatchTools::StartOrStop(const Text& button, const Text& idleCaption, const Text& stoppingCaption) {
-  if (ui::Ui().GetText(Window(), button) == idleCaption) return true;
-  ui::Ui().SetText(Window(), button, stoppingCaption);
+bool BatchTools::StartOrStop(BatchButton button) {
+  if (idle_[static_cast<std::size_t>(button)]) return true;
+  Show(button, Stopping());
   stop_.Set();
   return false;
 }
 
+void BatchTools::Show(BatchButton button, const Text& caption) {
+  idle_[static_cast<std::size_t>(button)] = caption == IdleCaption(button);
+  view_.ShowCaption(button, caption);
+}
+
 void BatchTools::SetBusy(bool busy) {
   host_.SetSiteGroupEnabled(!busy);
-  for (const char* radio : {"单选框选定", "单选框勾选", "单选框全部"}) ui::Ui().SetEnabled(Window(), Gb(radio), !busy);
+  view_.SetScopeEnabled(!busy);
 }
 
 int BatchTools::SitesInScope(BatchScope scope) {
@@ -212,18 +208,22 @@ void BatchTools::ForEachSiteInScope(BatchScope scope, const std::function<void(i
 }
 
 void BatchTools::RunDeletion(const Deletion& kind) {
-  const Text button = Gb(kind.button);
-  if (!StartOrStop(button, kind.idleCaption, Stopping())) return;
+  const BatchButton button = kind.button;
+  if (!StartOrStop(button)) return;
+  const BatchOptions options = view_.Options();
+  const Text& fromText = options.*kind.startBox;
+  const Text& toText = options.*kind.endBox;
   // Only plain whole numbers: "1,000" or "1e3" must not quietly become 1.
-  const std::optional<std::int64_t> from = PlainId(Get(kind.startBox)), to = PlainId(Get(kind.endBox));
+  const std::optional<std::int64_t> from = PlainId(fromText), to = PlainId(toText);
   if (!from || !to) {
-    ui::Ui().MessageBox(Gb("起始ID和终止ID只能填写整数（例如 1000），不能含逗号、小数点、空格以外的其他字符。当前为：") +
-                            Get(kind.startBox) + Gb(" 到 ") + Get(kind.endBox) + Gb("\r\n\r\n没有删除任何内容。"),
-                        Text(), ui::Buttons::Ok, true);
+    ui::Ui().MessageBox(
+        Gb("起始ID和终止ID只能填写整数（例如 1000），不能含逗号、小数点、空格以外的其他字符。当前为：") + fromText +
+            Gb(" 到 ") + toText + Gb("\r\n\r\n没有删除任何内容。"),
+        Text(), ui::Buttons::Ok, true);
     return;
   }
   const std::int64_t first = *from, last = *to;
-  const BatchScope scope = Scope();
+  const BatchScope scope = options.scope;
   TextList labels;
   for (int row = 0; row < host_.SiteCount(); ++row) {
     const bool inScope = scope == BatchScope::Selected ? row == host_.SelectedRow()
@@ -251,7 +251,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   ForEachSiteInScope(scope, [&](int) {
     std::int64_t successes = 0, failures = 0;
     AdminSession session = host_.SessionFromSiteForm();
-    ui::Ui().SetText(Window(), button, session.domain + kind.loggingIn);
+    Show(button, session.domain + kind.loggingIn);
     if (!Login(session, programDir_)) {
       result += session.domain + LoginFailedLine(session);
       return;
@@ -264,50 +264,54 @@ void BatchTools::RunDeletion(const Deletion& kind) {
       } else {
         ++failures;
       }
-      ui::Ui().SetText(Window(), button,
-                       session.domain + Gb("\r\n 成功 ") + Num(successes) + kind.failuresLabel + Num(failures));
+      Show(button, session.domain + Gb("\r\n 成功 ") + Num(successes) + kind.failuresLabel + Num(failures));
       ProcessPendingEvents();
       if (id == last) break;
     }
     result += session.domain + kind.successesLabel + Num(successes) + kind.failuresLabel + Num(failures) + "\r\n";
     RebuildAndClearCache(session);
   });
-  ui::Ui().SetText(Window(), button, kind.idleCaption);
+  Show(button, IdleCaption(button));
   SetBusy(false);
   if (!Ending()) ShowTextList(Gb("全部删除完成！"), result);
 }
 
 void BatchTools::DeleteArticles() {
-  static const Deletion kind{"按钮删除文章",     "编辑框起始ID",     "编辑框终止ID",
-                             Gb("批量删除文章"), Gb(" 的文章吗？"),  Gb(" 登录中..."),
-                             Gb(" ;失败 "),      Gb(" 已删除成功 "), &DeleteArticle};
+  static const Deletion kind{BatchButton::DeleteArticles,
+                             &BatchOptions::articleFrom,
+                             &BatchOptions::articleTo,
+                             Gb(" 的文章吗？"),
+                             Gb(" 登录中..."),
+                             Gb(" ;失败 "),
+                             Gb(" 已删除成功 "),
+                             &DeleteArticle};
   RunDeletion(kind);
 }
 
 void BatchTools::DeleteCategories() {
-  static const Deletion kind{"按钮删除分类",     "编辑框起始ID1",   "编辑框终止ID1",
-                             Gb("批量删除分类"), Gb(" 的分类吗？"), Gb("\r\n登录中..."),
-                             Gb("；失败 "),      Gb(" 删除成功 "),  &DeleteCategory};
+  static const Deletion kind{BatchButton::DeleteCategories,
+                             &BatchOptions::categoryFrom,
+                             &BatchOptions::categoryTo,
+                             Gb(" 的分类吗？"),
+                             Gb("\r\n登录中..."),
+                             Gb("；失败 "),
+                             Gb(" 删除成功 "),
+                             &DeleteCategory};
   RunDeletion(kind);
 }
 
-void BatchTools::ApplyCategoryModeRule() {
-  const bool perSite = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类方式")) == 1;
-  for (const char* box : {"编辑框分类数1", "编辑框分类数2"}) ui::Ui().SetEnabled(Window(), Gb(box), perSite);
-}
+void BatchTools::ApplyCategoryModeRule() { view_.SetCategoryCountEnabled(view_.Options().categoryMode == 1); }
 
 void BatchTools::CreateCategoriesFromList() {
-  static const Text kIdle = Gb("批量创建分类");
-  if (!StartOrStop(Gb("按钮创建分类"), kIdle, Stopping())) return;
-  Text list = Get("编辑框分类列表");
+  if (!StartOrStop(BatchButton::CreateCategories)) return;
+  Text list = view_.CategoryListText();
   if (!InputTextList(Gb("创建分类"), CategoryListPrompt(), list, 0)) return;
-  SetBox("编辑框分类列表", list);
-  CreateCategories(JobsFromList(list, Get("编辑框父类ID")));
+  view_.SetCategoryListText(list);
+  CreateCategories(JobsFromList(list, view_.Options().parentId));
 }
 
 void BatchTools::CreateCategoriesFromFiles() {
-  static const Text kIdle = Gb("批量创建分类");
-  if (!StartOrStop(Gb("按钮创建分类"), kIdle, Stopping())) return;
+  if (!StartOrStop(BatchButton::CreateCategories)) return;
   const TextList files = ui::Ui().Ask().OpenFiles(Gb("选择多个文件，文件名为父id，文件内容为要创建的分类列表"),
                                                   Gb("*.txt|*.txt|所有文件|*.*"), Text());
   if (files.empty()) return;
@@ -315,26 +319,28 @@ void BatchTools::CreateCategoriesFromFiles() {
 }
 
 void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
-  static const Text kIdle = Gb("批量创建分类");
-  const Text button = Gb("按钮创建分类");
+  const BatchButton button = BatchButton::CreateCategories;
   stop_.Clear();
   const Running running;
   SetBusy(true);
-  const int mode = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类方式")) == 1 ? 1 : 0;
-  const int type = ui::Ui().GetCurrentIndex(Window(), Gb("组合框分类类型")) == 1 ? 1 : 0;
+  const BatchOptions options = view_.Options();
+  const int mode = options.categoryMode == 1 ? 1 : 0;
+  const int type = options.categoryType == 1 ? 1 : 0;
   JobDealer dealer(static_cast<int>(jobs.size()), mode);
   Text summary, failureReport;
-  ForEachSiteInScope(Scope(), [&](int) {
+  ForEachSiteInScope(options.scope, [&](int) {
     int successes = 0, failures = 0;
     Text failed;
     AdminSession session = host_.SessionFromSiteForm();
-    ui::Ui().SetText(Window(), button, session.domain + Gb("\r\n登录中..."));
+    Show(button, session.domain + Gb("\r\n登录中..."));
     if (!Login(session, programDir_)) {
       summary += session.domain + LoginFailedLine(session);
       return;
     }
     Random::Reseed();
-    const int quota = Random::Between(IntegerOf(Get("编辑框分类数1")), IntegerOf(Get("编辑框分类数2")));
+    // The range as it stands now: the operator may change it between sites.
+    const BatchOptions now = view_.Options();
+    const int quota = Random::Between(now.fewestCategories, now.mostCategories);
     for (int k = 0; k < static_cast<int>(jobs.size()); ++k) {
       ProcessPendingEvents();
       if (stop_.IsSet()) break;
@@ -348,9 +354,8 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
         ++failures;
         failed += job.line + "\r\n";
       }
-      ui::Ui().SetText(Window(), button,
-                       session.domain + Gb("\r\n成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) +
-                           Gb(" 个；") + fields.name);
+      Show(button, session.domain + Gb("\r\n成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) + Gb(" 个；") +
+                       fields.name);
     }
     if (!failed.empty())
       failureReport += Gb("站点 ") + session.domain + Gb(" 创建失败的分类数据：\r\n") + failed + "\r\n\r\n";
@@ -358,20 +363,19 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
     RebuildAndClearCache(session);
   });
   SetBusy(false);
-  ui::Ui().SetText(Window(), button, kIdle);
+  Show(button, IdleCaption(button));
   if (Ending()) return;
   ShowTextList(Gb("全部创建完成！"), summary);
   if (!failureReport.empty()) ShowTextList(Gb("失败的分类："), failureReport);
 }
 
 void BatchTools::ImportSites() {
-  static const Text kIdle = Gb("批量导入站点");
-  const Text button = Gb("按钮批量导入");
-  if (!StartOrStop(button, kIdle, Stopping())) return;
+  const BatchButton button = BatchButton::ImportSites;
+  if (!StartOrStop(button)) return;
   stop_.Clear();
-  Text text = Get("编辑框站点列表");
+  Text text = view_.SiteListText();
   if (!InputTextList(Gb("批量导入站点"), SiteImportPrompt(), text, 700)) return;
-  SetBox("编辑框站点列表", text);
+  view_.SetSiteListText(text);
   const Running running;
 
   int imported = 0;
@@ -382,9 +386,8 @@ void BatchTools::ImportSites() {
   for (std::size_t n = 0; n < lines.size() && !stop_.IsSet(); ++n) {
     // One count everywhere: the sites imported so far, as the closing message
     // says, and the line under way of all.
-    ui::Ui().SetText(Window(), button, Gb("已导入 ") + Num(imported) + Gb(" 个站点，正在导入第 ") +
-                                           Num(static_cast<std::int64_t>(n + 1)) + " / " +
-                                           Num(static_cast<std::int64_t>(lines.size())) + Gb(" 行"));
+    Show(button, Gb("已导入 ") + Num(imported) + Gb(" 个站点，正在导入第 ") + Num(static_cast<std::int64_t>(n + 1)) +
+                     " / " + Num(static_cast<std::int64_t>(lines.size())) + Gb(" 行"));
     ProcessPendingEvents();
     if (stop_.IsSet()) break;  // a stop click seen here spares the line
     const SiteImportLine line = ParseSiteImportLine(lines[n]);
@@ -403,9 +406,9 @@ void BatchTools::ImportSites() {
     ++imported;
     ApplySiteImportLine(line, host_.Site(position));
     host_.ShowSite(position - 1);
-    if (Ticked("选择框读取分类列表")) {
+    if (view_.Options().readCategoryList) {
       host_.ReadCategoryList();
-      if (Ticked("选择框全选分类列表")) host_.SetAllCategoryChecks();
+      if (view_.Options().selectAllCategories) host_.SetAllCategoryChecks();
     }
     host_.StoreFormIntoSite(position);
   }
@@ -414,13 +417,12 @@ void BatchTools::ImportSites() {
   ui::Ui().MessageBox(Gb("导入完成：导入了 ") + Num(imported) + Gb(" 个站点，现在总共有 ") + Num(host_.SiteCount()) +
                       Gb(" 个站点"));
   if (!failures.empty()) ShowTextList(Gb("这是导入失败的站点信息："), failures);
-  ui::Ui().SetText(Window(), button, kIdle);
+  Show(button, IdleCaption(button));
 }
 
 void BatchTools::ReadCategoryLists() {
-  static const Text kIdle = Gb("批量读取已有站点的分类列表");
-  const Text button = Gb("按钮批量读取");
-  if (!StartOrStop(button, kIdle, Stopping())) return;
+  const BatchButton button = BatchButton::ReadCategoryLists;
+  if (!StartOrStop(button)) return;
   const BatchScope scope = Scope();
   const Text scopeName = Gb(scope == BatchScope::Selected ? "当前网站"
                             : scope == BatchScope::Ticked ? "勾选网站"
@@ -435,14 +437,14 @@ void BatchTools::ReadCategoryLists() {
   TextList failed;
   ForEachSiteInScope(scope, [&](int row) {
     ++count;
-    ui::Ui().SetText(Window(), button, Gb("正在读取第 ") + Num(count) + " / " + Num(total) + Gb(" 个站点"));
-    if (Ticked("选择框跳过已读站点") && host_.CategoryTreeItemCount() > 0) return;
+    Show(button, Gb("正在读取第 ") + Num(count) + " / " + Num(total) + Gb(" 个站点"));
+    if (view_.Options().skipReadSites && host_.CategoryTreeItemCount() > 0) return;
     // A site whose login or page failed keeps its stored tree and ticks.
     if (!host_.ReadCategoryList()) {
       failed.push_back(SiteLabel(host_.Site(row + 1)));
       return;
     }
-    if (Ticked("选择框全选分类列表")) host_.SetAllCategoryChecks();
+    if (view_.Options().selectAllCategories) host_.SetAllCategoryChecks();
     host_.StoreFormIntoSite(row + 1);
   });
   Text done = Gb("批量读取完成！已经自动写入对应站点配置（无需手动点击【修改】按钮）");
@@ -452,7 +454,7 @@ void BatchTools::ReadCategoryLists() {
     for (const Text& label : failed) done += label + "\r\n";
   }
   if (!Ending()) ui::Ui().MessageBox(done);
-  ui::Ui().SetText(Window(), button, kIdle);
+  Show(button, IdleCaption(button));
 }
 
 }  // namespace pm

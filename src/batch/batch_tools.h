@@ -13,38 +13,40 @@
 // creation the interrupted site still gets its result line and its cache
 // rebuild).
 //
-// The window's controls are reached through the toolkit facade by their
-// names in the window "批处理工具窗口"; the main window through the host.
+// The window's choices come from its view, read afresh where an operator's
+// change during an operation counts (the counts per site, the boxes of the
+// import and the reading); the main window's sites through the host.
+#include <array>
 #include <functional>
 
 #include "batch/batch_site_host.h"
 #include "batch/batch_stop_flag.h"
+#include "batch/batch_tool_view.h"
 #include "batch/category_jobs.h"
 #include "platform/text.h"
 
 namespace pm {
 
-// The scopes of the three radios.
-enum class BatchScope { Selected, Ticked, All };
-
 class BatchTools {
  public:
-  BatchTools(BatchSiteHost& host, Text programDir);
+  BatchTools(BatchSiteHost& host, BatchToolView& view, Text programDir);
 
-  // `按钮删除文章` and `按钮删除分类`.
+  // The two deletion buttons.
   void DeleteArticles();
   void DeleteCategories();
-  // `按钮创建分类`: left click from a typed list, right click from files.
+  // The creation button: left click from a typed list, right click from files.
   void CreateCategoriesFromList();
   void CreateCategoriesFromFiles();
-  // `按钮批量导入`.
+  // The import button.
   void ImportSites();
-  // `按钮批量读取`.
+  // The reading button.
   void ReadCategoryLists();
   // The count range is enabled only for "每个站点创建不同栏目".
   void ApplyCategoryModeRule();
 
-  BatchScope Scope() const;
+  BatchScope Scope() { return view_.Options().scope; }
+  // A button's caption when no operation of it runs.
+  static const Text& IdleCaption(BatchButton button);
   BatchStopFlag& StopFlag() { return stop_; }
 
   // Program end (a stop signal, the session's end): true while an operation
@@ -66,7 +68,9 @@ class BatchTools {
   void RunDeletion(const Deletion& kind);
   void CreateCategories(const std::vector<CategoryJob>& jobs);
   // True when the button was idle; otherwise the click has asked to stop.
-  bool StartOrStop(const Text& button, const Text& idleCaption, const Text& stoppingCaption);
+  bool StartOrStop(BatchButton button);
+  // Shows `caption` on the button; the button is idle again once it shows its idle caption.
+  void Show(BatchButton button, const Text& caption);
   void SetBusy(bool busy);
 
   // Counts the operation as running for AnyRunning while it lives.
@@ -80,8 +84,10 @@ class BatchTools {
   static bool Ending();
 
   BatchSiteHost& host_;
+  BatchToolView& view_;
   Text programDir_;
   BatchStopFlag stop_;
+  std::array<bool, 5> idle_{true, true, true, true, true};  // by BatchButton
 
  public:
   ~BatchTools();

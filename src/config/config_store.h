@@ -121,19 +121,16 @@ class ConfigStore {
   // The side file of a byte-block value (GB18030 path).
   Text SideFilePath(const Text& section, const Text& key) const;
 
-  // Control states of a window through the toolkit facade (window_controls.cpp).
-  void SaveCheckState(const Text& window, const Text& control);
-  void RestoreCheckState(const Text& window, const Text& control);
-  void SaveWindowControls(const Text& window, const Text& section, const TextList& skip, bool withListItems,
-                          bool withContents);
-  void RestoreWindowControls(const Text& window, const Text& section, const TextList& skip, bool withListItems,
-                             bool withContents);
-
   // Grouping: writes between BeginUpdate and the matching EndUpdate reach the
   // file in one replacement at the outermost EndUpdate. EndUpdate returns
   // false when that file write failed. Batches nest.
   void BeginUpdate();
   bool EndUpdate();
+
+  // Runs the installed event pump (platform/event_pump.h); handlers run inside
+  // it may call the store. A handler sets its own section; the interrupted
+  // caller keeps the one it set.
+  void PumpEvents();
   class Batch {
    public:
     explicit Batch(ConfigStore& store) : store_(store) { store_.BeginUpdate(); }
@@ -189,10 +186,6 @@ class ConfigStore {
   int CarryWrite(const Operation& op);
   int CarryDelete(const Operation& op);
   int Enqueue(Operation op);
-  // Runs the installed event pump (platform/event_pump.h); handlers run inside
-  // it may call the store. A handler sets its own section; the interrupted
-  // caller keeps the one it set.
-  void PumpEvents();
   // Writes the text to the file unless a batch is open; false on failure.
   bool Commit();
   void Warn(const Text& text, const Text& title);

@@ -38,7 +38,7 @@ TEST_F(CreationTest, LinesGoOutWithTheirDefaultsEncoded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Fake(0).ClearRequests();
-    window_.Index("组合框分类类型", c.type);
+    window_.Set(&BatchOptions::categoryType, c.type);
     AnswerTextList(*dialogs_, c.line);
     tools_.CreateCategoriesFromList();
     const auto posts = Fake(0).RequestsTo("category-set-ajax-1");
@@ -54,7 +54,7 @@ TEST_F(CreationTest, LinesGoOutWithTheirDefaultsEncoded) {
   EXPECT_TRUE(TextListsShown(*dialogs_, true)[0].prompt.starts_with("请输入分类名列表，一行一个，"));
   EXPECT_TRUE(TextListsShown(*dialogs_, true)[0].prompt.ends_with("内容模板\r\n\r\n留空的项目使用默认值。"));
   EXPECT_EQ(TextListsShown(*dialogs_, true)[2].text, "体育");
-  EXPECT_EQ(GbToUtf8(window_.Text_("编辑框分类列表")), cases[2].line);
+  EXPECT_EQ(GbToUtf8(window_.categoryList), cases[2].line);
   EXPECT_EQ(TextListsShown(*dialogs_, false).back().title, "全部创建完成！");
   EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 成功 1 个；失败 0 个\r\n");
 }
@@ -79,11 +79,11 @@ TEST_F(CreationTest, AGbkSiteGetsGbkEscapes) {
 
 TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
   sites_.rows[1].site.password = Utf8ToGb("admin888");  // all three log in
-  window_.Choose("单选框全部");
-  window_.Index("组合框分类方式", 1);
-  window_.Set("编辑框分类数1", "4");
-  window_.Set("编辑框分类数2", "4");
-  window_.Set("编辑框父类ID", "9");
+  window_.Choose(BatchScope::All);
+  window_.Set(&BatchOptions::categoryMode, 1);
+  window_.Set(&BatchOptions::fewestCategories, 4);
+  window_.Set(&BatchOptions::mostCategories, 4);
+  window_.Set(&BatchOptions::parentId, "9");
   AnswerTextList(*dialogs_, "c1\r\nc2\r\nc3\r\n\r\nc4\r\nc5\r\nc6\r\nc7\r\nc8\r\nc9\r\nc10\r\n");
   tools_.CreateCategoriesFromList();
   EXPECT_EQ(Names(Fake(0)), (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
@@ -93,15 +93,15 @@ TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fake(i).RebuildCount(), 1);
 
   // Mode 0 ignores the counts: every site gets every job.
-  window_.Index("组合框分类方式", 0);
-  window_.Set("编辑框分类数1", "0");
-  window_.Set("编辑框分类数2", "0");
+  window_.Set(&BatchOptions::categoryMode, 0);
+  window_.Set(&BatchOptions::fewestCategories, 0);
+  window_.Set(&BatchOptions::mostCategories, 0);
   AnswerTextList(*dialogs_, "x1\r\nx2");
   tools_.CreateCategoriesFromList();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fake(i).Categories().size(), 6u);
 
   // Mode 1 with 0 to 0 creates nothing, yet logs in and rebuilds everywhere.
-  window_.Index("组合框分类方式", 1);
+  window_.Set(&BatchOptions::categoryMode, 1);
   AnswerTextList(*dialogs_, "y");
   tools_.CreateCategoriesFromList();
   for (int i = 0; i < 3; ++i) {
@@ -112,7 +112,7 @@ TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
 }
 
 TEST_F(CreationTest, FailedLinesAreReportedAsTyped) {
-  window_.Choose("单选框全部");
+  window_.Choose(BatchScope::All);
   Fake(0).AddCategory("Old", 0, false, "taken");
   AnswerTextList(*dialogs_, "ok\r\nDup|taken\r\n|orphan\r\n新");
   tools_.CreateCategoriesFromList();
@@ -149,7 +149,7 @@ TEST_F(CreationTest, FilesNameTheParent) {
 }
 
 TEST_F(CreationTest, StopClickEndsTheSitesLoopAndTheSiteIsStillRebuilt) {
-  window_.Choose("单选框全部");
+  window_.Choose(BatchScope::All);
   bool clicked = false;
   TestEventPump pump([&] {
     if (!clicked && Fake(0).RequestsTo("category-set-ajax-1").size() == 2) {
@@ -164,18 +164,18 @@ TEST_F(CreationTest, StopClickEndsTheSitesLoopAndTheSiteIsStillRebuilt) {
   EXPECT_EQ(Fake(2).LoginCount(), 0);
   EXPECT_EQ(TextListsShown(*dialogs_, true).size(), 1u);  // the stop click asked for nothing
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 成功 2 个；失败 0 个\r\n");
-  EXPECT_EQ(GbToUtf8(window_.Text_("按钮创建分类")), "批量创建分类");
+  EXPECT_EQ(window_.Caption(BatchButton::CreateCategories), "批量创建分类");
 }
 
 TEST_F(CreationTest, CountRangeFollowsTheMode) {
-  window_.Index("组合框分类方式", 0);
+  window_.Set(&BatchOptions::categoryMode, 0);
   tools_.ApplyCategoryModeRule();
-  EXPECT_FALSE(window_.Enabled("编辑框分类数1"));
-  EXPECT_FALSE(window_.Enabled("编辑框分类数2"));
-  window_.Index("组合框分类方式", 1);
+  EXPECT_FALSE(window_.countEnabled);
+  EXPECT_FALSE(window_.countEnabled);
+  window_.Set(&BatchOptions::categoryMode, 1);
   tools_.ApplyCategoryModeRule();
-  EXPECT_TRUE(window_.Enabled("编辑框分类数1"));
-  EXPECT_TRUE(window_.Enabled("编辑框分类数2"));
+  EXPECT_TRUE(window_.countEnabled);
+  EXPECT_TRUE(window_.countEnabled);
 }
 
 }  // namespace

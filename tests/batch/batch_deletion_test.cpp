@@ -26,9 +26,9 @@ TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
       Fake(i).AddArticle(a);
     }
   }
-  window_.Choose("单选框全部");
-  window_.Set("编辑框起始ID", "10");
-  window_.Set("编辑框终止ID", "7");
+  window_.Choose(BatchScope::All);
+  window_.Set(&BatchOptions::articleFrom, "10");
+  window_.Set(&BatchOptions::articleTo, "7");
   tools_.DeleteArticles();
 
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 10 到 7 的文章吗？\r\n\r\n共 4 个 ID，网站：" +
@@ -54,8 +54,8 @@ TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
                                                           " 登录失败\r\n" + Domain(2) + " 已删除成功 4 ;失败 0\r\n");
   EXPECT_EQ(sites_.shown, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(sites_.groupStates, (std::vector<bool>{false, true}));
-  EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
-  EXPECT_TRUE(window_.Enabled("单选框全部"));
+  EXPECT_EQ(window_.Caption(BatchButton::DeleteArticles), "批量删除文章");
+  EXPECT_TRUE(window_.scopeEnabled);
   // The sites stay as they were.
   EXPECT_EQ(sites_.rows.size(), 3u);
   EXPECT_TRUE(sites_.stored.empty());
@@ -63,13 +63,13 @@ TEST_F(DeletionTest, DescendingRangeOnEverySiteWithItsResultLines) {
 
 TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
   const int kept = Fake(0).AddCategory("Kept");
-  window_.Set("编辑框起始ID1", "5");
-  window_.Set("编辑框终止ID1", "5");
+  window_.Set(&BatchOptions::categoryFrom, "5");
+  window_.Set(&BatchOptions::categoryTo, "5");
   sites_.ShowSite(0);  // the operator's choice, already in the form
   sites_.shown.clear();
   tools_.DeleteCategories();
-  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要删除 ID 从 5 到 5 的分类吗？\r\n\r\n共 1 个 ID，网站：" +
-                                                   Domain(0) + "(admin)");
+  EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()),
+            "确定要删除 ID 从 5 到 5 的分类吗？\r\n\r\n共 1 个 ID，网站：" + Domain(0) + "(admin)");
   EXPECT_EQ(DeletedIds(Fake(0), "category-get_category_json-ajax-1", "cid"), (std::vector<std::string>{"5"}));
   EXPECT_TRUE(Fake(0).RequestsTo("category-del-ajax-1").empty());
   ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
@@ -78,15 +78,15 @@ TEST_F(DeletionTest, MissingIdsAreFailuresAndNothingIsDeleted) {
 
   // Articles that do not exist: no delete is sent either.
   Fake(0).ClearRequests();
-  window_.Set("编辑框起始ID", "1");
-  window_.Set("编辑框终止ID", "2");
+  window_.Set(&BatchOptions::articleFrom, "1");
+  window_.Set(&BatchOptions::articleTo, "2");
   tools_.DeleteArticles();
   EXPECT_TRUE(Fake(0).RequestsTo("article-del-ajax-1").empty());
   EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 已删除成功 0 ;失败 2\r\n");
 
   // One id that exists.
-  window_.Set("编辑框起始ID1", std::to_string(kept));
-  window_.Set("编辑框终止ID1", std::to_string(kept));
+  window_.Set(&BatchOptions::categoryFrom, std::to_string(kept));
+  window_.Set(&BatchOptions::categoryTo, std::to_string(kept));
   tools_.DeleteCategories();
   EXPECT_EQ(TextListsShown(*dialogs_, false).back().text, Domain(0) + " 删除成功 1；失败 0\r\n");
   EXPECT_TRUE(Fake(0).Categories().empty());
@@ -101,16 +101,21 @@ TEST_F(DeletionTest, OnlyPlainIntegersAreUsedAndTheQuestionNamesThem) {
     const char* shown;  // the numbers in the question; nullptr: refused
   };
   const Case cases[] = {
-      {"1,000", "1005", nullptr}, {"1e3", "1005", nullptr}, {"-5", "3", nullptr},  {"1.5", "3", nullptr},
-      {"", "3", nullptr},         {"abc", "3", nullptr},    {"１０００", "1002", "从 1000 到 1002"},
+      {"1,000", "1005", nullptr},
+      {"1e3", "1005", nullptr},
+      {"-5", "3", nullptr},
+      {"1.5", "3", nullptr},
+      {"", "3", nullptr},
+      {"abc", "3", nullptr},
+      {"１０００", "1002", "从 1000 到 1002"},
       {" 7 ", "9", "从 7 到 9"},
   };
-  window_.Choose("单选框全部");
+  window_.Choose(BatchScope::All);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     dialogs_->ClearCalls();
-    window_.Set("编辑框起始ID", c.start);
-    window_.Set("编辑框终止ID", c.end);
+    window_.Set(&BatchOptions::articleFrom, c.start);
+    window_.Set(&BatchOptions::articleTo, c.end);
     dialogs_->QueueAnswer(ui::Answer::Cancel);
     tools_.DeleteArticles();
     const std::string asked = GbToUtf8(dialogs_->LastMessage());
@@ -120,13 +125,13 @@ TEST_F(DeletionTest, OnlyPlainIntegersAreUsedAndTheQuestionNamesThem) {
       EXPECT_NE(asked.find(c.shown), std::string::npos) << asked;
     }
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Fake(i).RequestsTo("article-del-ajax-1").empty());
-    EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
+    EXPECT_EQ(window_.Caption(BatchButton::DeleteArticles), "批量删除文章");
   }
 }
 
 TEST_F(DeletionTest, ScopesChooseTheSites) {
-  window_.Set("编辑框起始ID1", "1");
-  window_.Set("编辑框终止ID1", "1");
+  window_.Set(&BatchOptions::categoryFrom, "1");
+  window_.Set(&BatchOptions::categoryTo, "1");
   // 当前网站 with nothing selected: no login anywhere, an empty result.
   tools_.DeleteCategories();
   ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
@@ -135,7 +140,7 @@ TEST_F(DeletionTest, ScopesChooseTheSites) {
 
   // 勾选网站 skips the unticked row.
   sites_.rows[0].ticked = false;
-  window_.Choose("单选框勾选");
+  window_.Choose(BatchScope::Ticked);
   tools_.DeleteCategories();
   EXPECT_EQ(sites_.shown, (std::vector<int>{1, 2}));
   EXPECT_EQ(Fake(0).RequestsTo("index-login").size(), 0u);
@@ -149,9 +154,9 @@ TEST_F(DeletionTest, ScopesChooseTheSites) {
 }
 
 TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReported) {
-  window_.Choose("单选框全部");
-  window_.Set("编辑框起始ID", "1");
-  window_.Set("编辑框终止ID", "50");
+  window_.Choose(BatchScope::All);
+  window_.Set(&BatchOptions::articleFrom, "1");
+  window_.Set(&BatchOptions::articleTo, "50");
   std::vector<std::string> captions;
   bool clicked = false;
   // Captions are seen only when the window handles events, which it does
@@ -161,7 +166,7 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   Fake(0).SetAnswerDelay(std::chrono::milliseconds(50));
   Fake(0).SetFault("article-edit-id-3", FakeFault::Slow(std::chrono::milliseconds(300)), 1);
   TestEventPump pump([&] {
-    captions.push_back(GbToUtf8(window_.Text_("按钮删除文章")));
+    captions.push_back(window_.Caption(BatchButton::DeleteArticles));
     if (!clicked && Fake(0).RequestsTo("article-edit-id-3").size() == 1) {
       clicked = true;
       tools_.DeleteArticles();
@@ -179,15 +184,15 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + " 登录中..."), captions.end());
   EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + "\r\n 成功 0 ;失败 2"), captions.end());
   EXPECT_NE(std::find(captions.begin(), captions.end(), "正在停止中.."), captions.end());
-  EXPECT_EQ(GbToUtf8(window_.Text_("按钮删除文章")), "批量删除文章");
+  EXPECT_EQ(window_.Caption(BatchButton::DeleteArticles), "批量删除文章");
 }
 
 // A stop signal ends a batch job as its stop click does, after the request
 // under way and with the site's rebuild; no closing dialog waits for anyone.
 TEST_F(DeletionTest, ProgramEndStopsTheJobAfterTheRequestUnderWay) {
-  window_.Choose("单选框全部");
-  window_.Set("编辑框起始ID", "1");
-  window_.Set("编辑框终止ID", "1000");
+  window_.Choose(BatchScope::All);
+  window_.Set(&BatchOptions::articleFrom, "1");
+  window_.Set(&BatchOptions::articleTo, "1000");
   Fake(0).SetFault("article-edit-id-3", FakeFault::Slow(std::chrono::milliseconds(200)), 1);
   bool runningSeen = false, ended = false;
   TestEventPump pump([&] {

@@ -19,9 +19,9 @@ class ImportTest : public ::testing::Test {
   }
   ScopedScriptedInteractions dialogs_;
   TempProgramDir dir_;
-  StandInBatchWindow window_;
+  MemoryBatchView window_;
   MemorySites sites_;
-  BatchTools tools_{sites_, dir_.Path()};
+  BatchTools tools_{sites_, window_, dir_.Path()};
 };
 
 TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
@@ -68,16 +68,16 @@ TEST_F(ImportTest, LinesBecomeSitesWithTheFormAsTemplate) {
             "    （缺少域名）\r\n"
             "badline    （“badline”不是域名（例如 www.example.com））\r\n");
   EXPECT_EQ(sites_.captionUpdates, 1);
-  EXPECT_EQ(GbToUtf8(window_.Text_("编辑框站点列表")).substr(0, 11), "a.example\r\n");
-  EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量导入")), "批量导入站点");
+  EXPECT_EQ(GbToUtf8(window_.siteList).substr(0, 11), "a.example\r\n");
+  EXPECT_EQ(window_.Caption(BatchButton::ImportSites), "批量导入站点");
 }
 
 TEST_F(ImportTest, UntickedReadingAndAStopKeepWhatWasImported) {
-  window_.Tick("选择框读取分类列表", false);
+  window_.Tick(&BatchOptions::readCategoryList, false);
   bool clicked = false;
   std::vector<std::string> captions;
   TestEventPump pump([&] {
-    captions.push_back(GbToUtf8(window_.Text_("按钮批量导入")));
+    captions.push_back(window_.Caption(BatchButton::ImportSites));
     if (!clicked && sites_.rows.size() == 2) {
       clicked = true;
       tools_.ImportSites();
@@ -99,13 +99,13 @@ TEST_F(ImportTest, UntickedReadingAndAStopKeepWhatWasImported) {
 using ReadTest = BatchFixture;
 
 TEST_F(ReadTest, SkipBoxSkipsReadSitesButCountsThem) {
-  window_.Choose("单选框全部");
-  window_.Tick("选择框跳过已读站点", true);
+  window_.Choose(BatchScope::All);
+  window_.Tick(&BatchOptions::skipReadSites, true);
   sites_.rows[1].site.categoryTreeData = "read before";
   std::vector<std::string> captions;
   // The caption as the closing message comes up.
   dialogs_->SetMessageBoxHandler([&](const ScriptedInteractions::Call&) {
-    captions.push_back(GbToUtf8(window_.Text_("按钮批量读取")));
+    captions.push_back(window_.Caption(BatchButton::ReadCategoryLists));
     return ui::Answer::Ok;
   });
   tools_.ReadCategoryLists();
@@ -118,15 +118,15 @@ TEST_F(ReadTest, SkipBoxSkipsReadSitesButCountsThem) {
 
   // Again: everything is read now, nothing is read again, all are counted.
   sites_.categoryReads.clear();
-  window_.Tick("选择框全选分类列表", false);
+  window_.Tick(&BatchOptions::selectAllCategories, false);
   tools_.ReadCategoryLists();
   EXPECT_TRUE(sites_.categoryReads.empty());
   EXPECT_EQ(captions.back(), "正在读取第 3 / 3 个站点");
-  EXPECT_EQ(GbToUtf8(window_.Text_("按钮批量读取")), "批量读取已有站点的分类列表");
+  EXPECT_EQ(window_.Caption(BatchButton::ReadCategoryLists), "批量读取已有站点的分类列表");
 }
 
 TEST_F(ReadTest, SiteWhoseReadingFailsKeepsItsTreeAndIsNamed) {
-  window_.Choose("单选框全部");
+  window_.Choose(BatchScope::All);
   sites_.rows[1].site.categoryTreeData = "stored tree";
   sites_.rows[1].site.chosenCategoryIds = "7,9";
   sites_.unreadable = {Domain(1)};
@@ -147,7 +147,7 @@ TEST_F(ReadTest, CurrentSiteWithNothingSelectedEndsAtOnce) {
   EXPECT_EQ(dialogs_->Messages().size(), 2u);
   EXPECT_TRUE(sites_.categoryReads.empty());
   dialogs_->QueueAnswer(ui::Answer::Cancel);
-  window_.Choose("单选框勾选");
+  window_.Choose(BatchScope::Ticked);
   tools_.ReadCategoryLists();
   EXPECT_EQ(GbToUtf8(dialogs_->LastMessage()), "确定要读取勾选网站的分类列表？");
   EXPECT_TRUE(sites_.shown.empty());
@@ -155,22 +155,22 @@ TEST_F(ReadTest, CurrentSiteWithNothingSelectedEndsAtOnce) {
 
 TEST_F(ReadTest, CaptionCountsTheSitesOfTheScope) {
   struct Case {
-    const char* scope;
+    BatchScope scope;
     std::vector<std::string> captions;
   };
   sites_.rows[1].ticked = false;
   sites_.selected = 2;
   const Case cases[] = {
-      {"单选框勾选", {"正在读取第 1 / 2 个站点", "正在读取第 2 / 2 个站点"}},
-      {"单选框全部", {"正在读取第 1 / 3 个站点", "正在读取第 2 / 3 个站点", "正在读取第 3 / 3 个站点"}},
-      {"单选框选定", {"正在读取第 1 / 1 个站点"}},
+      {BatchScope::Ticked, {"正在读取第 1 / 2 个站点", "正在读取第 2 / 2 个站点"}},
+      {BatchScope::All, {"正在读取第 1 / 3 个站点", "正在读取第 2 / 3 个站点", "正在读取第 3 / 3 个站点"}},
+      {BatchScope::Selected, {"正在读取第 1 / 1 个站点"}},
   };
   for (const Case& c : cases) {
     window_.Choose(c.scope);
     std::vector<std::string> captions;
-    sites_.onCategoryRead = [&] { captions.push_back(GbToUtf8(window_.Text_("按钮批量读取"))); };
+    sites_.onCategoryRead = [&] { captions.push_back(window_.Caption(BatchButton::ReadCategoryLists)); };
     tools_.ReadCategoryLists();
-    EXPECT_EQ(captions, c.captions) << c.scope;
+    EXPECT_EQ(captions, c.captions) << static_cast<int>(c.scope);
   }
 }
 

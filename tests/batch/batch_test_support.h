@@ -1,16 +1,9 @@
 #pragma once
-// What the batch tool tests share: a stand-in batch window carrying the
-// controls the operations read, a site list and site form kept in memory,
-// and several fake TWCMS sites.
-#include <functional>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QWidget>
-
+// What the batch tool tests share: the batch window, the site list and the
+// site form kept in memory, and several fake TWCMS sites.
+#include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,57 +23,44 @@
 
 namespace pm::test {
 
-// The batch window's controls with their initial captions and defaults.
-class StandInBatchWindow {
+// The batch window in memory: the choices as the form's defaults set them,
+// the captions the buttons show, what is enabled.
+class MemoryBatchView final : public BatchToolView {
  public:
-  StandInBatchWindow() {
-    window_.setObjectName(QString::fromUtf8(ui::names::kBatchWindow));
-    for (const char* name : {"单选框选定", "单选框勾选", "单选框全部"})
-      (new QRadioButton(&window_))->setObjectName(Named(name));
-    window_.findChild<QRadioButton*>(QString::fromUtf8("单选框选定"))->setChecked(true);
-    const char* buttons[][2] = {{"按钮删除文章", "批量删除文章"},
-                                {"按钮删除分类", "批量删除分类"},
-                                {"按钮创建分类", "批量创建分类"},
-                                {"按钮批量导入", "批量导入站点"},
-                                {"按钮批量读取", "批量读取已有站点的分类列表"}};
-    for (auto& b : buttons) (new QPushButton(Named(b[1]), &window_))->setObjectName(Named(b[0]));
-    const char* edits[][2] = {{"编辑框起始ID", "1"},    {"编辑框终止ID", "500"}, {"编辑框起始ID1", "1"},
-                              {"编辑框终止ID1", "500"}, {"编辑框父类ID", "0"},   {"编辑框分类数1", "5"},
-                              {"编辑框分类数2", "10"},  {"编辑框分类列表", ""},  {"编辑框站点列表", ""}};
-    for (auto& e : edits) {
-      auto* edit = new QLineEdit(QString::fromUtf8(e[1]), &window_);
-      edit->setObjectName(QString::fromUtf8(e[0]));
-    }
-    auto* type = new QComboBox(&window_);
-    type->setObjectName(QString::fromUtf8("组合框分类类型"));
-    type->addItems({QString::fromUtf8("列表"), QString::fromUtf8("频道")});
-    auto* mode = new QComboBox(&window_);
-    mode->setObjectName(QString::fromUtf8("组合框分类方式"));
-    mode->addItems({QString::fromUtf8("所有站点创建相同栏目"), QString::fromUtf8("每个站点创建不同栏目")});
-    const std::pair<const char*, bool> checks[] = {
-        {"选择框读取分类列表", true}, {"选择框全选分类列表", true}, {"选择框跳过已读站点", false}};
-    for (auto& [name, on] : checks) {
-      auto* box = new QCheckBox(&window_);
-      box->setObjectName(QString::fromUtf8(name));
-      box->setChecked(on);
-    }
-    ui::Ui().RegisterWindow(&window_);
+  MemoryBatchView() {
+    options.articleFrom = options.categoryFrom = "1";
+    options.articleTo = options.categoryTo = "500";
+    options.parentId = "0";
+    options.fewestCategories = 5;
+    options.mostCategories = 10;
+    for (BatchButton b : {BatchButton::DeleteArticles, BatchButton::DeleteCategories, BatchButton::CreateCategories,
+                          BatchButton::ImportSites, BatchButton::ReadCategoryLists})
+      captions[static_cast<std::size_t>(b)] = BatchTools::IdleCaption(b);
   }
 
-  static const Text& Name() {
-    static const Text name = Gb(ui::names::kBatchWindow);
-    return name;
-  }
-  Text Text_(const char* control) const { return ui::Ui().GetText(Name(), Gb(control)); }
-  void Set(const char* control, const std::string& utf8) { ui::Ui().SetText(Name(), Gb(control), Gb(utf8)); }
-  void Choose(const char* radio) { ui::Ui().SetChecked(Name(), Gb(radio), true); }
-  void Tick(const char* box, bool on) { ui::Ui().SetChecked(Name(), Gb(box), on); }
-  void Index(const char* combo, int index) { ui::Ui().SetCurrentIndex(Name(), Gb(combo), index); }
-  bool Enabled(const char* control) const { return ui::Ui().GetEnabled(Name(), Gb(control)); }
+  BatchOptions options;
+  std::array<Text, 5> captions;
+  bool scopeEnabled = true;
+  bool countEnabled = false;
+  Text categoryList, siteList;
 
- private:
-  static QString Named(const char* name) { return QString::fromUtf8(name); }
-  QWidget window_;
+  // What the test sets, in UTF-8.
+  void Choose(BatchScope scope) { options.scope = scope; }
+  void Set(Text BatchOptions::*box, const std::string& utf8) { options.*box = Gb(utf8); }
+  void Set(int BatchOptions::*box, int value) { options.*box = value; }
+  void Tick(bool BatchOptions::*box, bool on) { options.*box = on; }
+  std::string Caption(BatchButton button) const { return GbToUtf8(captions[static_cast<std::size_t>(button)]); }
+
+  BatchOptions Options() override { return options; }
+  void ShowCaption(BatchButton button, const Text& caption) override {
+    captions[static_cast<std::size_t>(button)] = caption;
+  }
+  void SetScopeEnabled(bool enabled) override { scopeEnabled = enabled; }
+  void SetCategoryCountEnabled(bool enabled) override { countEnabled = enabled; }
+  Text CategoryListText() override { return categoryList; }
+  void SetCategoryListText(const Text& text) override { categoryList = text; }
+  Text SiteListText() override { return siteList; }
+  void SetSiteListText(const Text& text) override { siteList = text; }
 };
 
 // The main window's site list and form, in memory.
@@ -214,14 +194,14 @@ class BatchFixture : public ::testing::Test {
 
   ScopedScriptedInteractions dialogs_;
   TempProgramDir dir_;
-  StandInBatchWindow window_;
+  MemoryBatchView window_;
   std::vector<std::unique_ptr<FakeTwcms>> fakes_ = [] {
     std::vector<std::unique_ptr<FakeTwcms>> v;
     for (int i = 0; i < 3; ++i) v.push_back(std::make_unique<FakeTwcms>());
     return v;
   }();
   MemorySites sites_;
-  BatchTools tools_{sites_, dir_.Path()};
+  BatchTools tools_{sites_, window_, dir_.Path()};
 };
 
 }  // namespace pm::test

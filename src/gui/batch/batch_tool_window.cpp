@@ -3,15 +3,17 @@
 #include <QCloseEvent>
 #include <QShortcut>
 
+#include "gui/batch/batch_controls.h"
 #include "gui/check/site_check_window.h"
-#include "gui/tools/pinyin_converter_window.h"
-#include "gui/tools/random_text_window.h"
-#include "gui/window_placement.h"
 #include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/main_window_sites.h"
+#include "gui/tools/pinyin_converter_window.h"
+#include "gui/tools/random_text_window.h"
+#include "gui/window_controls.h"
+#include "gui/window_placement.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
-#include "platform/window_names.h"
+#include "text/text_numbers.h"
 #include "ui_batch_tool_window.h"
 
 namespace pm {
@@ -27,17 +29,21 @@ BatchToolWindow::BatchToolWindow(QWidget* owner, BatchSiteHost& sites, const Tex
       store_(store),
       sites_(sites),
       programDir_(programDirectory),
-      tools_(sites, programDirectory) {
+      tools_(sites, *this, programDirectory) {
   form_->setupUi(this);
   // Where the operator left it, at first over the middle of its owner.
   KeepWindowPlace(*this, store_, [owner](QWidget& w) { PlaceOverMiddleOf(w, owner); });
   new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);  // as the close control
   // Each field is announced by its own label, not by the group around it.
   const std::pair<QWidget*, const char*> names[] = {
-      {form_->编辑框起始ID, "文章起始ID"},   {form_->编辑框终止ID, "文章终止ID"},
-      {form_->编辑框起始ID1, "分类起始ID"},  {form_->编辑框终止ID1, "分类终止ID"},
-      {form_->组合框分类类型, "分类型"},     {form_->编辑框父类ID, "父类ID"},
-      {form_->组合框分类方式, "分类方式"},   {form_->编辑框分类数1, "每站点最少创建分类数"},
+      {form_->编辑框起始ID, "文章起始ID"},
+      {form_->编辑框终止ID, "文章终止ID"},
+      {form_->编辑框起始ID1, "分类起始ID"},
+      {form_->编辑框终止ID1, "分类终止ID"},
+      {form_->组合框分类类型, "分类型"},
+      {form_->编辑框父类ID, "父类ID"},
+      {form_->组合框分类方式, "分类方式"},
+      {form_->编辑框分类数1, "每站点最少创建分类数"},
       {form_->编辑框分类数2, "每站点最多创建分类数"},
   };
   for (const auto& [widget, name] : names) widget->setAccessibleName(QString::fromUtf8(name));
@@ -94,14 +100,54 @@ void BatchToolWindow::CheckSitesInScope() {
 }
 
 void BatchToolWindow::RestoreStates() {
-  store_.RestoreWindowControls(Gb(ui::names::kBatchWindow), BatchToolSection(), {}, false, false);
+  RestoreWindowControls(store_, gui::WindowName<gui::batch::Window>(), BatchToolSection(), {}, false, false);
   tools_.ApplyCategoryModeRule();
 }
 
 void BatchToolWindow::closeEvent(QCloseEvent* event) {
-  store_.SaveWindowControls(Gb(ui::names::kBatchWindow), BatchToolSection(), {}, false, false);
+  SaveWindowControls(store_, gui::WindowName<gui::batch::Window>(), BatchToolSection(), {}, false, false);
   event->accept();
 }
+
+BatchOptions BatchToolWindow::Options() {
+  using namespace gui::batch;
+  BatchOptions o;
+  o.scope = GetChecked(kScopeTicked) ? BatchScope::Ticked
+            : GetChecked(kScopeAll)  ? BatchScope::All
+                                     : BatchScope::Selected;
+  o.articleFrom = GetText(kArticleFrom);
+  o.articleTo = GetText(kArticleTo);
+  o.categoryFrom = GetText(kCategoryFrom);
+  o.categoryTo = GetText(kCategoryTo);
+  o.categoryType = GetCurrentIndex(kCategoryType);
+  o.parentId = GetText(kParentId);
+  o.categoryMode = GetCurrentIndex(kCategoryMode);
+  o.fewestCategories = IntegerOf(GetText(kFewestCategories));
+  o.mostCategories = IntegerOf(GetText(kMostCategories));
+  o.readCategoryList = GetChecked(kReadCategoryList);
+  o.selectAllCategories = GetChecked(kSelectAllCategories);
+  o.skipReadSites = GetChecked(kSkipReadSites);
+  return o;
+}
+
+void BatchToolWindow::ShowCaption(BatchButton button, const Text& caption) {
+  gui::SetText(gui::batch::ButtonOf(button), caption);
+}
+
+void BatchToolWindow::SetScopeEnabled(bool enabled) {
+  using namespace gui::batch;
+  for (const Control radio : {kScopeSelected, kScopeTicked, kScopeAll}) SetEnabled(radio, enabled);
+}
+
+void BatchToolWindow::SetCategoryCountEnabled(bool enabled) {
+  gui::SetEnabled(gui::batch::kFewestCategories, enabled);
+  gui::SetEnabled(gui::batch::kMostCategories, enabled);
+}
+
+Text BatchToolWindow::CategoryListText() { return gui::GetText(gui::batch::kCategoryList); }
+void BatchToolWindow::SetCategoryListText(const Text& text) { gui::SetText(gui::batch::kCategoryList, text); }
+Text BatchToolWindow::SiteListText() { return gui::GetText(gui::batch::kSiteList); }
+void BatchToolWindow::SetSiteListText(const Text& text) { gui::SetText(gui::batch::kSiteList, text); }
 
 namespace {
 
@@ -110,11 +156,13 @@ BatchToolWindow* Show(BatchToolWindow* window) {
     window->RestoreStates();
     window->show();
   }
-  ui::Ui().BringToFront(Gb(ui::names::kBatchWindow));
+  ui::Ui().BringToFront(gui::WindowName<gui::batch::Window>());
   return window;
 }
 
-BatchToolWindow* Existing() { return qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(Gb(ui::names::kBatchWindow))); }
+BatchToolWindow* Existing() {
+  return qobject_cast<BatchToolWindow*>(ui::Ui().FindWindow(gui::WindowName<gui::batch::Window>()));
+}
 
 }  // namespace
 

@@ -22,7 +22,7 @@ QT_END_NAMESPACE
 
 namespace pm {
 
-class BatchToolWindow final : public QWidget {
+class BatchToolWindow final : public QWidget, private BatchToolView {
   Q_OBJECT
 
  public:
@@ -44,6 +44,16 @@ class BatchToolWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // What the operations read and show.
+  BatchOptions Options() override;
+  void ShowCaption(BatchButton button, const Text& caption) override;
+  void SetScopeEnabled(bool enabled) override;
+  void SetCategoryCountEnabled(bool enabled) override;
+  Text CategoryListText() override;
+  void SetCategoryListText(const Text& text) override;
+  Text SiteListText() override;
+  void SetSiteListText(const Text& text) override;
+
   std::unique_ptr<Ui::BatchToolForm> form_;
   ConfigStore& store_;
   std::unique_ptr<BatchSiteHost> ownedSites_;

@@ -5,14 +5,15 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "gui/main_window/run_buttons.h"
-#include "gui/window_placement.h"
 #include "config/config_store.h"
+#include "gui/main_window/run_buttons.h"
+#include "gui/scheduler/scheduler_controls.h"
+#include "gui/window_placement.h"
+#include "platform/clock.h"
 #include "platform/gbtext.h"
+#include "platform/qt/toolkit_qstring.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
-#include "platform/clock.h"
-#include "platform/qt/toolkit_qstring.h"
 #include "run/run_controller.h"
 #include "scheduler/due_points.h"
 #include "ui_scheduler_window.h"
@@ -25,7 +26,7 @@ SchedulerWindow::SchedulerWindow(QWidget* owner, const Text& programDirectory, C
       timer_(new QTimer(this)),
       task_(programDirectory, store, runs) {
   form_->setupUi(this);
-  timer_->setObjectName(QStringLiteral("时钟计划任务"));
+  timer_->setObjectName(QString::fromUtf8(gui::scheduler::kTimer.utf8));
   timer_->setTimerType(Qt::PreciseTimer);  // late ticks are still handled; this keeps them few
   setAttribute(Qt::WA_DeleteOnClose);
   ui::Ui().RegisterWindow(this);

@@ -1,6 +1,6 @@
 #pragma once
 // The scheduler window (form in scheduler_window.ui, behaviour in
-// scheduler/scheduler_task.h), the main window's run entry as the scheduler
+// scheduler_task.h), the main window's run entry as the scheduler
 // needs it, and the opener the main window uses for the tool strip and the
 // start-up.
 #include <QObject>
@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "gui/scheduler/scheduler_task.h"
 #include "platform/text.h"
 #include "scheduler/run_starter.h"
-#include "scheduler/scheduler_task.h"
 
 class QTimer;
 
@@ -65,8 +65,8 @@ class MainWindowRunStarter final : public RunStarter {
   // nothing else of the run goes on; `dismissEndMessage` closes that box. A
   // time point then still fires: the box closes and the run starts once the
   // finished run has left.
-  explicit MainWindowRunStarter(Entry entry, std::function<bool()> underWay = {},
-                                std::function<bool()> endMessage = {}, std::function<void()> dismissEndMessage = {});
+  explicit MainWindowRunStarter(Entry entry, std::function<bool()> underWay = {}, std::function<bool()> endMessage = {},
+                                std::function<void()> dismissEndMessage = {});
   bool RunGoing() const override;
   void StartScheduledRun() override;
 

@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 
 #include "gui/single_tool_window.h"
+#include "gui/tools/tools_controls.h"
 #include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "ui_random_text_window.h"
 
 namespace pm {
@@ -34,7 +34,8 @@ void RandomTextWindow::closeEvent(QCloseEvent* event) {
 }
 
 QWidget* OpenRandomTextGenerator(QWidget* owner, ConfigStore& store) {
-  return OpenSingleToolWindow(Gb(ui::names::kRandomTextWindow), store, [&] { return new RandomTextWindow(owner, store); });
+  return OpenSingleToolWindow(gui::WindowName<gui::random_text::Window>(), store,
+                              [&] { return new RandomTextWindow(owner, store); });
 }
 
 }  // namespace pm

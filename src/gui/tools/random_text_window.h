@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "config/config_store.h"
-#include "texttools/random_text_tool.h"
+#include "gui/tools/random_text_tool.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui {

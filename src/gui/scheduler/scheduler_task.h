@@ -3,16 +3,16 @@
 // stop and stopping states, and the once-a-second tick that starts a
 // scheduled run when a ticked time point is due.
 //
-// The window (app/) owns one SchedulerTask and calls it from its handlers;
-// the task reaches the window's controls through the toolkit facade by name.
+// The window owns one SchedulerTask and calls it from its handlers; the task
+// reaches the window's controls by their names (scheduler_controls.h).
 // Everything runs on the window's thread.
 //
-// States, told by the caption of `按钮开始任务`:
+// States, with the start button's caption and the timer:
 //   stopped  "开始任务"  timer off    start click: write the file, to running
 //   running  "停止任务"  timer 1000   start click: to stopping
 //   stopping "停止中.."  timer 1000   next tick: to stopped
 //
-// A tick while running shows the clock in `编辑框时间` and asks the
+// A tick while running shows the clock in the time box and asks the
 // DueTracker for the first ticked time point due since the previous tick. A
 // due point starts one run when none is going (help button caption
 // "时间点已到，开始更新：" + the point's text, a beep); when a run is going it is
@@ -46,10 +46,10 @@ class SchedulerTask {
   void Select(int row);    // copies the row's text into the time box
   void ReadCurrentTime();  // "读当前时间↓": the clock as HH:MM:SS into the time box
 
-  void StartOrStop();       // `按钮开始任务`
-  void Tick();              // `时钟计划任务`
-  void ShowHelp();          // `按钮使用前必看`
-  void AutoStartClicked();  // `选择框开始任务`: its state to the key at once
+  void StartOrStop();       // the start button
+  void Tick();              // the window's timer
+  void ShowHelp();          // the help button
+  void AutoStartClicked();  // the auto-start box: its state to the key at once
 
   // The window is asked to close: writes the file; true when the task is
   // running or stopping, so the window must only hide.
@@ -64,6 +64,9 @@ class SchedulerTask {
   bool Active() const;
 
  private:
+  enum class State { Stopped, Running, Stopping };
+
+  State state_ = State::Stopped;
   Text dir_;
   ConfigStore& store_;
   RunStarter& runs_;

@@ -1,5 +1,5 @@
-// Control states of a window kept in the configuration store, keyed by the
-// controls' own names. The kind of a control is told by the start of its name.
+#include "gui/window_controls.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -139,19 +139,19 @@ bool Skipped(const Text& window, const Text& name, const TextList& skip) {
 
 }  // namespace
 
-void ConfigStore::SaveCheckState(const Text& window, const Text& control) {
-  WriteBool(control, Ui().GetChecked(window, control));
+void SaveCheckState(ConfigStore& store, const Text& window, const Text& control) {
+  store.WriteBool(control, Ui().GetChecked(window, control));
 }
 
-void ConfigStore::RestoreCheckState(const Text& window, const Text& control) {
-  Ui().SetChecked(window, control, ReadBool(control, Ui().GetChecked(window, control)));
+void RestoreCheckState(ConfigStore& store, const Text& window, const Text& control) {
+  Ui().SetChecked(window, control, store.ReadBool(control, Ui().GetChecked(window, control)));
 }
 
-void ConfigStore::SaveWindowControls(const Text& window, const Text& section, const TextList& skip, bool withListItems,
-                                     bool withContents) {
+void SaveWindowControls(ConfigStore& store, const Text& window, const Text& section, const TextList& skip,
+                        bool withListItems, bool withContents) {
   const Names& n = N();
-  SetSection(section);
-  Batch batch(*this);  // one file update for the whole window
+  store.SetSection(section);
+  ConfigStore::Batch batch(store);  // one file update for the whole window
   for (const Text& name : Ui().ControlNames(window)) {
     const StoredKind kind = KindOf(name);
     if (kind == StoredKind::None || Skipped(window, name, skip)) continue;
@@ -159,49 +159,49 @@ void ConfigStore::SaveWindowControls(const Text& window, const Text& section, co
       case StoredKind::Button: {
         const Text tag = Ui().GetTag(window, name);
         if (tag == n.byteBlockTag) {
-          WriteBytes(name + n.tagSuffix, tag);
+          store.WriteBytes(name + n.tagSuffix, tag);
         } else {
-          WriteText(name + n.tagSuffix, tag);
+          store.WriteText(name + n.tagSuffix, tag);
         }
         break;
       }
       case StoredKind::EditBox:
         if (Ui().GetTag(window, name) == n.byteBlockTag) {
-          WriteBytes(name, Ui().GetText(window, name));
+          store.WriteBytes(name, Ui().GetText(window, name));
         } else {
-          WriteText(name, Ui().GetText(window, name));
+          store.WriteText(name, Ui().GetText(window, name));
         }
         break;
       case StoredKind::CheckBox:
-      case StoredKind::RadioButton: WriteBool(name, Ui().GetChecked(window, name)); break;
+      case StoredKind::RadioButton: store.WriteBool(name, Ui().GetChecked(window, name)); break;
       case StoredKind::ComboBox:
-        WriteNumber(name, Ui().GetCurrentIndex(window, name));
-        if (withListItems) WriteBytes(name + n.itemsSuffix, EncodeItems(ComboItems(window, name)));
-        if (withContents) WriteText(name + n.contentSuffix, Ui().GetText(window, name));
+        store.WriteNumber(name, Ui().GetCurrentIndex(window, name));
+        if (withListItems) store.WriteBytes(name + n.itemsSuffix, EncodeItems(ComboItems(window, name)));
+        if (withContents) store.WriteText(name + n.contentSuffix, Ui().GetText(window, name));
         break;
       case StoredKind::ListBox:
-        WriteBytes(name, EncodeItems(RowTexts(window, name)));
-        WriteText(name + n.selectedSuffix, JoinIndexes(Ui().SelectedRows(window, name)));
+        store.WriteBytes(name, EncodeItems(RowTexts(window, name)));
+        store.WriteText(name + n.selectedSuffix, JoinIndexes(Ui().SelectedRows(window, name)));
         break;
       case StoredKind::CheckList:
-        WriteBytes(name, EncodeItems(RowTexts(window, name)));
-        WriteNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name));
-        WriteText(name + n.checkedSuffix, JoinIndexes(CheckedRows(window, name)));
+        store.WriteBytes(name, EncodeItems(RowTexts(window, name)));
+        store.WriteNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name));
+        store.WriteText(name + n.checkedSuffix, JoinIndexes(CheckedRows(window, name)));
         break;
       case StoredKind::None: break;
     }
-    PumpEvents();
+    store.PumpEvents();
   }
 }
 
-void ConfigStore::RestoreWindowControls(const Text& window, const Text& section, const TextList& skip,
-                                        bool withListItems, bool withContents) {
+void RestoreWindowControls(ConfigStore& store, const Text& window, const Text& section, const TextList& skip,
+                           bool withListItems, bool withContents) {
   const Names& n = N();
-  SetSection(section);
+  store.SetSection(section);
   auto restoreRows = [&](const Text& name) {
     TextList items;
     const std::string current = EncodeItems(RowTexts(window, name));
-    const std::string block = ReadBytes(name, current);
+    const std::string block = store.ReadBytes(name, current);
     if (block != current && DecodeItems(block, items)) {
       Ui().ClearRows(window, name);
       for (const Text& item : items) Ui().AddRow(window, name, item);
@@ -213,23 +213,25 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
     switch (kind) {
       case StoredKind::Button: {
         const Text tag = Ui().GetTag(window, name);
-        Ui().SetTag(window, name,
-                    tag == n.byteBlockTag ? ReadBytes(name + n.tagSuffix, tag) : ReadText(name + n.tagSuffix, tag));
+        Ui().SetTag(
+            window, name,
+            tag == n.byteBlockTag ? store.ReadBytes(name + n.tagSuffix, tag) : store.ReadText(name + n.tagSuffix, tag));
         break;
       }
       case StoredKind::EditBox: {
         const Text text = Ui().GetText(window, name);
-        const Text stored = Ui().GetTag(window, name) == n.byteBlockTag ? ReadBytes(name, text) : ReadText(name, text);
+        const Text stored =
+            Ui().GetTag(window, name) == n.byteBlockTag ? store.ReadBytes(name, text) : store.ReadText(name, text);
         if (stored != text) Ui().SetText(window, name, stored);
         break;
       }
       case StoredKind::CheckBox:
-      case StoredKind::RadioButton: RestoreCheckState(window, name); break;
+      case StoredKind::RadioButton: RestoreCheckState(store, window, name); break;
       case StoredKind::ComboBox: {
         if (withListItems) {
           TextList items;
           const std::string current = EncodeItems(ComboItems(window, name));
-          const std::string block = ReadBytes(name + n.itemsSuffix, current);
+          const std::string block = store.ReadBytes(name + n.itemsSuffix, current);
           if (block != current && DecodeItems(block, items)) {
             Ui().ClearItems(window, name);
             for (const Text& item : items) Ui().AddItem(window, name, item);
@@ -238,10 +240,10 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
         // Selecting an item replaces the edit text, so the text is taken first.
         const Text text = Ui().GetText(window, name);
         const int index = Ui().GetCurrentIndex(window, name);
-        const int stored = ToIndex(ReadNumber(name, index));
+        const int stored = ToIndex(store.ReadNumber(name, index));
         if (stored != index) Ui().SetCurrentIndex(window, name, stored);
         if (withContents) {
-          const Text content = ReadText(name + n.contentSuffix, text);
+          const Text content = store.ReadText(name + n.contentSuffix, text);
           if (content != Ui().GetText(window, name)) Ui().SetText(window, name, content);
         }
         break;
@@ -249,7 +251,7 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
       case StoredKind::ListBox: {
         restoreRows(name);
         const std::set<int> selected =
-            ParseIndexes(ReadText(name + n.selectedSuffix, JoinIndexes(Ui().SelectedRows(window, name))),
+            ParseIndexes(store.ReadText(name + n.selectedSuffix, JoinIndexes(Ui().SelectedRows(window, name))),
                          Ui().RowCount(window, name));
         const int rows = Ui().RowCount(window, name);
         for (int row = 0; row < rows; ++row) Ui().SetRowSelected(window, name, row, selected.count(row) > 0);
@@ -257,16 +259,17 @@ void ConfigStore::RestoreWindowControls(const Text& window, const Text& section,
       }
       case StoredKind::CheckList: {
         restoreRows(name);
-        Ui().SetSelectedRow(window, name, ToIndex(ReadNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name))));
+        Ui().SetSelectedRow(window, name,
+                            ToIndex(store.ReadNumber(name + n.selectedSuffix, Ui().SelectedRow(window, name))));
         const int rows = Ui().RowCount(window, name);
         const std::set<int> checked =
-            ParseIndexes(ReadText(name + n.checkedSuffix, JoinIndexes(CheckedRows(window, name))), rows);
+            ParseIndexes(store.ReadText(name + n.checkedSuffix, JoinIndexes(CheckedRows(window, name))), rows);
         for (int row = 0; row < rows; ++row) Ui().SetRowChecked(window, name, row, checked.count(row) > 0);
         break;
       }
       case StoredKind::None: break;
     }
-    PumpEvents();
+    store.PumpEvents();
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "config/config_store.h"
 #include "config/config_test_support.h"
+#include "gui/window_controls.h"
 #include "platform/toolkit.h"
 #include "support/test_event_pump.h"
 
@@ -104,7 +105,7 @@ class WindowControlsTest : public ::testing::Test {
 TEST_F(WindowControlsTest, SaveStoresEveryKindUnderItsName) {
   Form form;
   Edit(form);
-  store_.SaveWindowControls(Form::Name(), Gb("批处理工具"), {Gb("编辑框跳过")}, true, true);
+  SaveWindowControls(store_, Form::Name(), Gb("批处理工具"), {Gb("编辑框跳过")}, true, true);
   EXPECT_EQ(store_.FileWrites(), 1u);  // one file update for the window
 
   EXPECT_EQ(test::Show(Raw("编辑框域名")), "www.例子.com");
@@ -132,13 +133,13 @@ TEST_F(WindowControlsTest, RestoreBringsBackWhatWasSaved) {
   {
     Form form;
     Edit(form);
-    store_.SaveWindowControls(Form::Name(), Gb("批处理工具"), {}, true, true);
+    SaveWindowControls(store_, Form::Name(), Gb("批处理工具"), {}, true, true);
   }
   Form form;  // design state again
   form.files->clear();
   form.sites->clear();
   form.encoding->clear();
-  store_.RestoreWindowControls(Form::Name(), Gb("批处理工具"), {}, true, true);
+  RestoreWindowControls(store_, Form::Name(), Gb("批处理工具"), {}, true, true);
 
   EXPECT_EQ(form.domain->text(), QStringLiteral("www.例子.com"));
   EXPECT_EQ(form.siteList->toPlainText(), QStringLiteral("站一|admin\n站二|admin"));
@@ -165,13 +166,13 @@ TEST_F(WindowControlsTest, WithoutListItemsAndContentsOnlyTheIndexIsKept) {
   {
     Form form;
     Edit(form);
-    store_.SaveWindowControls(Form::Name(), Gb("批处理工具"), {}, false, false);
+    SaveWindowControls(store_, Form::Name(), Gb("批处理工具"), {}, false, false);
   }
   EXPECT_EQ(test::Show(Raw("组合框编码")), "1");
   EXPECT_EQ(test::Show(Raw("组合框编码.内容")), "<无>");
   EXPECT_TRUE(Side("组合框编码.列表").empty());
   Form form;
-  store_.RestoreWindowControls(Form::Name(), Gb("批处理工具"), {}, false, false);
+  RestoreWindowControls(store_, Form::Name(), Gb("批处理工具"), {}, false, false);
   EXPECT_EQ(form.encoding->count(), 2);
   EXPECT_EQ(form.encoding->currentIndex(), 1);
 }
@@ -179,7 +180,7 @@ TEST_F(WindowControlsTest, WithoutListItemsAndContentsOnlyTheIndexIsKept) {
 TEST_F(WindowControlsTest, AbsentOrDamagedKeysLeaveControlsAsTheyAre) {
   Form form;
   Edit(form);
-  store_.RestoreWindowControls(Form::Name(), Gb("空节"), {}, true, true);
+  RestoreWindowControls(store_, Form::Name(), Gb("空节"), {}, true, true);
   EXPECT_EQ(form.domain->text(), QStringLiteral("www.例子.com"));
   EXPECT_TRUE(form.radioB->isChecked());
   EXPECT_EQ(form.encoding->currentText(), QStringLiteral("手写"));
@@ -192,7 +193,7 @@ TEST_F(WindowControlsTest, AbsentOrDamagedKeysLeaveControlsAsTheyAre) {
   store_.WriteText(Gb("选择列表框站点.打勾"), ",2,");
   store_.WriteNumber(Gb("选择列表框站点.选中"), 1e300);
   store_.WriteBytes(Gb("列表框文件"), "\x05\x00\x00\x00short");
-  store_.RestoreWindowControls(Form::Name(), Gb("坏节"), {}, true, true);
+  RestoreWindowControls(store_, Form::Name(), Gb("坏节"), {}, true, true);
   EXPECT_EQ(form.files->count(), 3);
   EXPECT_EQ(Ui().SelectedRows(Form::Name(), Gb("列表框文件")), (std::vector<int>{1}));
   EXPECT_FALSE(Ui().RowChecked(Form::Name(), Gb("选择列表框站点"), 0));
@@ -211,14 +212,14 @@ TEST_F(WindowControlsTest, HandlerBetweenControlsKeepsTheWindowsSection) {
     store_.SetSection(Gb("站点序号_1"));
     store_.WriteBool(Gb("启用"), true);
   });
-  store_.SaveWindowControls(Form::Name(), Gb("批处理工具"), {}, true, true);
+  SaveWindowControls(store_, Form::Name(), Gb("批处理工具"), {}, true, true);
   EXPECT_EQ(test::Show(Raw("按钮输入关键词组.标记")), "装修┊*┊家居");  // the window's last control
   EXPECT_EQ(test::Show(store_.ReadRaw(Gb("站点序号_1"), Gb("启用"), "")), "真");
   EXPECT_EQ(test::Show(store_.ReadRaw(Gb("站点序号_1"), Gb("按钮输入关键词组.标记"), Gb("<无>"))), "<无>");
 
   Form restored;
   events = 0;
-  store_.RestoreWindowControls(Form::Name(), Gb("批处理工具"), {}, true, true);
+  RestoreWindowControls(store_, Form::Name(), Gb("批处理工具"), {}, true, true);
   EXPECT_EQ(test::Show(Ui().GetTag(Form::Name(), Gb("按钮输入关键词组"))), "装修\r\n家居");
 }
 
@@ -226,13 +227,13 @@ TEST_F(WindowControlsTest, CheckStateOfOneControl) {
   Form form;
   store_.SetSection(Gb("汉字拼音转换器"));
   form.shutdown->setChecked(true);
-  store_.SaveCheckState(Form::Name(), Gb("选择框完成关机"));
+  SaveCheckState(store_, Form::Name(), Gb("选择框完成关机"));
   EXPECT_EQ(test::Show(store_.ReadRaw(Gb("汉字拼音转换器"), Gb("选择框完成关机"), "")), "真");
   form.shutdown->setChecked(false);
-  store_.RestoreCheckState(Form::Name(), Gb("选择框完成关机"));
+  RestoreCheckState(store_, Form::Name(), Gb("选择框完成关机"));
   EXPECT_TRUE(form.shutdown->isChecked());
   // An absent key keeps the control's state.
-  store_.RestoreCheckState(Form::Name(), Gb("单选框甲"));
+  RestoreCheckState(store_, Form::Name(), Gb("单选框甲"));
   EXPECT_TRUE(form.radioA->isChecked());
 }
 

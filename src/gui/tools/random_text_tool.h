@@ -1,6 +1,6 @@
 #pragma once
-// The behaviour of the random text generator window, reached through the
-// toolkit facade by control name (window ui::names::kRandomTextWindow).
+// The behaviour of the random text generator window (its controls in
+// tools_controls.h; the generating itself in texttools/random_text.h).
 //
 // Generating runs on the window's thread and lets the window process its
 // events before every group, so a click during generation comes back into
@@ -19,14 +19,14 @@ class RandomTextTool {
  public:
   enum class Kind { LettersAndDigits, Chinese };
 
-  // A click on `按钮生成数母` or `按钮生成汉字`: starts generating when the
-  // button shows its idle caption, else turns into a stop request.
+  // A click on one of the two generate buttons: starts generating when that
+  // button is idle, else turns into a stop request.
   void OnGenerateClicked(Kind kind);
   // Asks a run in progress to end after its current group (the window closes).
   void Stop();
   bool Busy() const { return busy_; }
 
-  // `按钮复制结果`: the result text onto the clipboard.
+  // The copy button: the result text onto the clipboard.
   static void CopyResult();
 
   // The five check boxes, the three radios and the three boxes of group
@@ -38,6 +38,7 @@ class RandomTextTool {
  private:
   std::atomic<bool> stop_{false};
   bool busy_ = false;
+  Kind busyKind_ = Kind::LettersAndDigits;  // whose button is busy
 };
 
 }  // namespace pm

@@ -1,24 +1,20 @@
-#include "scheduler/scheduler_task.h"
+#include "gui/scheduler/scheduler_task.h"
 
 #include <utility>
 
 #include "config/config_store.h"
+#include "gui/scheduler/scheduler_controls.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "run/run_log.h"
 
 namespace pm {
 namespace {
 
-struct Names {
-  Text window = Gb(ui::names::kSchedulerWindow);
-  Text helpButton = Gb("按钮使用前必看");
-  Text list = Gb("列表框计划列表");
-  Text timeBox = Gb("编辑框时间");
-  Text startButton = Gb("按钮开始任务");
-  Text timer = Gb("时钟计划任务");
-  Text autoStartBox = Gb("选择框开始任务");
+using namespace gui::scheduler;
+
+// The texts the task shows and the key it keeps.
+struct Texts {
   Text captionStart = Gb("开始任务");
   Text captionStop = Gb("停止任务");
   Text captionStopping = Gb("停止中..");
@@ -29,9 +25,20 @@ struct Names {
   Text autoStartKey = Gb("自动开启计划任务");
 };
 
-const Names& N() {
-  static const Names names;
-  return names;
+const Texts& T() {
+  static const Texts texts;
+  return texts;
+}
+
+const Text& W() { return gui::WindowName<Window>(); }
+// The names the list and timer calls take, converted once.
+const Text& List() {
+  static const Text name = kPoints.Gb();
+  return name;
+}
+const Text& Timer() {
+  static const Text name = kTimer.Gb();
+  return name;
 }
 
 constexpr int kTickMs = 1000;
@@ -55,98 +62,87 @@ SchedulerTask::SchedulerTask(Text programDirectory, ConfigStore& store, RunStart
 
 void SchedulerTask::Load() {
   auto& ui = ui::Ui();
-  const Names& n = N();
-  ui.ClearRows(n.window, n.list);
+  ui.ClearRows(W(), List());
   values_.clear();
   for (const TimePoint& p : ReadTimePointsFile(dir_)) {
-    const int row = ui.AddRow(n.window, n.list, p.text);
-    ui.SetRowChecked(n.window, n.list, row, p.ticked);
+    const int row = ui.AddRow(W(), List(), p.text);
+    ui.SetRowChecked(W(), List(), row, p.ticked);
     values_.push_back(p.value);
   }
-  store_.SetSection(n.section);
-  const bool current = ui.GetChecked(n.window, n.autoStartBox);
-  ui.SetChecked(n.window, n.autoStartBox, store_.ReadBool(n.autoStartKey, current));
+  store_.SetSection(T().section);
+  SetChecked(kAutoStart, store_.ReadBool(T().autoStartKey, GetChecked(kAutoStart)));
 }
 
 void SchedulerTask::Add() {
-  auto& ui = ui::Ui();
-  const Names& n = N();
-  const int row = ui.AddRow(n.window, n.list, ui.GetText(n.window, n.timeBox));
+  const int row = ui::Ui().AddRow(W(), List(), GetText(kTimeBox));
   if (row < 0) return;
-  ui.SetRowChecked(n.window, n.list, row, true);
+  ui::Ui().SetRowChecked(W(), List(), row, true);
   values_.resize(static_cast<std::size_t>(row) + 1, 0);
   values_[static_cast<std::size_t>(row)] = 0;
 }
 
 void SchedulerTask::Modify() {
-  auto& ui = ui::Ui();
-  const Names& n = N();
-  const int row = ui.SelectedRow(n.window, n.list);
+  const int row = ui::Ui().SelectedRow(W(), List());
   if (row < 0) return;
-  ui.SetRowText(n.window, n.list, row, ui.GetText(n.window, n.timeBox));
+  ui::Ui().SetRowText(W(), List(), row, GetText(kTimeBox));
 }
 
 void SchedulerTask::Delete() {
   auto& ui = ui::Ui();
-  const Names& n = N();
-  const int row = ui.SelectedRow(n.window, n.list);
+  const int row = ui.SelectedRow(W(), List());
   if (row < 0) return;
-  ui.DeleteRow(n.window, n.list, row);
+  ui.DeleteRow(W(), List(), row);
   if (static_cast<std::size_t>(row) < values_.size()) values_.erase(values_.begin() + row);
-  const int count = ui.RowCount(n.window, n.list);
+  const int count = ui.RowCount(W(), List());
   if (count == 0) return;
   const int next = row < count ? row : count - 1;
-  ui.SetSelectedRow(n.window, n.list, next);
+  ui.SetSelectedRow(W(), List(), next);
   Select(next);
 }
 
 void SchedulerTask::Clear() {
-  const Names& n = N();
-  if (ui::Ui().MessageBox(n.clearQuestion, Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
-  ui::Ui().ClearRows(n.window, n.list);
+  if (ui::Ui().MessageBox(T().clearQuestion, Text(), ui::Buttons::OkCancel) != ui::Answer::Ok) return;
+  ui::Ui().ClearRows(W(), List());
   values_.clear();
 }
 
 void SchedulerTask::Select(int row) {
-  auto& ui = ui::Ui();
-  const Names& n = N();
-  if (row < 0 || row >= ui.RowCount(n.window, n.list)) return;
-  ui.SetText(n.window, n.timeBox, ui.RowText(n.window, n.list, row));
+  if (row < 0 || row >= ui::Ui().RowCount(W(), List())) return;
+  SetText(kTimeBox, ui::Ui().RowText(W(), List(), row));
 }
 
-void SchedulerTask::ReadCurrentTime() { ui::Ui().SetText(N().window, N().timeBox, ClockText(LocalNow())); }
+void SchedulerTask::ReadCurrentTime() { SetText(kTimeBox, ClockText(LocalNow())); }
 
 void SchedulerTask::StartOrStop() {
-  auto& ui = ui::Ui();
-  const Names& n = N();
-  if (ui.GetText(n.window, n.startButton) == n.captionStart) {
+  if (state_ == State::Stopped) {
     SavePoints();
-    ui.SetText(n.window, n.startButton, n.captionStop);
+    state_ = State::Running;
+    SetText(kStart, T().captionStop);
     due_.Start(LocalSeconds(LocalNow()));
-    ui.SetTimerPeriod(n.window, n.timer, kTickMs);
+    ui::Ui().SetTimerPeriod(W(), Timer(), kTickMs);
   } else {
-    ui.SetText(n.window, n.startButton, n.captionStopping);
+    state_ = State::Stopping;
+    SetText(kStart, T().captionStopping);
   }
 }
 
 void SchedulerTask::Tick() {
-  auto& ui = ui::Ui();
-  const Names& n = N();
-  if (ui.GetText(n.window, n.startButton) != n.captionStop) {
+  if (state_ != State::Running) {
     // A stop was asked for: this tick completes it.
-    ui.SetText(n.window, n.startButton, n.captionStart);
-    ui.SetText(n.window, n.helpButton, n.captionHelp);
-    ui.SetTimerPeriod(n.window, n.timer, 0);
+    state_ = State::Stopped;
+    SetText(kStart, T().captionStart);
+    SetText(kHelp, T().captionHelp);
+    ui::Ui().SetTimerPeriod(W(), Timer(), 0);
     return;
   }
   const LocalTime now = LocalNow();
-  ui.SetText(n.window, n.timeBox, ClockText(now));
+  SetText(kTimeBox, ClockText(now));
   const TimePointList points = Points();
   const std::optional<std::size_t> due = due_.Tick(points, LocalSeconds(now));
   // A point due while a run is going is passed over; nothing waits for later.
   if (!due || runs_.RunGoing()) return;
-  ui.SetText(n.window, n.helpButton, n.captionFired + points[*due].text);
-  ui.Ask().Beep();
+  SetText(kHelp, T().captionFired + points[*due].text);
+  ui::Ui().Ask().Beep();
   runs_.StartScheduledRun();
   // A starter that returns only when the run has ended may have kept ticks
   // away: what passed meanwhile fell during the run and is not made up.
@@ -156,29 +152,27 @@ void SchedulerTask::Tick() {
 void SchedulerTask::ShowHelp() { ui::Ui().MessageBox(SchedulerHelpText()); }
 
 void SchedulerTask::AutoStartClicked() {
-  const Names& n = N();
-  store_.SetSection(n.section);
-  store_.WriteBool(n.autoStartKey, ui::Ui().GetChecked(n.window, n.autoStartBox));
+  store_.SetSection(T().section);
+  store_.WriteBool(T().autoStartKey, GetChecked(kAutoStart));
 }
 
 bool SchedulerTask::CloseRequested() {
   SavePoints();
-  return ui::Ui().GetTimerPeriod(N().window, N().timer) != 0;
+  return Active();
 }
 
-bool SchedulerTask::Active() const { return ui::Ui().GetTimerPeriod(N().window, N().timer) != 0; }
+bool SchedulerTask::Active() const { return state_ != State::Stopped; }
 
 TimePointList SchedulerTask::Points() const {
   auto& ui = ui::Ui();
-  const Names& n = N();
   TimePointList points;
-  const int count = ui.RowCount(n.window, n.list);
+  const int count = ui.RowCount(W(), List());
   points.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row) {
     TimePoint p;
-    p.text = ui.RowText(n.window, n.list, row);
+    p.text = ui.RowText(W(), List(), row);
     p.value = static_cast<std::size_t>(row) < values_.size() ? values_[static_cast<std::size_t>(row)] : 0;
-    p.ticked = ui.RowChecked(n.window, n.list, row);
+    p.ticked = ui.RowChecked(W(), List(), row);
     points.push_back(std::move(p));
   }
   return points;

@@ -1,0 +1,58 @@
+#pragma once
+// A control's name in one window's catalogue (gui/<window>/*_controls.h).
+//
+// Each window has one catalogue: a tag type with the window's name and one
+// ControlName constant per control the code or its tests reach by name. The
+// tag makes a control of one window unusable with another; renaming a control
+// in the form means renaming it in the catalogue, and the window's inventory
+// test fails while the two differ.
+//
+// The calls below are the facade's (platform/toolkit.h) with the window taken
+// from the tag.
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/toolkit.h"
+
+namespace pm::gui {
+
+template <typename Window>
+struct ControlName {
+  const char* utf8;  // the objectName, as the form writes it
+
+  Text Gb() const { return pm::Gb(utf8); }
+};
+
+// The window's name as the facade takes it.
+template <typename Window>
+const Text& WindowName() {
+  static const Text name = pm::Gb(Window::kName);
+  return name;
+}
+
+template <typename W>
+Text GetText(ControlName<W> c) {
+  return ui::Ui().GetText(WindowName<W>(), c.Gb());
+}
+template <typename W>
+void SetText(ControlName<W> c, const Text& text) {
+  ui::Ui().SetText(WindowName<W>(), c.Gb(), text);
+}
+template <typename W>
+bool GetChecked(ControlName<W> c) {
+  return ui::Ui().GetChecked(WindowName<W>(), c.Gb());
+}
+template <typename W>
+void SetChecked(ControlName<W> c, bool checked) {
+  ui::Ui().SetChecked(WindowName<W>(), c.Gb(), checked);
+}
+template <typename W>
+void SetEnabled(ControlName<W> c, bool enabled) {
+  ui::Ui().SetEnabled(WindowName<W>(), c.Gb(), enabled);
+}
+template <typename W>
+int GetCurrentIndex(ControlName<W> c) {
+  return ui::Ui().GetCurrentIndex(WindowName<W>(), c.Gb());
+}
+
+}  // namespace pm::gui
