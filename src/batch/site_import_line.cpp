@@ -20,7 +20,7 @@ void ApplySiteImportLine(const SiteImportLine& line, SiteConfig& site) {
     if (!line[f].empty()) to = line[f];
   };
   auto integer = [&](L::Field f, std::int32_t& to) {
-    if (!line[f].empty()) to = FormTextToInt(line[f]);
+    if (!line[f].empty()) to = IntegerOf(line[f]);
   };
   auto decimal = [&](L::Field f, float& to) {
     if (!line[f].empty()) to = FormTextToFloat(line[f]);

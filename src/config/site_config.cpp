@@ -48,14 +48,4 @@ void SiteList::Swap(int a, int b) {
   ++revision_;
 }
 
-Text& ImportDialogPath() {
-  static Text path;
-  return path;
-}
-
-Text& ExportDialogPath() {
-  static Text path;
-  return path;
-}
-
 }  // namespace pm

@@ -157,9 +157,4 @@ class SiteList {
   std::uint64_t revision_ = 0;
 };
 
-// The file names the import and export dialogs open on; the main window keeps
-// them for the session, start-up and SaveAllSettings read and write them.
-Text& ImportDialogPath();
-Text& ExportDialogPath();
-
 }  // namespace pm

@@ -41,21 +41,6 @@ std::int32_t IntegerOf(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::int32_t FormTextToInt(const Text& text) {
-  bool negative = false;
-  std::string_view s = SkipBlanksAndPlus(text, negative);
-  std::int64_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<std::int32_t>::max() + std::int64_t{1}) break;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
-
 float FormTextToFloat(const Text& text) {
   bool negative = false;
   std::string_view s = SkipBlanksAndPlus(text, negative);

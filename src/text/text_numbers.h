@@ -9,14 +9,14 @@
 
 namespace pm {
 
-// Whole number of the leading digits ("12abc" gives 12), kept within int32.
+// Whole number of the leading digits ("12abc" gives 12): blanks (space, tab),
+// an optional sign, ASCII digits; what follows is ignored, no digits give 0.
+// Beyond the int32 range it saturates (INT32_MAX, INT32_MIN). Every box and
+// stored text that holds a whole number is read with this one reader.
 std::int32_t IntegerOf(std::string_view text);
 
-
-// The platform's text-to-number conversions of the form: leading blanks and a
-// sign, then digits; what follows is ignored, no digits give 0. Whole numbers
-// saturate at the int32 range. Independent of the process locale.
-std::int32_t FormTextToInt(const Text& text);
+// The same lead for a float: blanks, a sign, then the number; independent of
+// the process locale; no number or one out of range gives 0.
 float FormTextToFloat(const Text& text);
 // A float as C's "%.6g" shows it (locale-independent).
 Text FormatFloat6g(float value);

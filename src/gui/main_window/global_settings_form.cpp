@@ -1,6 +1,7 @@
 #include "gui/main_window/global_settings_form.h"
 
 #include "config/site_config.h"
+#include "gui/main_window/site_transfer.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"

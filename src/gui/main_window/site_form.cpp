@@ -152,29 +152,29 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   site.siteEncoding = ui.GetCurrentIndex(w, f.encoding);
   site.adminDirectory = AdminDirectoryFromEntry(ui.GetText(w, f.adminDir));
   site.keywordGroup = ui.GetTag(w, f.keywordButton);
-  site.keywordCountMin = FormTextToInt(ui.GetText(w, f.keyword1));
-  site.keywordCountMax = FormTextToInt(ui.GetText(w, f.keyword2));
+  site.keywordCountMin = IntegerOf(ui.GetText(w, f.keyword1));
+  site.keywordCountMax = IntegerOf(ui.GetText(w, f.keyword2));
   site.keywordMethod = ui.GetCurrentIndex(w, f.keywordMethod);
   site.tagGroup = ui.GetTag(w, f.tagButton);
-  site.tagCountMin = FormTextToInt(ui.GetText(w, f.tag1));
-  site.tagCountMax = FormTextToInt(ui.GetText(w, f.tag2));
+  site.tagCountMin = IntegerOf(ui.GetText(w, f.tag1));
+  site.tagCountMax = IntegerOf(ui.GetText(w, f.tag2));
   site.tagMethod = ui.GetCurrentIndex(w, f.tagMethod);
   site.authorGroup = ui.GetText(w, f.author);
   site.source = ui.GetText(w, f.source);
-  site.viewCountMin = FormTextToInt(ui.GetText(w, f.view1));
-  site.viewCountMax = FormTextToInt(ui.GetText(w, f.view2));
+  site.viewCountMin = IntegerOf(ui.GetText(w, f.view1));
+  site.viewCountMax = IntegerOf(ui.GetText(w, f.view2));
   ReadBoxes(w, kAttributeBoxes, site);
   site.aliasMode = ui.GetChecked(w, f.aliasLetters)    ? kAliasRandomLetters
                    : ui.GetChecked(w, f.aliasInitials) ? kAliasTitleInitials
                                                        : kAliasDefault;
-  site.aliasLettersMin = FormTextToInt(ui.GetText(w, f.letters1));
-  site.aliasLettersMax = FormTextToInt(ui.GetText(w, f.letters2));
+  site.aliasLettersMin = IntegerOf(ui.GetText(w, f.letters1));
+  site.aliasLettersMax = IntegerOf(ui.GetText(w, f.letters2));
   if (Hooks().read) Hooks().read(site);
   site.articleDirectory = ui.GetText(w, f.articleDir);
   site.fileFilter = ui.GetText(w, f.filter);
   site.intervalMin = FormTextToFloat(ui.GetText(w, f.interval1));
   site.intervalMax = FormTextToFloat(ui.GetText(w, f.interval2));
-  site.updateQuantity = FormTextToInt(ui.GetText(w, f.quantity));
+  site.updateQuantity = IntegerOf(ui.GetText(w, f.quantity));
   site.fileEncoding = ui.GetCurrentIndex(w, f.fileEncoding);
   ReadBoxes(w, kFileBoxes, site);
   site.useHttps = ui.GetChecked(w, f.https);

@@ -10,6 +10,16 @@
 
 namespace pm {
 
+Text& ImportDialogPath() {
+  static Text path;
+  return path;
+}
+
+Text& ExportDialogPath() {
+  static Text path;
+  return path;
+}
+
 const Text& SiteFileFilter() {
   static const Text filter = Gb("配置文件|*.ini|全部文件|*.*");
   return filter;

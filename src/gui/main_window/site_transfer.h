@@ -7,6 +7,12 @@
 
 namespace pm {
 
+// The files the two dialogs last opened on, kept by the main window for the
+// session; start-up and SaveAllSettings read and write them with the global
+// settings.
+Text& ImportDialogPath();
+Text& ExportDialogPath();
+
 // The filter of both dialogs.
 const Text& SiteFileFilter();  // "配置文件|*.ini|全部文件|*.*"
 
