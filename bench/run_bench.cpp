@@ -38,6 +38,7 @@
 #include "twcms/publish.h"
 #include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/run_progress_strip.h"
+#include "gui/main_window/run_view.h"
 
 namespace pm {
 namespace {
@@ -175,7 +176,9 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce, AccessM
   ui::Ui().SetText(w, Gb("编辑框循环间隔"), "0");
   ui::Ui().SetCurrentIndex(w, Gb("组合框访问方式"), method == AccessMethod::ViaProxy ? 1 : 0);
   RunController controller(s.sites, s.dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
-  LogWindow log([&controller] { controller.log().LocateLogFile(); });
+  LogWindow log([&controller] { LocateLogFile(controller.log()); });
+  controller.SetView(MainWindowRunView());
+  controller.log().SetRows(&LogWindowRows());
   WordSegmenter::Instance();  // the dictionary loads once per process, not per run
   const auto start = std::chrono::steady_clock::now();
   controller.SetListingMethod(ListingMethod::Pattern);
@@ -519,7 +522,9 @@ double RunInWindowOnce(BenchSites& s, bool withProgress, ProgressPaints& seen) {
   main.show();
   QApplication::processEvents();
   RunController controller(s.sites, s.dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
-  LogWindow log([&controller] { controller.log().LocateLogFile(); });
+  LogWindow log([&controller] { LocateLogFile(controller.log()); });
+  controller.SetView(MainWindowRunView());
+  controller.log().SetRows(&LogWindowRows());
   PaintCounter bar, status;
   RunProgressStrip* strip = withProgress ? ConnectRunProgress(main, controller) : nullptr;
   if (strip != nullptr) {
@@ -593,7 +598,11 @@ double PreviewOnce(const SiteList& model, const Text& programDir, bool inWindow)
   }
   RunController controller(sites, programDir, RunHooks{{}, {}, WindowGlobalSettings});
   std::unique_ptr<LogWindow> log;
-  if (inWindow) log = std::make_unique<LogWindow>([&controller] { controller.log().LocateLogFile(); });
+  if (inWindow) {
+    log = std::make_unique<LogWindow>([&controller] { LocateLogFile(controller.log()); });
+    controller.SetView(MainWindowRunView());
+    controller.log().SetRows(&LogWindowRows());
+  }
   WordSegmenter::Instance();
   const auto start = std::chrono::steady_clock::now();
   controller.SetListingMethod(ListingMethod::Pattern);
@@ -640,7 +649,8 @@ void BM_LogLines(benchmark::State& state) {
   test::TempProgramDir dir{"pm-bench"};
   MainWindow main;
   RunLog log(dir.Path());
-  LogWindow window([&log] { log.LocateLogFile(); });
+  LogWindow window([&log] { LocateLogFile(log); });
+  log.SetRows(&LogWindowRows());
   log.SetSiteLabels({Gb("www.example.com(admin)"), Gb("站点二.中国(管理员)")});
   ShowLogWindow();
   const Text message = Gb("已成功更新 12 篇文章[分类:3]");

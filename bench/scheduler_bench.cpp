@@ -40,6 +40,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "support/temp_program_dir.h"
 #include "support/test_clock.h"
 #include "gui/main_window/global_settings_form.h"
+#include "gui/main_window/run_view.h"
 
 namespace pm {
 namespace {
@@ -122,6 +123,8 @@ void BM_HundredScheduledRuns(benchmark::State& state) {
   store.Open(MainConfigPath(dir.Path()));
   RunController controller(sites, dir.Path(), RunHooks{{}, {}, WindowGlobalSettings});
   LogWindow logWindow([] {});
+  controller.SetView(MainWindowRunView());
+  controller.log().SetRows(&LogWindowRows());
   MainWindow main;
   main.SetExitAction([](int, bool) {});
   auto runs =

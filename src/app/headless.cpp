@@ -297,7 +297,7 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     controller.log().SetEcho(EchoToStdout);
     controller.SetHeadless(true);
     MainWindow window(programDir);
-    LogWindow logWindow([&controller] { controller.log().LocateLogFile(); });
+    LogWindow logWindow([&controller] { LocateLogFile(controller.log()); });
     ConnectRunButtons(window, controller);
     if (line.mode == LaunchMode::Check) {
       code = RunCheck(line, programDir);

@@ -15,6 +15,8 @@
 
 #include "config/config_store.h"
 #include "gui/window_placement.h"
+#include "platform/filesystem.h"
+#include "platform/gbtext.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"
@@ -228,5 +230,76 @@ void LogWindow::closeEvent(QCloseEvent* event) {
   HideLogWindow();
 }
 
+namespace {
+
+const Text& LogWindowByName() {
+  static const Text name = Gb(ui::names::kLogWindow);
+  return name;
+}
+const Text& MainWindowByName() {
+  static const Text name = Gb(ui::names::kMainWindow);
+  return name;
+}
+const Text& ViewLogButton() {
+  static const Text name = Gb("按钮查看日志");
+  return name;
+}
+
+// The log window's list by its name: rows queued for a window that is gone
+// (or not built) go nowhere.
+class LogWindowRowsByName final : public RunLogRows {
+ public:
+  void Clear() override { ui::Ui().ClearListRows(LogWindowByName(), List()); }
+  void ShowLogFile(const Text& fileName) override {
+    static const Text kCaption = Gb("点击定位日志文件："), kLocate = Gb("按钮定位日志");
+    ui::Ui().SetText(LogWindowByName(), kLocate, kCaption + fileName);
+  }
+  // The log window keeps its newest row in view.
+  void Add(const TextList& cells) override { ui::Ui().AddListRow(LogWindowByName(), List(), cells); }
+
+ private:
+  static const Text& List() {
+    static const Text name = Gb("列表框");
+    return name;
+  }
+};
+
+}  // namespace
+
+RunLogRows& LogWindowRows() {
+  static LogWindowRowsByName rows;
+  return rows;
+}
+
+void LocateLogFile(const RunLog& log) {
+  const Text path = log.LogFilePath();
+  if (path.empty() || !fs::Exists(path)) return;
+  ui::Toolkit::Ask().ShowInFileManager(fs::FolderOf(path), path);
+}
+
+void ShowLogWindow() {
+  auto& ui = ui::Ui();
+  ui.ShowWindow(LogWindowByName());
+  ui.BringToFront(LogWindowByName());
+}
+
+void ToggleLogWindow() {
+  static const Text kView = Gb("查看日志");
+  static const Text kClose = Gb("关闭日志");
+  auto& ui = ui::Ui();
+  if (ui.GetText(MainWindowByName(), ViewLogButton()) == kView) {
+    ui.SetText(MainWindowByName(), ViewLogButton(), kClose);
+    ShowLogWindow();
+  } else {
+    ui.SetText(MainWindowByName(), ViewLogButton(), kView);
+    ui.HideWindow(LogWindowByName());
+  }
+}
+
+void HideLogWindow() {
+  static const Text kView = Gb("查看日志");
+  ui::Ui().HideWindow(LogWindowByName());
+  if (ui::Ui().WindowExists(MainWindowByName())) ui::Ui().SetText(MainWindowByName(), ViewLogButton(), kView);
+}
 
 }  // namespace pm

@@ -2,7 +2,7 @@
 // The log window: the run's lines in a list of time, site and message, with a
 // search box and a failures-only switch above it, the selected line's full
 // text (selectable) below it, and a button that locates the log file. Closing
-// it only hides it; RunLog fills it through the facade.
+// it only hides it; RunLog fills it through LogWindowRows.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -16,6 +16,8 @@ QT_END_NAMESPACE
 
 namespace pm {
 
+class RunLog;
+class RunLogRows;
 class LogListModel;
 class LogFilterModel;
 
@@ -45,5 +47,20 @@ class LogWindow final : public QWidget {
   LogListModel* model_;
   LogFilterModel* filter_;
 };
+
+// The log window's list as a run log's rows (the window found by its name:
+// without it, rows go nowhere).
+RunLogRows& LogWindowRows();
+// Handler of the log window's locate button: a file manager on the log
+// file's folder with the file selected, when the file exists.
+void LocateLogFile(const RunLog& log);
+// The log window, shown, restored and brought to the front.
+void ShowLogWindow();
+// Handler of the main window's view-log button: "查看日志" shows the log
+// window and reads "关闭日志" afterwards; otherwise it hides the window.
+void ToggleLogWindow();
+// The log window's close request: hidden, and the view-log button reads
+// "查看日志" again.
+void HideLogWindow();
 
 }  // namespace pm

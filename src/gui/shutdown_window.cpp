@@ -8,9 +8,21 @@
 #include "ui_shutdown_window.h"
 
 namespace pm {
+namespace {
+
+const Text& Name() {
+  static const Text name = Gb(ui::names::kShutdownWindow);
+  return name;
+}
+const Text& TimerName() {
+  static const Text name = Gb("时钟1");
+  return name;
+}
+
+}  // namespace
 
 ShutdownWindow::ShutdownWindow(QWidget* parent)
-    : QDialog(parent), form_(std::make_unique<Ui::ShutdownWindowForm>()), timer_(new QTimer(this)) {
+    : QDialog(parent), form_(std::make_unique<Ui::ShutdownWindowForm>()), timer_(new QTimer(this)), countdown_(*this) {
   form_->setupUi(this);
   timer_->setObjectName(QStringLiteral("时钟1"));
   timer_->setInterval(1000);
@@ -22,6 +34,20 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
 }
 
 ShutdownWindow::~ShutdownWindow() = default;
+
+void ShutdownWindow::ShowLine(const Text& line, bool asTitle) {
+  static const Text kLabel = Gb("标签1");
+  ui::Ui().SetText(Name(), kLabel, line);
+  if (asTitle) ui::Ui().SetText(Name(), Text(), line);
+}
+
+void ShutdownWindow::SetTickPeriod(int milliseconds) { ui::Ui().SetTimerPeriod(Name(), TimerName(), milliseconds); }
+
+void ShutdownWindow::ShowMessage(const Text& message) { ui::Toolkit::MessageBox(message); }
+
+void ShutdownWindow::Close() { ui::Ui().CloseWindow(Name()); }
+
+bool ShutdownWindow::PowerOff() { return ui::Toolkit::Ask().PowerOff(); }
 
 void RunShutdownWindow() {
   const Text main = Gb(ui::names::kMainWindow);

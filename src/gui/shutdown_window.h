@@ -16,7 +16,7 @@ class QTimer;
 
 namespace pm {
 
-class ShutdownWindow final : public QDialog {
+class ShutdownWindow final : public QDialog, private ShutdownView {
   Q_OBJECT
 
  public:
@@ -28,6 +28,12 @@ class ShutdownWindow final : public QDialog {
   ShutdownCountdown& countdown() { return countdown_; }
 
  private:
+  void ShowLine(const Text& line, bool asTitle) override;
+  void SetTickPeriod(int milliseconds) override;
+  void ShowMessage(const Text& message) override;
+  void Close() override;
+  bool PowerOff() override;
+
   std::unique_ptr<Ui::ShutdownWindowForm> form_;
   QTimer* timer_;
   ShutdownCountdown countdown_;

@@ -7,7 +7,7 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/window_thread.h"
 #include "run/article_source.h"
 #include "run/article_steps.h"
 #include "run/installation.h"
@@ -219,7 +219,7 @@ Text JoinHead(const TextList& words, int n) {
 // thread, which owns the records.
 void StoreDrawnFlags(RunContext& run, int position, const AttributeFlags& flags) {
   SiteList* sites = &run.sites;
-  ui::Ui().PostToWindowThread([sites, position, flags] {
+  PostToWindowThread([sites, position, flags] {
     if (position < 1 || position > sites->Count()) return;
     SiteConfig& config = sites->Config(position);
     config.recommend = flags.recommend;

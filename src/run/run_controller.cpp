@@ -9,8 +9,6 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "run/article_steps.h"
 #include "run/elapsed_text.h"
 #include "run/run_end_message.h"
@@ -21,19 +19,6 @@
 
 namespace pm {
 namespace {
-
-const Text& W() {
-  static const Text name = Gb(ui::names::kMainWindow);
-  return name;
-}
-const Text& StopButton() {
-  static const Text name = Gb("按钮停止更新");
-  return name;
-}
-const Text& SiteListBox() {
-  static const Text name = Gb("列表框");
-  return name;
-}
 
 constexpr int kStepMs = 100;
 
@@ -55,6 +40,11 @@ RunController::~RunController() {
 }
 
 void RunController::SetListingMethod(ListingMethod method) { listing_ = method; }
+
+void RunController::SetView(RunView& view) {
+  view_ = &view;
+  context_.view = &view;
+}
 
 void RunController::AddPhaseListener(std::function<void(RunPhase)> listener) {
   phaseListeners_.push_back(std::move(listener));
@@ -131,8 +121,6 @@ void RunController::StartSites(bool synchronous) {
   static const Text kStartLine = Gb("站群更新开始，当前时间点是：");
   static const Text kPreparing = Gb("正在进行更新前的准备工作(如登录站点、读取待更新文章列表等等)...");
   static const Text kForced = Gb("已强制全部停止更新"), kReady = Gb("更新前的准备工作已就绪");
-  static const Text kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
-  auto& ui = ui::Ui();
   RunState& state = context_.state;
   SiteList& sites = context_.sites;
 
@@ -162,8 +150,7 @@ void RunController::StartSites(bool synchronous) {
     MarkCrashedRunSummaries(programDir_);
     WriteRunSummary(context_, log_.LogFilePath(), summaryOrigin_, summaryStart_, /*ended=*/false, false);
   }
-  ShowLogWindow();
-  ui.SetText(W(), kViewLog, kCloseLog);
+  view_->ShowLog();
   log_.LogLine(0, kStartLine + FormatTimestamp(0));
   if (state.dryRun) log_.LogLine(0, Gb("预览发布：不登录站点，不发布文章，不删除文件，不写发布记录"));
   if (synchronous) log_.LogLine(0, kPreparing);
@@ -171,7 +158,7 @@ void RunController::StartSites(bool synchronous) {
   const int count = context_.SiteCount();
   for (int p = 1; p <= count; ++p) {
     ProcessPendingEvents();
-    if (!context_.Run(p).site.enabled) ui.SetRowGreyed(W(), SiteListBox(), p - 1, true);
+    if (!context_.Run(p).site.enabled) view_->SetSiteGreyed(p, true);
   }
 
   state.activeSites.store(0);
@@ -262,12 +249,11 @@ void RunController::Summary() {
   static const Text kSkipped = Gb("，跳过已发布 "), kSkippedTotal = Gb("跳过已发布文章 ");
   const bool dryRun = context_.state.dryRun;
   int skipped = 0;
-  auto& ui = ui::Ui();
   const int count = context_.SiteCount();
   // The rows the ended sites' threads greyed are queued before this.
   ProcessPendingEvents();
   for (int p = 1; p <= count; ++p)
-    if (ui.RowGreyed(W(), SiteListBox(), p - 1)) ui.SetRowGreyed(W(), SiteListBox(), p - 1, false);
+    if (view_->SiteGreyed(p)) view_->SetSiteGreyed(p, false);
 
   log_.LogLine(0, kEndLine + FormatTimestamp(0));
   log_.LogLine(0, kTable);
@@ -293,14 +279,12 @@ void RunController::Summary() {
 }
 
 void RunController::Complete(bool scheduled) {
-  static const Text kViewLog = Gb("按钮查看日志"), kCloseLog = Gb("关闭日志");
   static const Text kDone2 = Gb(" 篇文章，更新耗费 ");
   static const Text kPreviewDone = Gb("预览完成！总预览了 ");
-  auto& ui = ui::Ui();
   // A preview ends with its message only: no shutdown, whatever is ticked.
   if (context_.state.dryRun) {
     endMessageOpen_ = true;
-    ui.MessageBox(kPreviewDone + std::to_string(context_.state.publishedTotal.load()) + kDone2 +
+    view_->ShowEndMessage(kPreviewDone + std::to_string(context_.state.publishedTotal.load()) + kDone2 +
                   FormatElapsed(static_cast<double>(UptimeMs() - context_.state.startMs)));
     endMessageOpen_ = false;
     return;
@@ -313,7 +297,7 @@ void RunController::Complete(bool scheduled) {
     return;
   }
   if (scheduled) {
-    if (ui.GetText(W(), kViewLog) == kCloseLog) ToggleLogWindow();
+    view_->CloseLog();
     return;
   }
   RunEndFacts facts;
@@ -329,18 +313,16 @@ void RunController::Complete(bool scheduled) {
     if (!site.failures.empty()) facts.fellShort.push_back(SiteLabel(site.site));
   }
   endMessageOpen_ = true;
-  ui.MessageBox(RunEndMessage(facts));
+  view_->ShowEndMessage(RunEndMessage(facts));
   endMessageOpen_ = false;
 }
 
 void RunController::StopSelectedSite() {
-  auto& ui = ui::Ui();
-  const int row = ui.SelectedRow(W(), SiteListBox());
-  if (row < 0) {
-    ui.SetEnabled(W(), StopButton(), false);
+  const int p = view_->SelectedSite();
+  if (p <= 0) {
+    view_->DisableStopSelected();
     return;
   }
-  const int p = row + 1;
   if (p > context_.SiteCount()) return;
   SiteRun& site = context_.Run(p);
   if (site.site.enabled && !site.finished.load()) site.stopRequested.store(true);

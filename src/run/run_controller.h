@@ -6,9 +6,8 @@
 //
 // Everything here runs on the window's thread; its waits keep the window's
 // events going, so the start button's second click (a stop) re-enters
-// StartOrStopRun while a run is under way. The main window's controls are
-// reached through the toolkit facade only; a program without that window
-// gets empty readings and no-ops.
+// StartOrStopRun while a run is under way. What the run shows besides its
+// log goes through a RunView (the main window's, or none).
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "run/run_progress.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
+#include "run/run_view.h"
 
 namespace pm {
 
@@ -54,6 +54,9 @@ class RunController {
   // The start button's left click chooses Pattern, its right click FindFile;
   // a scheduled start keeps the last choice (FindFile before any).
   void SetListingMethod(ListingMethod method);
+  // Where the run shows its sites' rows, the log window and its closing
+  // message; RunView::None() until set. Set it before a run starts.
+  void SetView(RunView& view);
   ListingMethod listingMethod() const { return listing_; }
 
   // Runs take part only the ticked sites `takes` accepts (a shard's); the
@@ -117,6 +120,7 @@ class RunController {
   RunSummaryOrigin summaryOrigin_;
   Text summaryStart_;
   RunHooks hooks_;
+  RunView* view_ = &RunView::None();
   RunLog log_;
   RunContext context_;
   ListingMethod listing_ = ListingMethod::FindFile;

@@ -9,32 +9,10 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
+#include "platform/window_thread.h"
 
 namespace pm {
 namespace {
-
-const Text& LogWindow() {
-  static const Text name = Gb(ui::names::kLogWindow);
-  return name;
-}
-const Text& MainWindow() {
-  static const Text name = Gb(ui::names::kMainWindow);
-  return name;
-}
-const Text& ListControl() {
-  static const Text name = Gb("列表框");
-  return name;
-}
-const Text& LocateButton() {
-  static const Text name = Gb("按钮定位日志");
-  return name;
-}
-const Text& ViewLogButton() {
-  static const Text name = Gb("按钮查看日志");
-  return name;
-}
 
 void AppendTwoDigits(Text& out, int value) {
   if (value >= 0 && value < 10) out += '0';
@@ -92,7 +70,6 @@ void RunLog::SetSiteLabels(TextList labels) {
 
 void RunLog::OpenRunLog(const LocalTime& start) {
   static const Text kFolder = Gb("日志");
-  static const Text kCaption = Gb("点击定位日志文件：");
   const Text folder = fs::JoinPath(programDir_, kFolder);
   std::lock_guard hold(lock_);
   const Text name = FormatTimestamp(0, "-", start) + fileNameSuffix_ + ".txt";
@@ -104,10 +81,12 @@ void RunLog::OpenRunLog(const LocalTime& start) {
     if (!native.empty()) file_ = std::fopen(native.c_str(), "wb");
   }
   // Queued like the rows, so no row of the last run can land after the clear.
-  ui::Ui().PostToWindowThread([caption = kCaption + name] {
-    ui::Ui().SetText(LogWindow(), LocateButton(), caption);
-    ui::Ui().ClearListRows(LogWindow(), ListControl());
-  });
+  if (rows_ != nullptr) {
+    PostToWindowThread([rows = rows_, name] {
+      rows->ShowLogFile(name);
+      rows->Clear();
+    });
+  }
 }
 
 void RunLog::SetFileNameSuffix(Text suffix) {
@@ -116,13 +95,16 @@ void RunLog::SetFileNameSuffix(Text suffix) {
 }
 
 void RunLog::OpenWithoutFile() {
-  {
-    std::lock_guard hold(lock_);
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    path_.clear();
-  }
-  ui::Ui().PostToWindowThread([] { ui::Ui().ClearListRows(LogWindow(), ListControl()); });
+  std::lock_guard hold(lock_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  path_.clear();
+  if (rows_ != nullptr) PostToWindowThread([rows = rows_] { rows->Clear(); });
+}
+
+void RunLog::SetRows(RunLogRows* rows) {
+  std::lock_guard hold(lock_);
+  rows_ = rows;
 }
 
 void RunLog::CloseRunLog() {
@@ -145,7 +127,6 @@ Text RunLog::LabelOf(int sitePosition) const {
 }
 
 void RunLog::LogLine(int sitePosition, const Text& message) {
-  auto& ui = ui::Ui();
   const bool onWindowThread = PumpServesThisThread();
   std::unique_lock hold(lock_, std::defer_lock);
   if (!onWindowThread) {
@@ -183,9 +164,8 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
   }
   // Rows are queued under the lock, so they keep the order of the file lines
   // whichever thread writes them; the window's thread adds them.
-  // The log window keeps its newest row in view.
-  ui.PostToWindowThread(
-      [cells = TextList{time, std::move(label), message}] { ui::Ui().AddListRow(LogWindow(), ListControl(), cells); });
+  if (rows_ != nullptr)
+    PostToWindowThread([rows = rows_, cells = TextList{time, std::move(label), message}] { rows->Add(cells); });
   hold.unlock();
   if (onWindowThread) ProcessPendingEvents();
 }
@@ -193,37 +173,6 @@ void RunLog::LogLine(int sitePosition, const Text& message) {
 void RunLog::SetEcho(std::function<void(const Text& line)> echo) {
   std::lock_guard hold(lock_);
   echo_ = std::move(echo);
-}
-
-void RunLog::LocateLogFile() const {
-  const Text path = LogFilePath();
-  if (path.empty() || !fs::Exists(path)) return;
-  ui::Ui().Ask().ShowInFileManager(fs::FolderOf(path), path);
-}
-
-void ShowLogWindow() {
-  auto& ui = ui::Ui();
-  ui.ShowWindow(LogWindow());
-  ui.BringToFront(LogWindow());
-}
-
-void ToggleLogWindow() {
-  static const Text kView = Gb("查看日志");
-  static const Text kClose = Gb("关闭日志");
-  auto& ui = ui::Ui();
-  if (ui.GetText(MainWindow(), ViewLogButton()) == kView) {
-    ui.SetText(MainWindow(), ViewLogButton(), kClose);
-    ShowLogWindow();
-  } else {
-    ui.SetText(MainWindow(), ViewLogButton(), kView);
-    ui.HideWindow(LogWindow());
-  }
-}
-
-void HideLogWindow() {
-  static const Text kView = Gb("查看日志");
-  ui::Ui().HideWindow(LogWindow());
-  if (ui::Ui().WindowExists(MainWindow())) ui::Ui().SetText(MainWindow(), ViewLogButton(), kView);
 }
 
 }  // namespace pm

@@ -1,7 +1,8 @@
 #pragma once
-// The run log: every message of a publishing run goes, as one unit, to a row
-// of the log window's list (time, site, message) and to a line of the run's
-// log file under "日志/" in the program directory.
+// The run log: every message of a publishing run goes, as one unit, to a line
+// of the run's log file under "日志/" in the program directory and, when the
+// log has rows to show it in (the log window's list), to a row of time, site
+// and message.
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,20 @@ namespace pm {
 Text FormatTimestamp(int kind, const Text& text, const LocalTime& time);
 Text FormatTimestamp(int kind, const Text& text = {});  // now
 
+// Where the log's lines show as rows besides the file (the log window's
+// list). Called on the window's thread, in the order of the file lines; it
+// outlives the log and every row the log queued for it.
+class RunLogRows {
+ public:
+  virtual ~RunLogRows() = default;
+  // A new run: the rows of the last one go.
+  virtual void Clear() = 0;
+  // The run's log file by its name (in the log folder), for locating it.
+  virtual void ShowLogFile(const Text& fileName) = 0;
+  // One line: time, site label, message.
+  virtual void Add(const TextList& cells) = 0;
+};
+
 class RunLog final : public RunLogSink {
  public:
   // `programDir` holds the "日志" folder.
@@ -32,21 +47,21 @@ class RunLog final : public RunLogSink {
   // 0 shows "全局", any other position an empty label.
   void SetSiteLabels(TextList labels);
 
-  // Creates (or empties) "日志/<start time with - for :>.txt", points the
-  // locate button at it and clears the log list. A folder or file that
+  // Creates (or empties) "日志/<start time with - for :>.txt", shows its
+  // name to the rows and clears them. A folder or file that
   // cannot be made leaves the lines going to the list only.
   void OpenRunLog(const LocalTime& start);
   void OpenRunLog() { OpenRunLog(LocalNow()); }
   // Added after the start time in the log file's name (a shard's
   // "-shard-K-of-N", so shards started in the same second keep their own files).
   void SetFileNameSuffix(Text suffix);
-  // For a run that leaves nothing on disk (a preview): the list is cleared and
-  // the lines go to it alone.
+  // For a run that leaves nothing on disk (a preview): the rows are cleared
+  // and the lines go to them alone.
   void OpenWithoutFile();
   void CloseRunLog();
 
   // One line: "time TAB label TAB message CR LF" to the file at once, and the
-  // same as a list row; an empty message is a separator (35 hyphens in the
+  // same as a row; an empty message is a separator (35 hyphens in the
   // file, an empty message cell in the list). Any thread; lines of different
   // threads never interleave, and rows appear in the order of the file lines.
   void LogLine(int sitePosition, const Text& message) override;
@@ -57,12 +72,12 @@ class RunLog final : public RunLogSink {
   // starts (the program without a window copies the log to standard output).
   void SetEcho(std::function<void(const Text& line)> echo);
 
+  // Where the lines show as rows; none (the default): in the file alone.
+  // Set it before a run starts.
+  void SetRows(RunLogRows* rows);
+
   // The current or last run's log file ("" before the first run).
   Text LogFilePath() const;
-
-  // Handler of the log window's locate button: a file manager on the log
-  // file's folder with the file selected, when the file exists.
-  void LocateLogFile() const;
 
  private:
   Text LabelOf(int sitePosition) const;  // with lock_ held
@@ -74,15 +89,7 @@ class RunLog final : public RunLogSink {
   Text fileNameSuffix_;
   std::FILE* file_ = nullptr;
   std::function<void(const Text&)> echo_;
+  RunLogRows* rows_ = nullptr;
 };
-
-// The log window, shown, restored and brought to the front.
-void ShowLogWindow();
-// Handler of the main window's view-log button: "查看日志" shows the log
-// window and reads "关闭日志" afterwards; otherwise it hides the window.
-void ToggleLogWindow();
-// The log window's close request: hidden, and the view-log button reads
-// "查看日志" again.
-void HideLogWindow();
 
 }  // namespace pm

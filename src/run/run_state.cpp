@@ -8,8 +8,6 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "run/article_steps.h"
 #include "text/text_numbers.h"
 

@@ -31,6 +31,7 @@
 #include "run/publish_record.h"
 #include "run/run_log.h"
 #include "run/run_progress.h"
+#include "run/run_view.h"
 #include "twcms/admin_session.h"
 
 namespace pm {
@@ -132,6 +133,8 @@ class RunContext {
   RunLog& log;
   const Text programDir;
   RunState state;
+  // Where a site's end shows (its row greyed); the controller's view.
+  RunView* view = &RunView::None();
 
   // Rebuilt at the start of every run on the window's thread, before any
   // site starts; one per record, position p at index p-1.

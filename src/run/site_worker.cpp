@@ -7,8 +7,7 @@
 #include "config/value_bounds.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
-#include "platform/window_names.h"
+#include "platform/window_thread.h"
 #include "run/article_pipeline.h"
 #include "run/article_steps.h"
 #include "text/text_numbers.h"
@@ -211,8 +210,6 @@ void RunSiteWorker(RunContext& run, int position) {
 }
 
 void FinishSite(RunContext& run, int position) {
-  static const Text kMainWindow = Gb(ui::names::kMainWindow);
-  static const Text kList = Gb("列表框"), kStopButton = Gb("按钮停止更新");
   static const Text kStopped = Gb("已停止更新，本次成功更新 "), kPieces = Gb(" 篇");
   static const Text kPreviewEnd = Gb("预览结束，本次预览 ");
   SiteRun& site = run.Run(position);
@@ -221,14 +218,14 @@ void FinishSite(RunContext& run, int position) {
   // Queued for the window's thread, not waited for: a thousand sites that
   // end together would otherwise queue up behind each other's row. (The
   // summary comes after every queued change.)
-  auto grey = [row = position - 1] {
-    ui::Ui().SetRowGreyed(kMainWindow, kList, row, true);
-    ui::Ui().SetEnabled(kMainWindow, kStopButton, false);
+  auto grey = [view = run.view, position] {
+    view->SetSiteGreyed(position, true);
+    view->DisableStopSelected();
   };
-  if (ui::Ui().OnWindowThread()) {
+  if (OnWindowThread()) {
     grey();
   } else {
-    ui::Ui().PostToWindowThread(grey);
+    PostToWindowThread(grey);
   }
   site.files.clear();
   if (site.active) {

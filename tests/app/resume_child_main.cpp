@@ -17,6 +17,7 @@
 #include "run/run_controller.h"
 #include "support/scripted_interactions.h"
 #include "gui/main_window/global_settings_form.h"
+#include "gui/main_window/run_view.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || (argc - 3) % 2 != 0) return 3;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     }
     pm::ui::Ui().SetChecked(w, pm::Gb(std::string(argv[2]) == "1" ? "单选框同步循环" : "单选框先后独立"), true);
     pm::RunController run(sites, pm::Utf8ToGb(argv[1]), pm::RunHooks{{}, {}, pm::WindowGlobalSettings});
+    run.SetView(pm::MainWindowRunView());
     run.SetListingMethod(pm::ListingMethod::Pattern);
     run.StartOrStopRun(false);
   }

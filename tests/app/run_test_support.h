@@ -53,7 +53,7 @@ class RunHarness {
         main_(std::make_unique<MainWindow>()),
         controller_(std::make_unique<RunController>(
             sites_, dir_.Path(), RunHooks{[this] { ++settingsSaved_; }, [this] { ++shutdownWindows_; }, WindowGlobalSettings})),
-        logWindow_(std::make_unique<LogWindow>([this] { controller_->log().LocateLogFile(); })) {
+        logWindow_(std::make_unique<LogWindow>([this] { LocateLogFile(controller_->log()); })) {
     ConnectRunButtons(*main_, *controller_);
   }
   ~RunHarness() {

@@ -62,7 +62,8 @@ class RunLogTest : public ::testing::Test {
   void SetUp() override {
     main_ = std::make_unique<MainWindow>();
     log_ = std::make_unique<RunLog>(dir_.Path());
-    window_ = std::make_unique<LogWindow>([this] { log_->LocateLogFile(); });
+    window_ = std::make_unique<LogWindow>([this] { LocateLogFile(*log_); });
+    log_->SetRows(&LogWindowRows());
     log_->SetSiteLabels({Gb("d(u)"), Gb("站点二(管理)")});
   }
   void TearDown() override {
@@ -380,12 +381,12 @@ TEST_F(RunLogTest, LogFolderThatCannotBeMadeLeavesTheLinesInTheList) {
   log_->LogLine(0, "still listed");
   EXPECT_EQ(Rows().size(), 1u);
   // The locate button does nothing for a file that is not there.
-  log_->LocateLogFile();
+  LocateLogFile(*log_);
   EXPECT_EQ(scripted_->CountOf("ShowInFileManager"), 0);
 }
 
 TEST_F(RunLogTest, LocateButtonOpensTheFileManagerOnTheFile) {
-  log_->LocateLogFile();  // before any run: nothing
+  LocateLogFile(*log_);  // before any run: nothing
   EXPECT_EQ(scripted_->CountOf("ShowInFileManager"), 0);
   log_->OpenRunLog(LocalNow());
   auto* button = window_->findChild<QAbstractButton*>(QStringLiteral("按钮定位日志"));

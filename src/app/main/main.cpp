@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     pm::RunController run(pm::SiteList::Main(), programDir.path,
                           pm::RunHooks{[] { pm::SaveAllSettings(); }, [] { pm::RunShutdownWindow(); }, pm::WindowGlobalSettings});
     pm::MainWindow window(programDir.path);
-    pm::LogWindow logWindow([&run] { run.log().LocateLogFile(); });  // hidden until a run or the view-log button
+    pm::LogWindow logWindow([&run] { LocateLogFile(run.log()); });  // hidden until a run or the view-log button
     pm::ConnectRunButtons(window, run);
     window.SetScheduler(std::make_unique<pm::SchedulerOpener>(
         &window, programDir.path, pm::ConfigStore::Main(),

@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "gui/log_window.h"
 #include "gui/main_window/run_progress_strip.h"
+#include "gui/main_window/run_view.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -38,6 +40,8 @@ void ShowRunPhase(RunPhase phase) {
 RunPhase ShownRunPhase() { return Shown(); }
 
 void ConnectRunButtons(QWidget& mainWindow, RunController& controller) {
+  controller.SetView(MainWindowRunView());
+  controller.log().SetRows(&LogWindowRows());
   controller.AddPhaseListener(ShowRunPhase);
   ConnectRunProgress(mainWindow, controller);
   auto* start = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮开始更新"));

@@ -1,0 +1,19 @@
+#pragma once
+// Handing work to the window's thread (the thread whose events the program
+// processes), for logic that must not name a window: a worker queues what the
+// window's thread owns (a site record, a row to show) instead of touching it.
+// The installed toolkit carries the jobs; without one, nothing runs on a
+// window's thread and queued jobs are dropped.
+#include <functional>
+
+namespace pm {
+
+// True on the window's thread.
+bool OnWindowThread();
+// Runs `job` on the window's thread and waits for it (at once when already there).
+void RunOnWindowThread(const std::function<void()>& job);
+// Queues `job` for the window's thread and returns without waiting; jobs run
+// in the order they were queued.
+void PostToWindowThread(std::function<void()> job);
+
+}  // namespace pm
