@@ -22,6 +22,9 @@ namespace {
 
 Text Num(std::int64_t n) { return std::to_string(n); }
 
+// Which of the job's sites a caption is about, after its domain: "（2 / 30）".
+Text SiteOfTotal(int count, int total) { return Gb("（") + Num(count) + " / " + Num(total) + Gb("）"); }
+
 // The text-list dialog in input mode, owned by the main window; false when cancelled.
 bool InputTextList(const Text& title, const Text& prompt, Text& text, int areaWidth) {
   ui::TextListRequest request;
@@ -248,10 +251,13 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   const Running running;
   SetBusy(true);
   Text result;
+  const int total = static_cast<int>(labels.size());
+  int count = 0;
   ForEachSiteInScope(scope, [&](int) {
     std::int64_t successes = 0, failures = 0;
     AdminSession session = host_.SessionFromSiteForm();
-    Show(button, session.domain + kind.loggingIn);
+    const Text site = session.domain + SiteOfTotal(++count, total);
+    Show(button, site + kind.loggingIn);
     if (!Login(session, programDir_)) {
       result += session.domain + LoginFailedLine(session);
       return;
@@ -264,7 +270,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
       } else {
         ++failures;
       }
-      Show(button, session.domain + Gb("\r\n 成功 ") + Num(successes) + kind.failuresLabel + Num(failures));
+      Show(button, site + Gb("\r\n 成功 ") + Num(successes) + kind.failuresLabel + Num(failures));
       ProcessPendingEvents();
       if (id == last) break;
     }
@@ -328,11 +334,14 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
   const int type = options.categoryType == 1 ? 1 : 0;
   JobDealer dealer(static_cast<int>(jobs.size()), mode);
   Text summary, failureReport;
+  const int total = SitesInScope(options.scope);
+  int count = 0;
   ForEachSiteInScope(options.scope, [&](int) {
     int successes = 0, failures = 0;
     Text failed;
     AdminSession session = host_.SessionFromSiteForm();
-    Show(button, session.domain + Gb("\r\n登录中..."));
+    const Text site = session.domain + SiteOfTotal(++count, total);
+    Show(button, site + Gb("\r\n登录中..."));
     if (!Login(session, programDir_)) {
       summary += session.domain + LoginFailedLine(session);
       return;
@@ -354,8 +363,7 @@ void BatchTools::CreateCategories(const std::vector<CategoryJob>& jobs) {
         ++failures;
         failed += job.line + "\r\n";
       }
-      Show(button, session.domain + Gb("\r\n成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) + Gb(" 个；") +
-                       fields.name);
+      Show(button, site + Gb("\r\n成功 ") + Num(successes) + Gb(" 个；失败 ") + Num(failures) + Gb(" 个；") + fields.name);
     }
     if (!failed.empty())
       failureReport += Gb("站点 ") + session.domain + Gb(" 创建失败的分类数据：\r\n") + failed + "\r\n\r\n";

@@ -111,6 +111,26 @@ TEST_F(CreationTest, ModeOneDealsTheListAcrossTheSites) {
   }
 }
 
+TEST_F(CreationTest, CaptionsSayWhichSiteOfTheScopeIsUnderWay) {
+  window_.Choose(BatchScope::Ticked);
+  sites_.rows[1].ticked = false;
+  std::vector<std::string> captions;
+  TestEventPump pump([&] {
+    const std::string caption = window_.Caption(BatchButton::CreateCategories);
+    if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+  });
+  AnswerTextList(*dialogs_, "a\r\nb");
+  tools_.CreateCategoriesFromList();
+  for (const std::string& expected :
+       {Domain(0) + "（1 / 2）\r\n成功 1 个；失败 0 个；a", Domain(0) + "（1 / 2）\r\n成功 2 个；失败 0 个；b",
+        Domain(2) + "（2 / 2）\r\n成功 1 个；失败 0 个；a"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), expected), captions.end()) << expected;
+  EXPECT_EQ(window_.Caption(BatchButton::CreateCategories), "批量创建分类");
+  // The result keeps its lines as they were.
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text,
+            Domain(0) + " 成功 2 个；失败 0 个\r\n" + Domain(2) + " 成功 2 个；失败 0 个\r\n");
+}
+
 TEST_F(CreationTest, FailedLinesAreReportedAsTyped) {
   window_.Choose(BatchScope::All);
   Fake(0).AddCategory("Old", 0, false, "taken");

@@ -153,6 +153,24 @@ TEST_F(DeletionTest, ScopesChooseTheSites) {
   EXPECT_EQ(Fake(2).LoginCount(), 1);
 }
 
+TEST_F(DeletionTest, CaptionsSayWhichTickedSiteIsUnderWay) {
+  window_.Choose(BatchScope::Ticked);
+  sites_.rows[1].ticked = false;
+  window_.Set(&BatchOptions::categoryFrom, "1");
+  window_.Set(&BatchOptions::categoryTo, "2");
+  std::vector<std::string> captions;
+  TestEventPump pump([&] {
+    const std::string caption = window_.Caption(BatchButton::DeleteCategories);
+    if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+  });
+  tools_.DeleteCategories();
+  for (const std::string& expected : {Domain(0) + "（1 / 2）\r\n 成功 0；失败 1", Domain(0) + "（1 / 2）\r\n 成功 0；失败 2",
+                                      Domain(2) + "（2 / 2）\r\n 成功 0；失败 2"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), expected), captions.end()) << expected;
+  EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text,
+            Domain(0) + " 删除成功 0；失败 2\r\n" + Domain(2) + " 删除成功 0；失败 2\r\n");
+}
+
 TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReported) {
   window_.Choose(BatchScope::All);
   window_.Set(&BatchOptions::articleFrom, "1");
@@ -181,8 +199,8 @@ TEST_F(DeletionTest, StopClickEndsAfterTheCurrentRequestAndTheSiteIsStillReporte
   EXPECT_EQ(Fake(2).RequestsTo("index-login").size(), 0u);
   ASSERT_EQ(TextListsShown(*dialogs_, false).size(), 1u);
   EXPECT_EQ(TextListsShown(*dialogs_, false)[0].text, Domain(0) + " 已删除成功 0 ;失败 3\r\n");
-  EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + " 登录中..."), captions.end());
-  EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + "\r\n 成功 0 ;失败 2"), captions.end());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + "（1 / 3） 登录中..."), captions.end());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), Domain(0) + "（1 / 3）\r\n 成功 0 ;失败 2"), captions.end());
   EXPECT_NE(std::find(captions.begin(), captions.end(), "正在停止中.."), captions.end());
   EXPECT_EQ(window_.Caption(BatchButton::DeleteArticles), "批量删除文章");
 }
