@@ -132,11 +132,24 @@ TextListDialog::TextListDialog(const ui::TextListRequest& request, QWidget* owne
                           form_->编辑框提示->font(), client.width() - 2 * m);
     client.setHeight(promptHeight + 2 * m + request.areaHeight + 3 * m + okHeight);
   }
-  resize(client);
-  if (const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
+  // Shrunk, the editing area gives way first, down to a few lines; the
+  // instruction and the buttons stay whole.
+  const QString promptText = ui::ToQString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const int leastWidth = input ? form_->外形框->width() + 8 + form_->按钮确定->width() + form_->按钮取消->width() + 2 * m
+                               : 3 * form_->按钮取消->width() + 2 * m;
+  const int leastPrompt =
+      promptText.isEmpty() ? 0 : WrappedTextHeight(promptText, form_->编辑框提示->font(), leastWidth - 2 * m);
+  const int leastArea = 3 * form_->编辑框正文->fontMetrics().lineSpacing() + 2 * form_->编辑框正文->frameWidth() + 8;
+  setMinimumSize(leastWidth, leastPrompt + 2 * m + leastArea + form_->外形框->height());
+  const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  // Never larger than the screen's free area (a title bar's height kept for the frame).
+  if (screen != nullptr) client = client.boundedTo(screen->availableGeometry().size() - QSize(0, 30));
+  resize(client.expandedTo(minimumSize()));
+  if (screen != nullptr) {
     const QRect s = screen->geometry();
-    const QSize outer = frameGeometry().size().expandedTo(client);
-    move(s.left() + (s.width() - outer.width()) / 2, s.top() + (s.height() - 30) / 2 - outer.height() / 2);
+    const QSize outer = frameGeometry().size().expandedTo(size());
+    move(s.left() + (s.width() - outer.width()) / 2,
+         std::max(s.top(), s.top() + (s.height() - 30) / 2 - outer.height() / 2));
   }
   ApplyLayout();
   ui::Ui().RegisterWindow(this);

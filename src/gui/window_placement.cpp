@@ -120,9 +120,17 @@ class WindowPlaceKeeper final : public QObject {
 
 void PlaceOverMiddleOf(QWidget& window, const QWidget* owner) {
   if (owner == nullptr) return;
+  const QRect area = AvailableArea(window, owner);
+  // A window larger than the screen (a large scale factor) is shrunk to it, as
+  // far as its layout lets it.
+  if (!area.isEmpty()) {
+    const QSize extra = FrameExtra(window);
+    const QSize frame = window.frameGeometry().size();
+    if (frame.width() > area.width() || frame.height() > area.height())
+      window.resize((frame.boundedTo(area.size()) - extra).expandedTo(window.minimumSizeHint()));
+  }
   QRect frame = window.frameGeometry();
   frame.moveCenter(owner->frameGeometry().center());
-  const QRect area = AvailableArea(window, owner);
   if (!area.isEmpty()) frame = KeptInside(frame, area);
   window.move(frame.topLeft());
 }

@@ -11,7 +11,8 @@ namespace pm {
 class ConfigStore;
 
 // Moves `window` so its middle is over the middle of `owner`, then back
-// inside the available area of `owner`'s screen. Nothing without an owner.
+// inside the available area of `owner`'s screen, shrunk to that area when it
+// is larger (as far as its layout lets it). Nothing without an owner.
 void PlaceOverMiddleOf(QWidget& window, const QWidget* owner);
 
 // Puts `window` beside `owner` on `owner`'s screen without covering it: to the

@@ -320,6 +320,19 @@ TEST(WindowPlacementTest, OverTheOwnersMiddleButInsideTheScreen) {
   }
   PlaceOverMiddleOf(window, nullptr);  // no owner: left where it is
   EXPECT_EQ(window.pos(), cases[2].expected);
+
+  // Larger than the screen (a large scale factor): shrunk to it, but never
+  // below what its layout needs.
+  owner.setGeometry(QRect(screen.topLeft() + QPoint(50, 50), QSize(200, 150)));
+  window.resize(screen.size() + QSize(300, 200));
+  PlaceOverMiddleOf(window, &owner);
+  EXPECT_EQ(window.geometry(), screen);
+  QWidget least;
+  least.setMinimumSize(screen.width() + 10, 100);
+  least.resize(screen.size() + QSize(300, 200));
+  PlaceOverMiddleOf(least, &owner);
+  EXPECT_EQ(least.size(), QSize(screen.width() + 10, screen.height()));
+  EXPECT_EQ(least.pos(), screen.topLeft());
 }
 
 TEST_F(RunLogTest, LinesGoToTheRunFileAndTheListAsOne) {
