@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
@@ -73,6 +72,9 @@ MainWindow::MainWindow(const Text& programDir, QWidget* parent)
   // Later starts open it where and as large as it was left; never larger than the screen.
   KeepWindowPlace(*this, ConfigStore::Main(), FitOnScreen);
   DrawPictures();
+  // The strip is a picture whose own size hint knows nothing of the entries
+  // laid on it: it never gets narrower than they need.
+  form_->图片框1->setMinimumWidth(form_->图片框1->layout()->minimumSize().width());
   SetUpAccessibility();
   ConnectOptionRules();
   ConnectSiteList();
@@ -104,8 +106,8 @@ void MainWindow::OnMainWindowFirstShown() {
 
 void MainWindow::OnMainWindowCreated() {
   // No processor affinity: the run's shared state is guarded by itself.
-  // While it is shown during a run the stop button covers the add button.
-  form_->按钮停止更新->move(form_->按钮添加->pos());
+  // While it is shown during a run the stop button covers the add button
+  // (the form lays both into one cell).
 
   // The designed default names a Windows drive; here the same folder sits in
   // the home directory. A stored value replaces it below.
@@ -493,13 +495,6 @@ void MainWindow::showEvent(QShowEvent* event) {
   // After the window is up, as at its first activation.
   QMetaObject::invokeMethod(
       this, [this] { OnMainWindowFirstShown(); }, Qt::QueuedConnection);
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int width = event->size().width();
-  form_->图片框1->resize(width, form_->图片框1->height());
-  form_->标签13->resize(width, form_->标签13->height());
 }
 
 // ---------------------------------------------------------------- pictures

@@ -22,7 +22,6 @@ namespace {
 constexpr int kRefreshMs = 125;
 constexpr int kBarSteps = 1000;
 constexpr int kStripHeight = 24;
-constexpr int kMargin = 8;
 // On a marked row: its tooltip from before the run, and the state shown.
 constexpr int kPlainToolTipRole = Qt::UserRole + 40;
 constexpr int kShownStateRole = Qt::UserRole + 41;
@@ -84,9 +83,14 @@ RunProgressStrip::RunProgressStrip(QWidget& mainWindow, RunController& controlle
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(bar_);
   layout->addWidget(status_, 1);
+  // Its place is kept while it is hidden, so the window does not jump when
+  // a run starts.
+  QSizePolicy keep = sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  setSizePolicy(keep);
+  setFixedHeight(kStripHeight);
   hide();
-  Place();
-  mainWindow.installEventFilter(this);
+  if (auto* slot = mainWindow.findChild<QBoxLayout*>(QStringLiteral("运行进度栏位"))) slot->addWidget(this);
 
   timer_.setInterval(kRefreshMs);
   connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
@@ -109,16 +113,6 @@ RunProgressStrip::RunProgressStrip(QWidget& mainWindow, RunController& controlle
               if (roles.contains(Qt::DisplayRole)) drop();
             });
   }
-}
-
-bool RunProgressStrip::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::Resize) Place();
-  return QWidget::eventFilter(watched, event);
-}
-
-void RunProgressStrip::Place() {
-  const QWidget* window = parentWidget();
-  setGeometry(kMargin, window->height() - kStripHeight - 6, window->width() - 2 * kMargin, kStripHeight);
 }
 
 void RunProgressStrip::OnPhase(RunPhase phase) {

@@ -25,7 +25,8 @@ class RunProgressStrip final : public QWidget {
   Q_OBJECT
 
  public:
-  // A child of `mainWindow` at its bottom edge, hidden until the first run.
+  // A child of `mainWindow` in its layout slot "运行进度栏位" along the
+  // bottom edge, hidden (its room kept) until the first run.
   RunProgressStrip(QWidget& mainWindow, RunController& controller);
 
   // Follows the controller's phase (its listener).
@@ -34,14 +35,10 @@ class RunProgressStrip final : public QWidget {
   // benchmark's view of how often the run repaints it).
   int Changes() const { return changes_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void Refresh();
   bool ShowRows(const RunProgressSnapshot& snapshot);  // true when a row changed
   void ClearRows();
-  void Place();
 
   RunController& controller_;
   QPointer<QListWidget> sites_;

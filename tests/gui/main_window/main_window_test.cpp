@@ -155,28 +155,10 @@ TEST_F(MainWindowTest, FormHasTitleSizeAndNamedControlsWithCaptions) {
   }
 }
 
-TEST_F(MainWindowTest, PlacesAndItemsAsDesigned) {
-  struct Case {
-    const char* name;
-    ui::Rect rect;
-  };
-  const Case places[] = {
-      {"图片框1", {0, 0, 1088, 90}},     {"分组框3", {0, 96, 992, 448}},         {"列表框", {9, 74, 187, 158}},
-      {"按钮添加", {8, 239, 46, 24}},    {"组合框访问方式", {880, 96, 104, 22}}, {"图片疑点说明", {16, 2, 64, 64}},
-      {"图片全局保存", {96, 2, 64, 64}}, {"图片框批处理", {824, 2, 64, 64}},     {"图片框计划", {912, 2, 64, 64}},
-  };
-  for (const Case& c : places) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Ui().GetGeometry(W(), Gb(c.name)), c.rect);
-  }
-  const ui::Rect start = Ui().GetGeometry(W(), Gb("按钮开始更新"));
-  EXPECT_EQ(start.width, 370);
-  EXPECT_EQ(start.height, 35);
+TEST_F(MainWindowTest, ItemsAndDefaultsAsDesigned) {
+  // (Where the controls sit: main_window_layout_test.cpp.)
   // The stop button waits, hidden, on the add button's place.
   EXPECT_FALSE(Ui().GetVisible(W(), Gb("按钮停止更新")));
-  const ui::Rect stop = Ui().GetGeometry(W(), Gb("按钮停止更新"));
-  EXPECT_EQ(stop.left, 8);
-  EXPECT_EQ(stop.top, 239);
 
   struct Items {
     const char* combo;
@@ -265,15 +247,6 @@ TEST_F(MainWindowTest, GlobalQuotaFollowsItsCheckBox) {
   EXPECT_TRUE(Enabled("编辑框全局更新数量"));
   Ui().SetChecked(W(), Gb("选择框全局更新数量"), false);
   EXPECT_FALSE(Enabled("编辑框全局更新数量"));
-}
-
-TEST_F(MainWindowTest, StripTakesTheWindowWidth) {
-  window_->show();
-  window_->resize(1200, 700);
-  QApplication::processEvents();
-  EXPECT_EQ(Ui().GetGeometry(W(), Gb("图片框1")).width, 1200);
-  EXPECT_EQ(Ui().GetGeometry(W(), Gb("标签13")).width, 1200);
-  EXPECT_EQ(Ui().GetGeometry(W(), Gb("分组框3")).width, 992);  // nothing else moves
 }
 
 TEST_F(MainWindowTest, ClosingAsksOnlyDuringARun) {
