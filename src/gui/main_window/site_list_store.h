@@ -1,21 +1,12 @@
 #pragma once
-// Where the site list and the global settings live in the configuration file
-// and when they are read and written.
-//
-// Sections: "基本配置" (global settings), "站点配置" ("站点数", "现行项") and
-// "站点序号_" + N for record N, written whole at every save in list order.
-// Sections beyond "站点数" are ignored at load and removed at exit.
-//
-// Passwords: on the main store they are sealed (password_seal.h); a plain
-// stored value is read as it is and sealed at the next save. On the stores of
-// import and export (seal == nullptr) they are written as typed, so a file
-// moves to another installation; a sealed value found there is opened when
-// the seal can.
+// When the main window reads and writes the site list and the global settings
+// (the file's layout: config/site_list_file.h).
 //
 // Every routine keeps `列表框` of the main window in step with the list and
 // runs on the window's thread.
 #include "config/config_store.h"
 #include "config/site_config.h"
+#include "config/site_list_file.h"
 
 namespace pm {
 
@@ -48,27 +39,15 @@ Text UnopenedPasswordsWarning();
 // SaveProblem()) when the file could not be written.
 bool SaveSiteListAfterEdit();
 
-// The sites of `labels` for a message: their labels joined by "、", or
-// their count beyond ten.
-Text NameSites(const TextList& labels);
-
-// Appends every stored site to `list` and a checked or unchecked row with its
-// label to `列表框`; keys missing from a section take the value of the
-// section before (or the fixed default of the key). A "站点数" beyond the
-// sections present counts the sections present (up to the first missing).
-// With `skippedDuplicates` (import) a site whose domain, admin folder and
-// user are already in the list is skipped and counted there. Updates the
-// site group's caption and returns the stored "现行项" (0 when absent).
+// ReadSiteList, and a checked or unchecked row with its label in `列表框`
+// for every site appended. Updates the site group's caption and returns the
+// stored "现行项" (0 when absent).
 int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates = nullptr);
 
 // Start-up: the global settings of the main store into their controls (each
 // control's state as the default), then the main site list; the stored row is
 // selected. Returns the selected row (-1 for none).
 int LoadAllSettings();
-
-// Deletes "站点序号_" + N of the main store for N beyond the list, up to the
-// first that is missing.
-void PruneSiteSections(ConfigStore& store, const SiteList& list);
 
 // Writes the check mark of `row` as the enabled flag of its record, in the
 // main store and in the record. Ignored for rows outside the list. When the
