@@ -91,46 +91,70 @@ void RecordFailed(RunContext& run, int position, PreparedArticle& article) {
 
 enum class Look { Before, Check };
 
-// Looks for the article's post on the site under `title`. True when found.
-bool FoundOnSite(RunContext& run, int position, PreparedArticle& article, const Text& title, int olderThanId,
-                 Look look = Look::Before) {
+// Looks for the article's post on the site under `title`. A site whose
+// pages cannot be read leaves it unknown: a post then could be the second
+// copy, so none goes out until a later look can tell.
+ArticleSearch LookOnSite(RunContext& run, int position, PreparedArticle& article, const Text& title, int olderThanId,
+                         Look look = Look::Before) {
   static const Text kFound = Gb("站点上已有该文章，不再重复发布："), kNotFound = Gb("站点上没有找到该文章：");
-  static const Text kUnreadable = Gb("无法读取站点的文章搜索页，按未找到处理：");
+  static const Text kUnreadable = Gb("无法读取站点的文章列表或编辑页，不知该文章是否已在站点上，本次不再发布，文件保留：");
   static const Text kChecked = Gb("发布后核对：站点上已有该文章："),
                     kNotChecked = Gb("发布后核对：站点上没有找到该文章，按失败处理，文件保留："),
-                    kCheckUnreadable = Gb("发布后核对：无法读取站点的文章搜索页，按失败处理，文件保留：");
+                    kCheckUnreadable = Gb("发布后核对：无法读取站点的文章列表或编辑页，按失败处理，文件保留：");
   SiteRun& site = run.Run(position);
   const ArticleLookup lookup =
       FindPostedArticle(site.session, title, article.draft.content, article.draft.categoryId, olderThanId);
   site.newestArticleId = std::max(site.newestArticleId, lookup.newestId);
   const bool check = look == Look::Check;
   switch (lookup.result) {
-    case ArticleSearch::Found: Say(run, position, article, (check ? kChecked : kFound) + title); return true;
+    case ArticleSearch::Found: Say(run, position, article, (check ? kChecked : kFound) + title); break;
     case ArticleSearch::NotFound: Say(run, position, article, (check ? kNotChecked : kNotFound) + title); break;
     case ArticleSearch::Unreadable:
       Say(run, position, article, (check ? kCheckUnreadable : kUnreadable) + title);
       break;
   }
-  return false;
+  return lookup.result;
 }
 
-// Before a post of content whose answer was lost in this run: the time the
-// site may still store it is waited out. False when the run or the site was
-// stopped meanwhile.
-bool WaitOutLateStore(RunContext& run, int position, PreparedArticle& article) {
+// How much longer the site may still store a post of the article's content
+// whose answer was lost: in this run (on the steady clock), or in a run
+// before (on the wall clock, from the time the note keeps; a clock set back
+// never makes it longer than the whole time). 0 when there is none.
+std::int64_t LateStoreLeftMs(RunContext& run, int position, const PreparedArticle& article) {
+  SiteRun& site = run.Run(position);
+  const std::int64_t whole = LateStoreMs(article.draft);
+  if (const auto lost = site.lostAnswers.find(article.hash); lost != site.lostAnswers.end())
+    return std::max<std::int64_t>(lost->second + whole - UptimeMs(), 0);
+  const std::int64_t lostAt = site.record.LostAt(article.hash);
+  if (lostAt <= 0) return 0;
+  return std::clamp<std::int64_t>(lostAt + whole - TheClock().WallMs(), 0, whole);
+}
+
+// Before a post of content whose answer was lost: the time the site may
+// still store it is waited out. False when the run or the site was stopped
+// meanwhile.
+bool WaitOutLateStore(RunContext& run, int position, PreparedArticle& article, const Text& title) {
   static const Text kWaiting = Gb("站点未答复上次发布，等待 "), kWaiting2 = Gb(" 秒后再查找该文章：");
   SiteRun& site = run.Run(position);
-  const auto lost = site.lostAnswers.find(article.hash);
-  if (lost == site.lostAnswers.end()) return true;
-  const std::int64_t left = lost->second + LateStoreMs(article.draft) - UptimeMs();
+  const std::int64_t left = LateStoreLeftMs(run, position, article);
   if (left > 0) {
-    Say(run, position, article, kWaiting + std::to_string((left + 999) / 1000) + kWaiting2 + article.draft.title);
+    Say(run, position, article, kWaiting + std::to_string((left + 999) / 1000) + kWaiting2 + title);
     RunWait(left, &run.state.stop, PumpServesThisThread() ? &run : nullptr);
   }
   return !run.state.stop.load() && !site.stopRequested.load();
 }
 
-enum class PostOutcome { Published, Found, Refused, Lost };
+// Unknown: the site's pages could not tell whether the post is there.
+enum class PostOutcome { Published, Found, Refused, Lost, Unknown };
+
+PostOutcome OutcomeOfLook(ArticleSearch result, PostOutcome notFound) {
+  switch (result) {
+    case ArticleSearch::Found: return PostOutcome::Found;
+    case ArticleSearch::Unreadable: return PostOutcome::Unknown;
+    case ArticleSearch::NotFound: break;
+  }
+  return notFound;
+}
 
 // Posts the draft, holding its installation's lock. An alias that the site
 // finds in use is no fault of the article: the post goes again at once with
@@ -156,14 +180,21 @@ PostOutcome PostDraft(RunContext& run, int position, PreparedArticle& article, i
     if (published) return PostOutcome::Published;
     if (answer.empty()) {
       site.lostAnswers[article.hash] = UptimeMs();
+      // A later run waits out the rest of the time from the note.
+      if (!site.record.MarkLost(article.hash)) RecordFailed(run, position, article);
       lookedUp = true;
-      return FoundOnSite(run, position, article, draft.title, olderThanId) ? PostOutcome::Found : PostOutcome::Lost;
+      // A stop cut the post off, and would cut the look off as well: the
+      // next run looks.
+      if (run.state.stop.load() || site.stopRequested.load()) return PostOutcome::Lost;
+      return OutcomeOfLook(LookOnSite(run, position, article, draft.title, olderThanId), PostOutcome::Lost);
     }
     Say(run, position, article, kRefused + SiteMessage(answer));
     if (draft.alias.empty() || !AliasInUse(answer)) return PostOutcome::Refused;
     if (!lookedUp) {
       lookedUp = true;
-      if (FoundOnSite(run, position, article, draft.title, olderThanId)) return PostOutcome::Found;
+      const PostOutcome looked =
+          OutcomeOfLook(LookOnSite(run, position, article, draft.title, olderThanId), PostOutcome::Refused);
+      if (looked != PostOutcome::Refused) return looked;
     }
     if (suffixesUsed >= kAliasSuffixes) return PostOutcome::Refused;
     ++suffixesUsed;
@@ -377,12 +408,19 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
   };
 
   // A post of this content may be on its way: its answer lost (in this run
-  // or one before), or the run that sent it died before recording it.
+  // or one before), or the run that sent it died before recording it. The
+  // site is asked at once, and once more when the time it may still store
+  // that post has not run out.
   const Text maybeSent = site.record.MaybeSent(article.hash);
   if (!maybeSent.empty()) {
     lost = lookedUp = true;
-    if (!WaitOutLateStore(run, position, article)) return settle();
-    if (FoundOnSite(run, position, article, maybeSent, 0)) {
+    ArticleSearch looked = LookOnSite(run, position, article, maybeSent, 0);
+    if (looked == ArticleSearch::NotFound && LateStoreLeftMs(run, position, article) > 0) {
+      if (!WaitOutLateStore(run, position, article, maybeSent)) return settle();
+      looked = LookOnSite(run, position, article, maybeSent, 0);
+    }
+    if (looked == ArticleSearch::Unreadable) return settle();
+    if (looked == ArticleSearch::Found) {
       published = found = true;
       draft.title = maybeSent;
     }
@@ -394,8 +432,10 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
   for (int attempt = 1; attempt <= kAttempts && !published; ++attempt) {
     // Never a second post while the first may yet be stored.
     if (attempt > 1 && site.lostAnswers.count(article.hash) > 0) {
-      if (!WaitOutLateStore(run, position, article)) break;
-      if (FoundOnSite(run, position, article, draft.title, olderThanId)) {
+      if (!WaitOutLateStore(run, position, article, draft.title)) break;
+      const ArticleSearch looked = LookOnSite(run, position, article, draft.title, olderThanId);
+      if (looked == ArticleSearch::Unreadable) break;
+      if (looked == ArticleSearch::Found) {
         published = found = true;
         break;
       }
@@ -403,16 +443,16 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
     const PostOutcome outcome = PostDraft(run, position, article, suffixesUsed, lookedUp, olderThanId);
     published = outcome == PostOutcome::Published || outcome == PostOutcome::Found;
     found = outcome == PostOutcome::Found;
-    lost = lost || outcome == PostOutcome::Lost || outcome == PostOutcome::Found;
-    if (published || run.state.stop.load() || site.finished.load() || attempt == kAttempts ||
-        !run.Switches().retryOnFailure)
+    lost = lost || outcome == PostOutcome::Lost || outcome == PostOutcome::Found || outcome == PostOutcome::Unknown;
+    if (published || outcome == PostOutcome::Unknown || run.state.stop.load() || site.finished.load() ||
+        site.stopRequested.load() || attempt == kAttempts || !run.Switches().retryOnFailure)
       break;
     RunWait(100, nullptr, &run);
   }
   if (site.site.randomAttributes) StoreDrawnFlags(run, position, draft.flags);
   // "发布完成" alone is taken on trust unless the site is to be checked.
   if (published && !found && site.site.checkAfterPost &&
-      !FoundOnSite(run, position, article, draft.title, olderThanId, Look::Check)) {
+      LookOnSite(run, position, article, draft.title, olderThanId, Look::Check) != ArticleSearch::Found) {
     published = false;
     lost = true;  // the note stays: the site said it stored the post
   }

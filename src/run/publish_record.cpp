@@ -2,12 +2,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "platform/charset.h"
+#include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "run/run_log.h"
@@ -88,6 +90,10 @@ bool EachWholeLine(const std::string& bytes, Take take) {
 }
 
 int HexDigit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
+Text LostLine(const Text& hash, std::int64_t lostAtMs) {
+  return "@" + hash + '\t' + std::to_string(lostAtMs) + "\r\n";
+}
 
 }  // namespace
 
@@ -195,12 +201,21 @@ void PublishRecord::Open(const Text& programDir, const Text& siteName, bool read
       const std::string_view note = std::string_view(notes).substr(start, end - start);
       if (note.size() == 1 + kHashBytes * 2 && note[0] == '-') {  // a withdrawal
         const std::string_view hash = note.substr(1);
-        std::erase_if(sent_, [&](const std::pair<Text, Text>& s) { return s.first == hash; });
+        std::erase_if(sent_, [&](const Sent& s) { return s.hash == hash; });
         continue;
       }
       const std::size_t tab = note.find('\t');
-      if (tab == std::string_view::npos || !IsHash(note.substr(0, tab)) || Holds(Text(note.substr(0, tab)))) continue;
-      sent_.emplace_back(Text(note.substr(0, tab)), Text(note.substr(tab + 1)));
+      if (tab == std::string_view::npos) continue;
+      if (note[0] == '@') {  // the time its answer was lost
+        std::int64_t lostAt = 0;
+        Sent* sent = FindSent(note.substr(1, tab - 1));
+        if (sent != nullptr && ReadNumber(note.substr(tab + 1), lostAt) && lostAt > 0) sent->lostAtMs = lostAt;
+        continue;
+      }
+      if (!IsHash(note.substr(0, tab)) || Holds(Text(note.substr(0, tab)))) continue;
+      // A note written again (the post went once more) starts without a loss.
+      std::erase_if(sent_, [&](const Sent& s) { return s.hash == note.substr(0, tab); });
+      sent_.push_back(Sent{Text(note.substr(0, tab)), Text(note.substr(tab + 1))});
     }
   };
   std::string formerNotes, notes;
@@ -209,8 +224,17 @@ void PublishRecord::Open(const Text& programDir, const Text& siteName, bool read
   if (notes.empty() && formerNotes.empty()) return;
   // Only the notes still open are kept; the file starts afresh with them.
   Text open;
-  for (const auto& [sentHash, sentTitle] : sent_) open += sentHash + '\t' + sentTitle + "\r\n";
+  for (const Sent& sent : sent_) {
+    open += sent.hash + '\t' + sent.title + "\r\n";
+    if (sent.lostAtMs > 0) open += LostLine(sent.hash, sent.lostAtMs);
+  }
   if (!readOnly && open.size() != notes.size()) fs::WriteFileAtomic(PendingPath(), open);
+}
+
+PublishRecord::Sent* PublishRecord::FindSent(std::string_view hash) {
+  for (Sent& sent : sent_)
+    if (sent.hash == hash) return &sent;
+  return nullptr;
 }
 
 Text PublishRecord::PendingPath() const { return path_ + ".pending"; }
@@ -243,22 +267,37 @@ bool PublishRecord::MarkSending(const Text& hash, const Text& title) {
   // the moment between a post stored and its line written (the line itself
   // is flushed).
   if (!AppendToFile(PendingPath(), hash + '\t' + Field(title) + "\r\n", /*flush=*/false)) return false;
-  std::erase_if(sent_, [&](const std::pair<Text, Text>& s) { return s.first == hash; });
-  sent_.emplace_back(hash, Field(title));
+  std::erase_if(sent_, [&](const Sent& s) { return s.hash == hash; });
+  sent_.push_back(Sent{hash, Field(title)});
   return true;
 }
 
 bool PublishRecord::Withdraw(const Text& hash) {
   if (path_.empty()) return false;
-  std::erase_if(sent_, [&](const std::pair<Text, Text>& s) { return s.first == hash; });
+  std::erase_if(sent_, [&](const Sent& s) { return s.hash == hash; });
   return AppendToFile(PendingPath(), "-" + hash + "\r\n", /*flush=*/false);
+}
+
+bool PublishRecord::MarkLost(const Text& hash) {
+  if (path_.empty() || !IsHash(hash)) return false;
+  const std::int64_t now = std::max<std::int64_t>(TheClock().WallMs(), 1);
+  if (!AppendToFile(PendingPath(), LostLine(hash, now), /*flush=*/false)) return false;
+  if (Sent* sent = FindSent(hash)) sent->lostAtMs = now;
+  return true;
 }
 
 Text PublishRecord::MaybeSent(const Text& hash) const {
   if (Holds(hash)) return {};
-  for (const auto& [sentHash, sentTitle] : sent_)
-    if (sentHash == hash) return sentTitle;
+  for (const Sent& sent : sent_)
+    if (sent.hash == hash) return sent.title;
   return {};
+}
+
+std::int64_t PublishRecord::LostAt(const Text& hash) const {
+  if (Holds(hash)) return 0;
+  for (const Sent& sent : sent_)
+    if (sent.hash == hash) return sent.lostAtMs;
+  return 0;
 }
 
 bool PublishRecord::Append(PublishRecordLine line) {

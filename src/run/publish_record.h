@@ -20,8 +20,11 @@
 // whose answer was lost, or a run that died after the site stored a post but
 // before its line was written, leaves its note open, and the next look at
 // that content (this run's next pass or a later run) asks the site before
-// posting it again. Opening the record drops the notes whose content it
-// holds.
+// posting it again. When the answer was lost, "@", the hash, TAB and the
+// wall time of the loss in milliseconds since 1970 follow the note, so a
+// later run knows how long the site may still store that post (readers that
+// know no such line pass over it, as its first field is no hash). Opening
+// the record drops the notes whose content it holds.
 //
 // One PublishRecord belongs to the thread that runs its site.
 #include <cstdint>
@@ -84,6 +87,13 @@ class PublishRecord {
   // answer lost, or the run that sent it died) without a line; empty when
   // there is none.
   Text MaybeSent(const Text& hash) const;
+  // The answer of the noted post of this content was lost now (the
+  // installed clock's wall time). False when that could not be written.
+  bool MarkLost(const Text& hash);
+  // When the answer of the noted post of this content was lost (wall
+  // milliseconds); 0 when it was not, or no time was kept (a run that died
+  // while the post was out, a note of an older program).
+  std::int64_t LostAt(const Text& hash) const;
 
   // Appends the line (time filled in when empty); its flush to disk follows on
   // the helper thread. False when it could not be written; the hash counts as
@@ -106,8 +116,13 @@ class PublishRecord {
   Text lastError_;
   void ReadLines(const Text& path);
   bool needsLineBreak_ = false;  // the file ends in a torn line
-  // Hash and title of posts that dead runs left on their way.
-  std::vector<std::pair<Text, Text>> sent_;
+  // Posts that may be on their way: noted, neither recorded nor withdrawn.
+  struct Sent {
+    Text hash, title;
+    std::int64_t lostAtMs = 0;
+  };
+  std::vector<Sent> sent_;
+  Sent* FindSent(std::string_view hash);
   Text PendingPath() const;
   // Appends to a file in the record's folder, made at the first append.
   bool AppendToFile(const Text& path, const Text& text, bool flush);

@@ -20,8 +20,11 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/run_test_support.h"
+#include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_store.h"
 #include "run/installation.h"
 #include "run/publish_record.h"
+#include "support/program_fixture.h"
 #include "support/test_clock.h"
 
 namespace pm::test {
@@ -90,33 +93,66 @@ TEST(PublishSafetyTest, PostsWhoseAnswerIsLostAreFoundOnTheSiteAndNeverSentTwice
 // Not found at once, nor after the time the site may still store it in:
 // only then the post goes again.
 TEST(PublishSafetyTest, LostAnswerThatTheSiteDoesNotListIsPostedAgain) {
-  struct Case {
+  RunHarness run;
+  TestClock clock;
+  run.Synchronous(true);
+  run.SetChecked("选择框失败时重复尝试", true);
+  const int a = run.AddSite({.files = 1});
+  // An empty answer and nothing stored: the post never arrived.
+  run.Fake(a).SetFault("article-add-ajax-1", FakeFault::Hang(std::chrono::milliseconds(1)), 1);
+  run.Run();
+  EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
+  EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
+  EXPECT_EQ(run.Count(run.Label(a), "站点上没有找到该文章：article1"), 2);
+  EXPECT_EQ(run.Count(run.Label(a), "站点未答复上次发布，等待 60 秒后再查找该文章：article1"), 1);
+  EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
+  EXPECT_EQ(RecordOf(run, a).size(), 1u);
+}
+
+// A site whose article list or edit page cannot be read cannot tell whether
+// a post whose answer was lost is there: the file is not posted again in
+// this run, its note stays and it is kept, and the next run, which can read
+// the site, settles it (posts it when it is not there, else records it).
+TEST(PublishSafetyTest, LostAnswerIsNotPostedAgainWhileTheSiteCannotBeRead) {
+  const struct {
     const char* name;
-    FakeFault searchFault;
-    bool faultSearch;
-    std::string logged;
+    FakeFault postFault;
+    const char* unreadableRoute;
+    std::size_t postsInAll;
+  } cases[] = {
+      {"article list unreadable, post not stored", FakeFault::Hang(std::chrono::milliseconds(1)),
+       "article-index-keyword-article1", 2u},
+      {"edit page unreadable, post stored", FakeFault::StoreThenDrop(), "article-edit-id-1", 1u},
   };
-  const Case cases[] = {
-      {"not listed", {}, false, "站点上没有找到该文章：article1"},
-      {"search unreadable", FakeFault::Answer("{\"err\":1}"), true, "无法读取站点的文章搜索页，按未找到处理：article1"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunHarness run;
-    TestClock clock;
-    run.Synchronous(true);
-    run.SetChecked("选择框失败时重复尝试", true);
-    const int a = run.AddSite({.files = 1});
-    // An empty answer and nothing stored: the post never arrived.
-    run.Fake(a).SetFault("article-add-ajax-1", FakeFault::Hang(std::chrono::milliseconds(1)), 1);
-    if (c.faultSearch) run.Fake(a).SetFault("article-index-keyword-article1", c.searchFault);
-    run.Run();
-    EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
-    EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
-    EXPECT_EQ(run.Count(run.Label(a), c.logged), 2);
-    EXPECT_EQ(run.Count(run.Label(a), "站点未答复上次发布，等待 60 秒后再查找该文章：article1"), 1);
-    EXPECT_EQ(run.Count(run.Label(a), "已成功更新 1 篇文章[分类:1]"), 1);
-    EXPECT_EQ(RecordOf(run, a).size(), 1u);
+  for (const auto& c : cases) {
+    for (bool synchronous : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << " synchronous " << synchronous);
+      RunHarness run;
+      TestClock clock;
+      run.Synchronous(synchronous);
+      run.SetChecked("选择框失败时重复尝试", true);
+      const int a = run.AddSite({.files = 1});
+      run.Site(a).deletePublishedFiles = true;
+      run.Fake(a).SetFault("article-add-ajax-1", c.postFault, 1);
+      run.Fake(a).SetFault(c.unreadableRoute, FakeFault::Answer("{\"err\":1}"));
+      run.Run();
+      EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
+      EXPECT_EQ(run.Count(run.Label(a),
+                          "无法读取站点的文章列表或编辑页，不知该文章是否已在站点上，本次不再发布，文件保留：article1"),
+                1);
+      EXPECT_EQ(run.Count(run.Label(a), "更新失败：article1[分类:1]"), 1);
+      EXPECT_TRUE(RecordOf(run, a).empty());
+      EXPECT_TRUE(run.dir().Exists(run.Folder(a) + "/article1.txt"));
+      EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitSomeFailed);
+
+      run.Fake(a).ClearFaults();
+      run.Run();
+      EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
+      EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), c.postsInAll);
+      EXPECT_EQ(RecordOf(run, a).size(), 1u);
+      EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/article1.txt"));
+      EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitPublished);
+    }
   }
 }
 
@@ -136,6 +172,93 @@ TEST(PublishSafetyTest, PostStoredLateAfterItsAnswerWasLostIsNotPostedAgain) {
     EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
     EXPECT_EQ(run.Count(run.Label(a), "实际更新 2 篇（设置更新 2 篇，读取文章数 2 篇）"), 1);
     EXPECT_EQ(RecordOf(run, a).size(), 2u);
+  }
+}
+
+// A run started again soon after a post lost its answer (the site stores
+// it 33 s after the loss) waits out the rest of the minute the site may
+// still take, from the time its note keeps, before it decides: one copy.
+TEST(PublishSafetyTest, NewRunSoonAfterALostAnswerWaitsOutTheRestBeforePostingAgain) {
+  for (bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous);
+    RunHarness run;
+    TestClock clock;
+    run.Synchronous(synchronous);
+    const int a = run.AddSite({.files = 1});
+    run.Site(a).deletePublishedFiles = true;
+    run.Fake(a).SetFault("article-add-ajax-1", FakeFault::DropThenStore(std::chrono::seconds(33)), 1);
+    run.Run();
+    EXPECT_EQ(run.Count(run.Label(a), "站点上没有找到该文章：article1"), 1);
+    EXPECT_TRUE(RecordOf(run, a).empty());
+
+    clock.Advance(10'000);  // the operator starts it again ten seconds later
+    const std::int64_t before = clock.UptimeMs();
+    run.Run();
+    EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
+    EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
+    const std::vector<std::string> said = run.MessagesOf(run.Label(a));
+    EXPECT_EQ(Starting(said, "站点未答复上次发布，等待 "), 1);
+    EXPECT_EQ(Starting(said, "站点上已有该文章，不再重复发布：article1"), 1);
+    // The wait ends a minute after the loss, not a minute after the start.
+    EXPECT_LT(clock.UptimeMs() - before, 55'000);
+    EXPECT_EQ(RecordOf(run, a).size(), 1u);
+    EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/article1.txt"));
+    EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitPublished);
+  }
+}
+
+// The same without a window: the program ends after the lost answer and is
+// started again (`--run`) ten seconds later.
+class HeadlessRestartTest : public ProgramFixture {
+ protected:
+  HeadlessRestartTest() : ProgramFixture("pm-restart") {}
+
+  void Prepare(FakeTwcms& fake, bool synchronous) {
+    std::filesystem::remove(dir_.OsFile("Tovrik·Pressmill.ini"));
+    Start();
+    std::filesystem::create_directories(dir_.OsFile("articles"));
+    dir_.Write("articles/1.txt", Gb("第一篇文章\r\n这是正文，内容足够长，可以发布。"));
+    const Text w = RunHarness::W();
+    Ui().SetText(w, Gb("编辑框域名"), fake.Domain());
+    Ui().SetText(w, Gb("编辑框用户"), Gb("admin"));
+    Ui().SetText(w, Gb("编辑框密码"), Gb("admin888"));
+    Ui().SetText(w, Gb("编辑框文章目录"), dir_.GbFile("articles"));
+    Ui().SetText(w, Gb("编辑框文件过滤"), Gb("*.txt"));
+    Ui().SetText(w, Gb("编辑框更新数量"), Gb("0"));
+    Ui().SetChecked(w, Gb("选择框删除已更新文章"), true);
+    ASSERT_GE(StoreFormIntoSite(false), 0);
+    SiteConfig& config = SiteList::Main().Config(SiteList::Main().Count());
+    config.chosenCategoryIds = "1";
+    config.enabled = true;
+    Ui().SetChecked(w, Gb(synchronous ? "单选框同步循环" : "单选框先后独立"), true);
+    ASSERT_TRUE(SaveAllSettings());
+    Stop();
+  }
+  // A start of the program: the settings as the file has them.
+  int Run() {
+    Stop();
+    CommandLine line;
+    line.mode = LaunchMode::Run;
+    return RunHeadless(line, dir_.Path());
+  }
+};
+
+TEST_F(HeadlessRestartTest, RunStartedAgainSoonAfterALostAnswerWaitsOutTheRestBeforePostingAgain) {
+  for (bool synchronous : {true, false}) {
+    SCOPED_TRACE(synchronous);
+    TestClock clock;
+    FakeTwcms fake;
+    fake.AddCategory("新闻");
+    fake.Start();
+    Prepare(fake, synchronous);
+    fake.SetFault("article-add-ajax-1", FakeFault::DropThenStore(std::chrono::seconds(33)), 1);
+    EXPECT_EQ(Run(), kExitSomeFailed);
+    EXPECT_TRUE(fake.Articles().empty());
+    clock.Advance(10'000);
+    EXPECT_EQ(Run(), kExitPublished);
+    EXPECT_EQ(fake.Articles().size(), 1u);
+    EXPECT_EQ(fake.RequestsTo("article-add-ajax-1").size(), 1u);
+    EXPECT_FALSE(dir_.Exists("articles/1.txt"));
   }
 }
 

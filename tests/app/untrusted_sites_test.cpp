@@ -226,6 +226,10 @@ class UntrustedSitesTest : public test::ProgramFixture {
     ASSERT_TRUE(SaveAllSettings());
     Stop();
     std::filesystem::remove_all(dir_.OsFile("日志"));
+    // A post cut off by a stop leaves its note open with the time of the
+    // loss, and a run started soon after would wait for the site to store it
+    // first: every case starts without the records of the one before.
+    std::filesystem::remove_all(dir_.OsFile("发布记录"));
     sites_->Forget();
   }
 

@@ -11,6 +11,7 @@
 #include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "support/temp_program_dir.h"
+#include "support/test_clock.h"
 
 namespace pm {
 
@@ -192,6 +193,47 @@ TEST_F(PublishRecordTest, WithdrawnNotesStayWithdrawnAndNewNotesAreSeenAtOnce) {
   next.Open(dir_.Path(), Label());
   EXPECT_EQ(next.MaybeSent(a), "");
   EXPECT_EQ(next.MaybeSent(b), Gb("乙文"));
+}
+
+// The time a post's answer was lost outlives the run with its note (also
+// when the file is tidied at the next open), and a new post of the same
+// content starts without one.
+TEST_F(PublishRecordTest, TimeOfALostAnswerIsKeptWithItsNoteAcrossOpens) {
+  test::TestClock clock;
+  const Text a = ContentHash("甲"), b = ContentHash("乙"), c = ContentHash("丙");
+  std::int64_t lostAt = 0;
+  {
+    PublishRecord run;
+    run.Open(dir_.Path(), Label());
+    ASSERT_TRUE(run.MarkSending(a, Gb("甲文")));
+    ASSERT_TRUE(run.MarkSending(b, Gb("乙文")));
+    ASSERT_TRUE(run.MarkSending(c, Gb("丙文")));
+    lostAt = clock.WallMs();
+    ASSERT_TRUE(run.MarkLost(a));
+    EXPECT_EQ(run.LostAt(a), lostAt);
+    EXPECT_EQ(run.LostAt(b), 0);
+    ASSERT_TRUE(run.Withdraw(c));  // tidied away at the next open
+  }
+  clock.Advance(5000);
+  {
+    PublishRecord next;
+    next.Open(dir_.Path(), Label());
+    EXPECT_EQ(next.MaybeSent(a), Gb("甲文"));
+    EXPECT_EQ(next.LostAt(a), lostAt);
+    EXPECT_EQ(next.LostAt(b), 0);  // a run that died with the post out keeps no time
+    EXPECT_EQ(next.MaybeSent(c), "");
+  }
+  {
+    PublishRecord third;
+    third.Open(dir_.Path(), Label());
+    EXPECT_EQ(third.LostAt(a), lostAt);
+    ASSERT_TRUE(third.MarkSending(a, Gb("甲文")));  // posted once more
+    EXPECT_EQ(third.LostAt(a), 0);
+  }
+  PublishRecord fourth;
+  fourth.Open(dir_.Path(), Label());
+  EXPECT_EQ(fourth.MaybeSent(a), Gb("甲文"));
+  EXPECT_EQ(fourth.LostAt(a), 0);
 }
 
 // Records written under an entry's former name are read (never written):
