@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "app/run_test_support.h"
@@ -468,14 +469,34 @@ TEST_F(RunTest, SitesSharingAFolderPostADeletedFileOnce) {
   EXPECT_FALSE(run_.dir().Exists(run_.Folder(a) + "/article1.txt"));
 }
 
+namespace {
+
+// Does `act` on the window's thread as soon as `ready` holds, checked every
+// few milliseconds while the run keeps the window's events going. A press
+// tied to what the fake site has seen lands in the same step of the run
+// however loaded the machine is; a fixed delay does not.
+void WhenReady(std::function<bool()> ready, std::function<void()> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(2);
+  QObject::connect(timer, &QTimer::timeout, [timer, ready = std::move(ready), act = std::move(act)] {
+    if (!ready()) return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+  });
+  timer->start();
+}
+
+}  // namespace
+
 TEST_F(RunTest, StopDuringSynchronousPreparationSkipsTheLoop) {
   run_.Synchronous(true);
   const int a = run_.AddSite({.files = 2});
   const int b = run_.AddSite({.files = 2});
   run_.Fake(b).SetFault("index-login", FakeFault::Slow(std::chrono::milliseconds(300)), 1);
   // The second press while the second site logs in.
-  QTimer::singleShot(
-      150, [] { Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"))->click(); });
+  WhenReady([&] { return !run_.Fake(b).RequestsTo("index-login").empty(); },
+            [] { Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"))->click(); });
   run_.Run();
   EXPECT_EQ(run_.Count(kGlobal, "已强制全部停止更新"), 1);
   EXPECT_EQ(run_.Count(kGlobal, "更新前的准备工作已就绪"), 0);
@@ -496,7 +517,7 @@ TEST_F(RunTest, StopDuringPublishingEndsEverySiteAndTheRun) {
     const int a = run.AddSite({.files = 50});
     const int b = run.AddSite({.files = 50});
     for (int p : {a, b}) run.Fake(p).SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(20)));
-    QTimer::singleShot(400, [] {
+    WhenReady([&] { return !run.Fake(a).Articles().empty() && !run.Fake(b).Articles().empty(); }, [] {
       auto* start = Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
       start->click();
       EXPECT_EQ(GbToUtf8(Ui().GetText(RunHarness::W(), Gb("按钮开始更新"))), "正在停止中..");
@@ -526,7 +547,7 @@ TEST_F(RunTest, StopSelectedEndsOnlyThatSite) {
   const int b = run_.AddSite({.files = 10});
   for (int p : {a, b}) run_.Fake(p).SetFault("article-add-ajax-1", FakeFault::Slow(std::chrono::milliseconds(20)));
   bool enabledOnSelect = false;
-  QTimer::singleShot(250, [&] {
+  WhenReady([&] { return !run_.Fake(a).Articles().empty(); }, [&] {
     auto* list = Ui().FindWindow(RunHarness::W())->findChild<QListWidget*>(QStringLiteral("列表框"));
     list->setCurrentRow(a - 1);
     enabledOnSelect = Ui().GetEnabled(RunHarness::W(), Gb("按钮停止更新"));
