@@ -194,7 +194,14 @@ bool ConfigStore::ReadAndParse() {
   const fs::ReadStatus read = fs::ReadFileStatus(path_, bytes);
   if (read == fs::ReadStatus::Failed) {
     unreadable_ = true;
-    lastError_ = Text(errno != 0 ? std::strerror(errno) : "read error");
+    struct stat st {};
+    if (errno != 0) {
+      lastError_ = Text(std::strerror(errno));
+    } else if (::stat(pathUtf8_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      lastError_ = Gb(S_ISDIR(st.st_mode) ? "这个位置是一个文件夹，不是文件" : "这个位置不是普通文件");
+    } else {
+      lastError_ = Gb("文件大于 1 GiB");
+    }
   }
   ParseFile(bytes);
   return read != fs::ReadStatus::Failed;

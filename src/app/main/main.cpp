@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/end_requests.h"
 #include "app/headless.h"
+#include "app/settings_start.h"
 #include "app/single_instance.h"
 #include "gui/chinese_translations.h"
 #include "gui/log_window.h"
@@ -135,23 +136,8 @@ int main(int argc, char** argv) {
   }
   // The one place that knows the program directory; everything below gets it
   // handed down.
-  pm::ConfigStore& settings = pm::ConfigStore::Main();
-  settings.Open(pm::MainConfigPath(programDir.path));
-  if (settings.HeldElsewhere()) {
-    // No window answered: a headless run (--run, a timer) holds the folder.
-    pm::ui::Ui().MessageBox(pm::Gb("程序目录 ") + programDir.path +
-                                pm::Gb(" 正被另一个 Tovrik·Pressmill 使用（多半是无窗口的定时更新 --run）。\r\n\r\n"
-                                       "请等它结束后再启动本软件；两个同时运行会互相覆盖设置、重复发布。"),
-                            pm::Gb("Tovrik·Pressmill"), pm::ui::Buttons::Ok, true);
+  if (pm::OpenSettingsAtStart(pm::ConfigStore::Main(), programDir.path) == pm::SettingsStart::Held)
     return pm::kExitBadStart;
-  }
-  if (settings.Unreadable()) {
-    pm::ui::Ui().MessageBox(pm::Gb("配置文件无法读取：") + pm::MainConfigPath(programDir.path) + pm::Gb("\r\n原因：") +
-                                settings.LastError() +
-                                pm::Gb("\r\n\r\n本次以默认设置启动。这个文件保持原样，不会被保存覆盖；"
-                                       "请检查它的权限或所在磁盘后重新启动本软件。"),
-                            pm::Gb("Tovrik·Pressmill"), pm::ui::Buttons::Ok, true);
-  }
   int exitCode = 0;
   {
     pm::RunController run(pm::SiteList::Main(), programDir.path,
