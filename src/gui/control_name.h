@@ -9,7 +9,8 @@
 //
 // The calls below are the facade's (platform/toolkit.h) with the window taken
 // from the tag.
-#include <vector>
+#include <QObject>
+#include <QString>
 
 #include "platform/text.h"
 #include "platform/toolkit.h"
@@ -21,7 +22,14 @@ struct ControlName {
   const char* utf8;  // the objectName, as the form writes it
 
   Text Gb() const { return pm::Gb(utf8); }
+  QString QName() const { return QString::fromUtf8(utf8); }
 };
+
+// The widget of that name among `window`'s children (nullptr when missing).
+template <typename T, typename W>
+T* FindIn(const QObject& window, ControlName<W> c) {
+  return window.findChild<T*>(c.QName());
+}
 
 // The window's name as the facade takes it.
 template <typename Window>
@@ -51,8 +59,32 @@ void SetEnabled(ControlName<W> c, bool enabled) {
   ui::Ui().SetEnabled(WindowName<W>(), c.Gb(), enabled);
 }
 template <typename W>
+bool GetVisible(ControlName<W> c) {
+  return ui::Ui().GetVisible(WindowName<W>(), c.Gb());
+}
+template <typename W>
+void SetVisible(ControlName<W> c, bool visible) {
+  ui::Ui().SetVisible(WindowName<W>(), c.Gb(), visible);
+}
+template <typename W>
+bool GetEnabled(ControlName<W> c) {
+  return ui::Ui().GetEnabled(WindowName<W>(), c.Gb());
+}
+template <typename W>
 int GetCurrentIndex(ControlName<W> c) {
   return ui::Ui().GetCurrentIndex(WindowName<W>(), c.Gb());
+}
+template <typename W>
+void SetCurrentIndex(ControlName<W> c, int index) {
+  ui::Ui().SetCurrentIndex(WindowName<W>(), c.Gb(), index);
+}
+template <typename W>
+Text GetTag(ControlName<W> c) {
+  return ui::Ui().GetTag(WindowName<W>(), c.Gb());
+}
+template <typename W>
+void SetTag(ControlName<W> c, const Text& tag) {
+  ui::Ui().SetTag(WindowName<W>(), c.Gb(), tag);
 }
 
 }  // namespace pm::gui

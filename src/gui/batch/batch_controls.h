@@ -48,4 +48,12 @@ inline constexpr Control ButtonOf(BatchButton button) {
   return buttons[static_cast<int>(button)];
 }
 
+// Every control above: the window's inventory test checks that the form has each.
+inline constexpr Control kAll[] = {
+    kScopeSelected, kScopeTicked,      kScopeAll,         kDeleteArticles,      kArticleFrom,
+    kArticleTo,     kDeleteCategories, kCategoryFrom,     kCategoryTo,          kCreateCategories,
+    kCategoryType,  kParentId,         kCategoryMode,     kFewestCategories,    kMostCategories,
+    kCategoryList,  kImportSites,      kReadCategoryList, kSelectAllCategories, kReadCategoryLists,
+    kSkipReadSites, kSiteList,         kCheckSites,       kPinyinTool,          kRandomTextTool};
+
 }  // namespace pm::gui::batch

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/category_tree_data.h"
+#include "gui/main_window/main_window_controls.h"
 #include "platform/gbtext.h"
 #include "platform/window_names.h"
 #include "twcms/admin_session.h"
@@ -10,13 +11,10 @@
 namespace pm {
 namespace {
 
-const Text& Main() {
-  static const Text name = Gb(ui::names::kMainWindow);
-  return name;
-}
+const Text& Main() { return gui::WindowName<gui::main::Window>(); }
 
 const Text& Tree() {
-  static const Text name = Gb("树型框");
+  static const Text name = gui::main::kCategoryTree.Gb();
   return name;
 }
 
@@ -73,8 +71,8 @@ void OpenCategoryPage() {
   const int selected = ui.TreeSelectedItem(Main(), Tree());
   if (selected < 0) return;
   const ui::TreeItem item = ui.GetTreeItem(Main(), Tree(), selected);
-  const Text entry = ui.GetText(Main(), Gb("编辑框域名"));
-  const bool https = HttpsTypedIn(entry).value_or(ui.GetChecked(Main(), Gb("选择框https")));
+  const Text entry = gui::GetText(gui::main::kDomain);
+  const bool https = HttpsTypedIn(entry).value_or(gui::GetChecked(gui::main::kHttps));
   ui.Ask().OpenUrl((https ? "https://" : "http://") + NormaliseUrlPart(entry) + "/index.php?cate--cid-" +
                    std::to_string(item.value) + ".html");
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "gui/main_window/category_reader.h"
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/category_tree.h"
 #include "gui/main_window/site_form.h"
 
@@ -89,7 +90,7 @@ class TreeMouse final : public QObject {
 }  // namespace
 
 void ConnectCategoryTree(QWidget* window, CategoryTreeHooks hooks) {
-  auto* tree = window->findChild<QTreeWidget*>(QString::fromUtf8("树型框"));
+  auto* tree = gui::FindIn<QTreeWidget>(*window, gui::main::kCategoryTree);
   if (tree == nullptr) return;
   tree->setProperty("treeImages", QVariantList{DrawCategoryPicture(false), DrawCategoryPicture(true)});
   auto* mouse = new TreeMouse(tree);
@@ -107,15 +108,16 @@ void ConnectCategoryTree(QWidget* window, CategoryTreeHooks hooks) {
   });
   QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [] { OpenCategoryPage(); });
 
-  auto button = [window](const char* name) { return window->findChild<QAbstractButton*>(QString::fromUtf8(name)); };
-  const std::pair<const char*, CategoryCheckMode> modes[] = {{"按钮全选", CategoryCheckMode::All},
-                                                             {"按钮不选", CategoryCheckMode::None},
-                                                             {"按钮反选", CategoryCheckMode::Invert}};
+  using namespace gui::main;
+  auto button = [window](Control name) { return gui::FindIn<QAbstractButton>(*window, name); };
+  const std::pair<Control, CategoryCheckMode> modes[] = {{kTickAllCategories, CategoryCheckMode::All},
+                                                         {kTickNoCategories, CategoryCheckMode::None},
+                                                         {kInvertCategoryTicks, CategoryCheckMode::Invert}};
   for (const auto& [name, mode] : modes) {
     if (QAbstractButton* b = button(name))
       QObject::connect(b, &QAbstractButton::clicked, b, [mode = mode] { SetAllCategoryChecks(mode); });
   }
-  if (QAbstractButton* read = button("按钮读取分类列表")) {
+  if (QAbstractButton* read = button(kReadCategories)) {
     QObject::connect(read, &QAbstractButton::clicked, read, [hooks] {
       const Text dir = hooks.programDir ? hooks.programDir() : Text();
       if (hooks.sessionFromForm) {

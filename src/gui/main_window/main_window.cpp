@@ -23,6 +23,7 @@
 
 #include "gui/accessibility.h"
 #include "gui/batch/batch_tool_window.h"
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/category_tree_hooks.h"
 #include "gui/window_placement.h"
 #include "gui/scheduler/scheduler_window.h"
@@ -131,7 +132,7 @@ void MainWindow::OnMainWindowCreated() {
 void MainWindow::ConnectFirstStartHints() {
   // An empty list says what to do first.
   auto* hint = new QLabel(form_->列表框->viewport());
-  hint->setObjectName(QStringLiteral("标签空列表提示"));
+  hint->setObjectName(gui::main::kEmptyListHint.QName());
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   hint->setMargin(6);
@@ -346,13 +347,13 @@ void MainWindow::OnTrayEvent(ui::TrayEvent event) {
 }
 
 void MainWindow::ChooseArticleDir() {
-  static const Text kEdit = Gb("编辑框文章目录");
-  const Text chosen = Trim(ui::Ui().Ask().BrowseFolder(Gb("请选择一个文件夹"), ui::Ui().GetText(MainName(), kEdit)));
-  if (!chosen.empty()) ui::Ui().SetText(MainName(), kEdit, chosen);
+  using gui::main::kArticleDir;
+  const Text chosen = Trim(ui::Ui().Ask().BrowseFolder(Gb("请选择一个文件夹"), gui::GetText(kArticleDir)));
+  if (!chosen.empty()) gui::SetText(kArticleDir, chosen);
 }
 
 void MainWindow::OpenArticleDirParent() {
-  Text folder = ui::Ui().GetText(MainName(), Gb("编辑框文章目录"));
+  Text folder = gui::GetText(gui::main::kArticleDir);
   // Cut at the last separator, found character by character (a GBK trail
   // byte can be 0x5C).
   const std::size_t back = RFindNoCase(folder, "\\");
@@ -374,11 +375,11 @@ void MainWindow::ShowHelp() {
 }
 
 void MainWindow::GlobalSave() {
-  static const Text link = Gb("链接全局保存");
-  ui::Ui().SetText(MainName(), link, Gb("保存中.."));
+  using gui::main::kSaveAll;
+  gui::SetText(kSaveAll, Gb("保存中.."));
   ui::Ui().ProcessEvents();
   const bool saved = SaveAllSettings();
-  ui::Ui().SetText(MainName(), link, Gb("全局保存"));
+  gui::SetText(kSaveAll, Gb("全局保存"));
   if (!saved) {
     ui::Ui().MessageBox(Gb("保存失败！\r\n\r\n") + SaveProblem(), Gb("保存失败"), ui::Buttons::Ok, true);
     return;
@@ -396,22 +397,22 @@ void MainWindow::OpenScheduler() {
 
 void MainWindow::EditList(ListButton which) {
   struct Spec {
-    const char* control;
+    gui::main::Control control;
     bool inTag;  // the list lives in the control's tag, else in its text
     const char* title;
     const char* prompt;
   };
   static const Spec specs[] = {
-      {"按钮输入关键词组", true, "输入关键词列表（keywords）：",
+      {gui::main::kKeywordGroup, true, "输入关键词列表（keywords）：",
        "一行一个关键词，在更新文章时将读取随机的几个关键词作为文章的关键词选项。留空无关键词"},
-      {"按钮输入标签组", true, "输入标签列表（Tags）：",
+      {gui::main::kTagGroup, true, "输入标签列表（Tags）：",
        "一行一个标签，在更新文章时将读取随机的几个标签作为文章的标签选项。留空无标签"},
-      {"编辑框作者组", false, "输入作者列表（Users）：",
+      {gui::main::kAuthors, false, "输入作者列表（Users）：",
        "一行一个作者，在更新文章时将读取随机的一个作者作为文章的作者选项"},
   };
   const Spec& spec = specs[static_cast<int>(which)];
   auto& ui = ui::Ui();
-  const Text control = Gb(spec.control);
+  const Text control = spec.control.Gb();
   ui::TextListRequest request;
   request.content = spec.inTag ? ui.GetTag(MainName(), control) : ui.GetText(MainName(), control);
   request.prompt = Gb(spec.prompt);

@@ -2,6 +2,7 @@
 
 #include "gui/main_window/category_reader.h"
 #include "gui/main_window/category_tree.h"
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_form.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
@@ -14,7 +15,6 @@ namespace {
 
 const Text& W() { return MainWindowName(); }
 const Text& L() { return SiteListBoxName(); }
-void SetFormText(const char* box, const Text& text) { ui::Ui().SetText(W(), Gb(box), text); }
 
 }  // namespace
 
@@ -28,22 +28,15 @@ void MainWindowSites::ShowSite(int row) {
   ShowSiteInForm(SiteList::Main().Config(row + 1));
 }
 
-void MainWindowSites::SetSiteGroupEnabled(bool enabled) {
-  static const Text group = Gb("分组框3");
-  ui::Ui().SetEnabled(W(), group, enabled);
-}
+void MainWindowSites::SetSiteGroupEnabled(bool enabled) { gui::SetEnabled(gui::main::kSiteGroup, enabled); }
 
 void MainWindowSites::UpdateSiteListCaption() { pm::UpdateSiteListCaption(); }
 AdminSession MainWindowSites::SessionFromSiteForm() { return pm::SessionFromSiteForm(); }
-void MainWindowSites::SetFormDomain(const Text& domain) { SetFormText("编辑框域名", domain); }
-void MainWindowSites::SetFormUser(const Text& user) { SetFormText("编辑框用户", user); }
-void MainWindowSites::SetFormPassword(const Text& password) { SetFormText("编辑框密码", password); }
-void MainWindowSites::SetFormAdminDir(const Text& adminDir) { SetFormText("编辑框后台", adminDir); }
-
-void MainWindowSites::SetFormEncoding(int index) {
-  static const Text combo = Gb("组合框编码");
-  ui::Ui().SetCurrentIndex(W(), combo, index);
-}
+void MainWindowSites::SetFormDomain(const Text& domain) { gui::SetText(gui::main::kDomain, domain); }
+void MainWindowSites::SetFormUser(const Text& user) { gui::SetText(gui::main::kUser, user); }
+void MainWindowSites::SetFormPassword(const Text& password) { gui::SetText(gui::main::kPassword, password); }
+void MainWindowSites::SetFormAdminDir(const Text& adminDir) { gui::SetText(gui::main::kAdminDir, adminDir); }
+void MainWindowSites::SetFormEncoding(int index) { gui::SetCurrentIndex(gui::main::kEncoding, index); }
 
 int MainWindowSites::AddSiteFromForm() {
   const int row = pm::StoreFormIntoSite(/*modify=*/false, -1, false, /*quiet=*/true);
@@ -63,7 +56,7 @@ bool MainWindowSites::ReadCategoryList() {
 void MainWindowSites::SetAllCategoryChecks() { pm::SetAllCategoryChecks(CategoryCheckMode::All); }
 
 int MainWindowSites::CategoryTreeItemCount() {
-  static const Text tree = Gb("树型框");
+  static const Text tree = gui::main::kCategoryTree.Gb();
   return ui::Ui().TreeItemCount(W(), tree);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "gui/log_window.h"
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/run_progress_strip.h"
 #include "gui/main_window/run_view.h"
 #include "platform/gbtext.h"
@@ -24,17 +25,17 @@ RunPhase& Shown() {
 }  // namespace
 
 void ShowRunPhase(RunPhase phase) {
-  static const Text kWindow = Gb(ui::names::kMainWindow), kStart = Gb("按钮开始更新"), kStop = Gb("按钮停止更新");
+  using namespace gui::main;
   static const Text kIdle = Gb("开始站群更新"), kRunning = Gb("停止站群更新"), kStopping = Gb("正在停止中..");
-  static const char* const kLocked[] = {"单选框先后独立", "单选框同步循环", "按钮导入", "按钮导出",        "按钮上移",
-                                        "按钮下移",       "按钮启用",       "按钮不启", "按钮反启",        "按钮添加",
-                                        "按钮修改",       "按钮删除",       "按钮清空", "按钮读取分类列表"};
+  // What a run keeps the operator from changing.
+  static constexpr Control kLocked[] = {kIndependentLoop, kSynchronousLoop, kImport, kExport, kMoveUp,
+                                        kMoveDown,        kEnable,          kDisable, kInvertEnabled, kAdd,
+                                        kModify,          kDelete,          kClear,  kReadCategories};
   Shown() = phase;
-  auto& ui = ui::Ui();
   const bool publishing = phase == RunPhase::Running || phase == RunPhase::Stopping;
-  ui.SetText(kWindow, kStart, phase == RunPhase::Running ? kRunning : phase == RunPhase::Stopping ? kStopping : kIdle);
-  ui.SetVisible(kWindow, kStop, publishing);
-  for (const char* name : kLocked) ui.SetEnabled(kWindow, Gb(name), !publishing);
+  gui::SetText(kStart, phase == RunPhase::Running ? kRunning : phase == RunPhase::Stopping ? kStopping : kIdle);
+  gui::SetVisible(kStopSelected, publishing);
+  for (const Control control : kLocked) gui::SetEnabled(control, !publishing);
 }
 
 RunPhase ShownRunPhase() { return Shown(); }
@@ -44,10 +45,10 @@ void ConnectRunButtons(QWidget& mainWindow, RunController& controller) {
   controller.log().SetRows(&LogWindowRows());
   controller.AddPhaseListener(ShowRunPhase);
   ConnectRunProgress(mainWindow, controller);
-  auto* start = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮开始更新"));
-  auto* stopSelected = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮停止更新"));
-  auto* viewLog = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮查看日志"));
-  auto* sites = mainWindow.findChild<QListWidget*>(QStringLiteral("列表框"));
+  auto* start = gui::FindIn<QPushButton>(mainWindow, gui::main::kStart);
+  auto* stopSelected = gui::FindIn<QPushButton>(mainWindow, gui::main::kStopSelected);
+  auto* viewLog = gui::FindIn<QPushButton>(mainWindow, gui::main::kViewLog);
+  auto* sites = gui::FindIn<QListWidget>(mainWindow, gui::main::kSiteList);
   RunController* run = &controller;
   if (start != nullptr) {
     QObject::connect(start, &QPushButton::clicked, start, [run] {
@@ -62,7 +63,7 @@ void ConnectRunButtons(QWidget& mainWindow, RunController& controller) {
   }
   // The preview button lists as the start button does: left click by
   // pattern, right click by find-file.
-  if (auto* preview = mainWindow.findChild<QPushButton*>(QStringLiteral("按钮预览发布"))) {
+  if (auto* preview = gui::FindIn<QPushButton>(mainWindow, gui::main::kPreview)) {
     QObject::connect(preview, &QPushButton::clicked, preview, [run] {
       if (run->RunUnderWay()) return;
       run->SetListingMethod(ListingMethod::Pattern);

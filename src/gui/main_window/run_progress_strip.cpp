@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_list_editing.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "run/run_controller.h"
@@ -69,7 +70,7 @@ RunProgressStrip::RunProgressStrip(QWidget& mainWindow, RunController& controlle
     : QWidget(&mainWindow), controller_(controller) {
   // Names without a stored control's prefix: the settings file keeps nothing of them.
   setObjectName(QStringLiteral("运行进度栏"));
-  sites_ = mainWindow.findChild<QListWidget*>(QStringLiteral("列表框"));
+  sites_ = gui::FindIn<QListWidget>(mainWindow, gui::main::kSiteList);
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("运行进度"));
   bar_->setRange(0, kBarSteps);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gui/main_window/global_settings_form.h"
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/toolkit.h"
@@ -15,62 +16,37 @@
 namespace pm {
 namespace {
 
-// Control names of the site form, converted once.
-struct FormNames {
-  Text domain = Gb("编辑框域名"), user = Gb("编辑框用户"), password = Gb("编辑框密码");
-  Text encoding = Gb("组合框编码"), adminDir = Gb("编辑框后台"), https = Gb("选择框https");
-  Text keywordButton = Gb("按钮输入关键词组"), keyword1 = Gb("编辑框关键词数1"), keyword2 = Gb("编辑框关键词数2"),
-       keywordMethod = Gb("组合框关键词方式");
-  Text tagButton = Gb("按钮输入标签组"), tag1 = Gb("编辑框标签数1"), tag2 = Gb("编辑框标签数2"),
-       tagMethod = Gb("组合框标签方式");
-  Text author = Gb("编辑框作者组"), source = Gb("编辑框来源"), view1 = Gb("编辑框浏览数1"), view2 = Gb("编辑框浏览数2");
-  Text remoteImages = Gb("选择框远程图片本地化"), thumbnail = Gb("选择框自动缩略图");
-  Text recommend = Gb("选择框推荐"), hot = Gb("选择框热点"), headline = Gb("选择框头条"), featured = Gb("选择框精选"),
-       slide = Gb("选择框幻灯"), random = Gb("选择框随机");
-  Text aliasDefault = Gb("单选框默认地址"), aliasInitials = Gb("单选框标题首拼"), aliasLetters = Gb("单选框随机字母"),
-       letters1 = Gb("编辑框字母数1"), letters2 = Gb("编辑框字母数2");
-  Text articleDir = Gb("编辑框文章目录"), fileEncoding = Gb("组合框文件编码"), filter = Gb("编辑框文件过滤"),
-       quantity = Gb("编辑框更新数量"), interval1 = Gb("编辑框更新间隔1"), interval2 = Gb("编辑框更新间隔2");
-  Text deleteFiles = Gb("选择框删除已更新文章"), firstLine = Gb("选择框首行标题"), paragraphs = Gb("选择框段落标签"),
-       skipPublished = Gb("选择框跳过已发布文章"), checkAfterPost = Gb("选择框发布后核对");
-};
-
-const FormNames& F() {
-  static const FormNames names;
-  return names;
-}
+using namespace gui::main;
 
 // Tick boxes that each stand for one flag of the site, in the order the form
 // is filled.
 struct FlagBox {
-  Text FormNames::*box;
+  Control box;
   bool SiteConfig::*flag;
 };
 constexpr FlagBox kAttributeBoxes[] = {
-    {&FormNames::remoteImages, &SiteConfig::localiseRemoteImages},
-    {&FormNames::thumbnail, &SiteConfig::autoThumbnail},
-    {&FormNames::recommend, &SiteConfig::recommend},
-    {&FormNames::hot, &SiteConfig::hot},
-    {&FormNames::headline, &SiteConfig::headline},
-    {&FormNames::featured, &SiteConfig::featured},
-    {&FormNames::slide, &SiteConfig::slide},
-    {&FormNames::random, &SiteConfig::randomAttributes},
+    {kRemoteImages, &SiteConfig::localiseRemoteImages},
+    {kThumbnail, &SiteConfig::autoThumbnail},
+    {kRecommend, &SiteConfig::recommend},
+    {kHot, &SiteConfig::hot},
+    {kHeadline, &SiteConfig::headline},
+    {kFeatured, &SiteConfig::featured},
+    {kSlide, &SiteConfig::slide},
+    {kRandomAttributes, &SiteConfig::randomAttributes},
 };
 constexpr FlagBox kFileBoxes[] = {
-    {&FormNames::deleteFiles, &SiteConfig::deletePublishedFiles},
-    {&FormNames::firstLine, &SiteConfig::firstLineAsTitle},
-    {&FormNames::paragraphs, &SiteConfig::paragraphTags},
-    {&FormNames::skipPublished, &SiteConfig::skipPublished},
-    {&FormNames::checkAfterPost, &SiteConfig::checkAfterPost},
+    {kDeleteFiles, &SiteConfig::deletePublishedFiles}, {kFirstLineTitle, &SiteConfig::firstLineAsTitle},
+    {kParagraphTags, &SiteConfig::paragraphTags},      {kSkipPublished, &SiteConfig::skipPublished},
+    {kCheckAfterPost, &SiteConfig::checkAfterPost},
 };
 
 template <std::size_t N>
-void ReadBoxes(const Text& window, const FlagBox (&boxes)[N], SiteConfig& site) {
-  for (const FlagBox& b : boxes) site.*b.flag = ui::Ui().GetChecked(window, F().*b.box);
+void ReadBoxes(const FlagBox (&boxes)[N], SiteConfig& site) {
+  for (const FlagBox& b : boxes) site.*b.flag = GetChecked(b.box);
 }
 template <std::size_t N>
-void ShowBoxes(const Text& window, const FlagBox (&boxes)[N], const SiteConfig& site) {
-  for (const FlagBox& b : boxes) ui::Ui().SetChecked(window, F().*b.box, site.*b.flag);
+void ShowBoxes(const FlagBox (&boxes)[N], const SiteConfig& site) {
+  for (const FlagBox& b : boxes) SetChecked(b.box, site.*b.flag);
 }
 
 // The category fields of the last site shown (see SetCategoryFormHooks).
@@ -111,7 +87,6 @@ CategoryFormHooks SetCategoryFormHooks(CategoryFormHooks hooks) {
 std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   auto& ui = ui::Ui();
   const Text& w = MainWindowName();
-  const FormNames& f = F();
   auto fail = [&](const char* message) -> std::optional<SiteConfig> {
     if (!request.quiet) ui.MessageBox(Message(message));
     return std::nullopt;
@@ -120,12 +95,12 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   if (request.modify && request.row < 0) return fail("请先选定一个站点配置再修改！");
   // "https://" typed in the domain means HTTPS, whatever the box said: the
   // password must not go over plain HTTP. The box shows what is stored.
-  if (const std::optional<bool> https = HttpsTypedIn(ui.GetText(w, f.domain))) ui.SetChecked(w, f.https, *https);
-  const Text domain = NormaliseUrlPart(ui.GetText(w, f.domain));
+  if (const std::optional<bool> https = HttpsTypedIn(gui::GetText(kDomain))) gui::SetChecked(kHttps, *https);
+  const Text domain = NormaliseUrlPart(gui::GetText(kDomain));
   if (domain.empty()) return fail("域名不能为空！");
-  const Text user = ui.GetText(w, f.user);
+  const Text user = gui::GetText(kUser);
   if (user.empty()) return fail("用户不能为空！");
-  const Text password = ui.GetText(w, f.password);
+  const Text password = gui::GetText(kPassword);
   if (password.empty()) return fail("密码不能为空！");
 
   const Text label = domain + "(" + user + ")";
@@ -149,127 +124,111 @@ std::optional<SiteConfig> ReadSiteForm(const SiteFormRequest& request) {
   site.userName = user;
   site.password = password;
   site.domain = domain;
-  site.siteEncoding = ui.GetCurrentIndex(w, f.encoding);
-  site.adminDirectory = AdminDirectoryFromEntry(ui.GetText(w, f.adminDir));
-  site.keywordGroup = ui.GetTag(w, f.keywordButton);
-  site.keywordCountMin = IntegerOf(ui.GetText(w, f.keyword1));
-  site.keywordCountMax = IntegerOf(ui.GetText(w, f.keyword2));
-  site.keywordMethod = ui.GetCurrentIndex(w, f.keywordMethod);
-  site.tagGroup = ui.GetTag(w, f.tagButton);
-  site.tagCountMin = IntegerOf(ui.GetText(w, f.tag1));
-  site.tagCountMax = IntegerOf(ui.GetText(w, f.tag2));
-  site.tagMethod = ui.GetCurrentIndex(w, f.tagMethod);
-  site.authorGroup = ui.GetText(w, f.author);
-  site.source = ui.GetText(w, f.source);
-  site.viewCountMin = IntegerOf(ui.GetText(w, f.view1));
-  site.viewCountMax = IntegerOf(ui.GetText(w, f.view2));
-  ReadBoxes(w, kAttributeBoxes, site);
-  site.aliasMode = ui.GetChecked(w, f.aliasLetters)    ? kAliasRandomLetters
-                   : ui.GetChecked(w, f.aliasInitials) ? kAliasTitleInitials
+  site.siteEncoding = gui::GetCurrentIndex(kEncoding);
+  site.adminDirectory = AdminDirectoryFromEntry(gui::GetText(kAdminDir));
+  site.keywordGroup = gui::GetTag(kKeywordGroup);
+  site.keywordCountMin = IntegerOf(gui::GetText(kKeywordCount1));
+  site.keywordCountMax = IntegerOf(gui::GetText(kKeywordCount2));
+  site.keywordMethod = gui::GetCurrentIndex(kKeywordMethod);
+  site.tagGroup = gui::GetTag(kTagGroup);
+  site.tagCountMin = IntegerOf(gui::GetText(kTagCount1));
+  site.tagCountMax = IntegerOf(gui::GetText(kTagCount2));
+  site.tagMethod = gui::GetCurrentIndex(kTagMethod);
+  site.authorGroup = gui::GetText(kAuthors);
+  site.source = gui::GetText(kSource);
+  site.viewCountMin = IntegerOf(gui::GetText(kViewCount1));
+  site.viewCountMax = IntegerOf(gui::GetText(kViewCount2));
+  ReadBoxes(kAttributeBoxes, site);
+  site.aliasMode = gui::GetChecked(kAddressLetters)    ? kAliasRandomLetters
+                   : gui::GetChecked(kAddressInitials) ? kAliasTitleInitials
                                                        : kAliasDefault;
-  site.aliasLettersMin = IntegerOf(ui.GetText(w, f.letters1));
-  site.aliasLettersMax = IntegerOf(ui.GetText(w, f.letters2));
+  site.aliasLettersMin = IntegerOf(gui::GetText(kLetterCount1));
+  site.aliasLettersMax = IntegerOf(gui::GetText(kLetterCount2));
   if (Hooks().read) Hooks().read(site);
-  site.articleDirectory = ui.GetText(w, f.articleDir);
-  site.fileFilter = ui.GetText(w, f.filter);
-  site.intervalMin = FormTextToFloat(ui.GetText(w, f.interval1));
-  site.intervalMax = FormTextToFloat(ui.GetText(w, f.interval2));
-  site.updateQuantity = IntegerOf(ui.GetText(w, f.quantity));
-  site.fileEncoding = ui.GetCurrentIndex(w, f.fileEncoding);
-  ReadBoxes(w, kFileBoxes, site);
-  site.useHttps = ui.GetChecked(w, f.https);
+  site.articleDirectory = gui::GetText(kArticleDir);
+  site.fileFilter = gui::GetText(kFileFilter);
+  site.intervalMin = FormTextToFloat(gui::GetText(kInterval1));
+  site.intervalMax = FormTextToFloat(gui::GetText(kInterval2));
+  site.updateQuantity = IntegerOf(gui::GetText(kQuantity));
+  site.fileEncoding = gui::GetCurrentIndex(kFileEncoding);
+  ReadBoxes(kFileBoxes, site);
+  site.useHttps = gui::GetChecked(kHttps);
   return site;
 }
 
 void ShowSiteInForm(const SiteConfig& site) {
-  auto& ui = ui::Ui();
-  const Text& w = MainWindowName();
-  const FormNames& f = F();
-  ui.SetText(w, f.user, site.userName);
-  ui.SetText(w, f.password, site.password);
-  ui.SetText(w, f.domain, site.domain);
-  ui.SetCurrentIndex(w, f.encoding, site.siteEncoding);
-  ui.SetText(w, f.adminDir, site.adminDirectory);
-  ui.SetChecked(w, f.https, site.useHttps);
-  ui.SetTag(w, f.keywordButton, site.keywordGroup);
-  ui.SetText(w, f.keyword1, Decimal(site.keywordCountMin));
-  ui.SetText(w, f.keyword2, Decimal(site.keywordCountMax));
-  ui.SetCurrentIndex(w, f.keywordMethod, site.keywordMethod);
-  ui.SetTag(w, f.tagButton, site.tagGroup);
-  ui.SetText(w, f.tag1, Decimal(site.tagCountMin));
-  ui.SetText(w, f.tag2, Decimal(site.tagCountMax));
-  ui.SetCurrentIndex(w, f.tagMethod, site.tagMethod);
-  ui.SetText(w, f.author, site.authorGroup);
-  ui.SetText(w, f.source, site.source);
-  ui.SetText(w, f.view1, Decimal(site.viewCountMin));
-  ui.SetText(w, f.view2, Decimal(site.viewCountMax));
-  ShowBoxes(w, kAttributeBoxes, site);
+  gui::SetText(kUser, site.userName);
+  gui::SetText(kPassword, site.password);
+  gui::SetText(kDomain, site.domain);
+  gui::SetCurrentIndex(kEncoding, site.siteEncoding);
+  gui::SetText(kAdminDir, site.adminDirectory);
+  gui::SetChecked(kHttps, site.useHttps);
+  gui::SetTag(kKeywordGroup, site.keywordGroup);
+  gui::SetText(kKeywordCount1, Decimal(site.keywordCountMin));
+  gui::SetText(kKeywordCount2, Decimal(site.keywordCountMax));
+  gui::SetCurrentIndex(kKeywordMethod, site.keywordMethod);
+  gui::SetTag(kTagGroup, site.tagGroup);
+  gui::SetText(kTagCount1, Decimal(site.tagCountMin));
+  gui::SetText(kTagCount2, Decimal(site.tagCountMax));
+  gui::SetCurrentIndex(kTagMethod, site.tagMethod);
+  gui::SetText(kAuthors, site.authorGroup);
+  gui::SetText(kSource, site.source);
+  gui::SetText(kViewCount1, Decimal(site.viewCountMin));
+  gui::SetText(kViewCount2, Decimal(site.viewCountMax));
+  ShowBoxes(kAttributeBoxes, site);
   switch (site.aliasMode) {
-    case kAliasTitleInitials: ui.SetChecked(w, f.aliasInitials, true); break;
-    case kAliasRandomLetters: ui.SetChecked(w, f.aliasLetters, true); break;
-    default: ui.SetChecked(w, f.aliasDefault, true); break;
+    case kAliasTitleInitials: gui::SetChecked(kAddressInitials, true); break;
+    case kAliasRandomLetters: gui::SetChecked(kAddressLetters, true); break;
+    default: gui::SetChecked(kAddressDefault, true); break;
   }
-  ui.SetText(w, f.letters1, Decimal(site.aliasLettersMin));
-  ui.SetText(w, f.letters2, Decimal(site.aliasLettersMax));
+  gui::SetText(kLetterCount1, Decimal(site.aliasLettersMin));
+  gui::SetText(kLetterCount2, Decimal(site.aliasLettersMax));
   if (Hooks().show) Hooks().show(site);
-  ui.SetText(w, f.articleDir, site.articleDirectory);
-  ui.SetCurrentIndex(w, f.fileEncoding, site.fileEncoding);
-  ui.SetText(w, f.filter, site.fileFilter);
-  ui.SetText(w, f.quantity, Decimal(site.updateQuantity));
-  ui.SetText(w, f.interval1, FormatFloat6g(site.intervalMin));
-  ui.SetText(w, f.interval2, FormatFloat6g(site.intervalMax));
-  ShowBoxes(w, kFileBoxes, site);
+  gui::SetText(kArticleDir, site.articleDirectory);
+  gui::SetCurrentIndex(kFileEncoding, site.fileEncoding);
+  gui::SetText(kFileFilter, site.fileFilter);
+  gui::SetText(kQuantity, Decimal(site.updateQuantity));
+  gui::SetText(kInterval1, FormatFloat6g(site.intervalMin));
+  gui::SetText(kInterval2, FormatFloat6g(site.intervalMax));
+  ShowBoxes(kFileBoxes, site);
   UpdateOptionEnabling();
 }
 
 AdminSession SessionFromSiteForm() {
-  auto& ui = ui::Ui();
-  const Text& w = MainWindowName();
   SiteConfig site;
-  const Text domainEntry = ui.GetText(w, F().domain);
+  const Text domainEntry = gui::GetText(kDomain);
   site.domain = NormaliseUrlPart(domainEntry);
-  site.userName = ui.GetText(w, F().user);
-  site.password = ui.GetText(w, F().password);
-  site.siteEncoding = ui.GetCurrentIndex(w, F().encoding);
-  site.adminDirectory = ui.GetText(w, F().adminDir);
-  site.useHttps = HttpsTypedIn(domainEntry).value_or(ui.GetChecked(w, F().https));
+  site.userName = gui::GetText(kUser);
+  site.password = gui::GetText(kPassword);
+  site.siteEncoding = gui::GetCurrentIndex(kEncoding);
+  site.adminDirectory = gui::GetText(kAdminDir);
+  site.useHttps = HttpsTypedIn(domainEntry).value_or(gui::GetChecked(kHttps));
   return SessionFor(site, HttpEngine(), WindowAccessMethod);
 }
 
 void UpdateOptionEnabling() {
-  auto& ui = ui::Ui();
-  const Text& w = MainWindowName();
-  const FormNames& f = F();
-  const bool withLetters = ui.GetChecked(w, f.aliasLetters) && ui.GetEnabled(w, f.aliasLetters);
-  ui.SetEnabled(w, f.letters1, withLetters);
-  ui.SetEnabled(w, f.letters2, withLetters);
+  const bool withLetters = gui::GetChecked(kAddressLetters) && gui::GetEnabled(kAddressLetters);
+  gui::SetEnabled(kLetterCount1, withLetters);
+  gui::SetEnabled(kLetterCount2, withLetters);
 
-  const bool randomAttributes = ui.GetChecked(w, f.random);
-  for (const Text* name : {&f.recommend, &f.hot, &f.headline, &f.featured, &f.slide})
-    ui.SetEnabled(w, *name, !randomAttributes);
+  const bool randomAttributes = gui::GetChecked(kRandomAttributes);
+  for (const Control box : {kRecommend, kHot, kHeadline, kFeatured, kSlide}) gui::SetEnabled(box, !randomAttributes);
 
   // Method 0 is "随机词组" (needs the group), 1 "自动分词" (needs only the
   // counts); no current item counts as neither.
   struct Group {
-    const Text& method;
-    const Text& button;
-    const Text& count1;
-    const Text& count2;
+    Control method, button, count1, count2;
   };
-  for (const Group& g : {Group{f.keywordMethod, f.keywordButton, f.keyword1, f.keyword2},
-                         Group{f.tagMethod, f.tagButton, f.tag1, f.tag2}}) {
-    const int method = ui.GetCurrentIndex(w, g.method);
-    ui.SetEnabled(w, g.button, method == kMethodRandomPhrases);
+  for (const Group& g : {Group{kKeywordMethod, kKeywordGroup, kKeywordCount1, kKeywordCount2},
+                         Group{kTagMethod, kTagGroup, kTagCount1, kTagCount2}}) {
+    const int method = gui::GetCurrentIndex(g.method);
+    gui::SetEnabled(g.button, method == kMethodRandomPhrases);
     const bool counts = method == kMethodRandomPhrases || method == kMethodSegmentation;
-    ui.SetEnabled(w, g.count1, counts);
-    ui.SetEnabled(w, g.count2, counts);
+    gui::SetEnabled(g.count1, counts);
+    gui::SetEnabled(g.count2, counts);
   }
 }
 
-void UpdateGlobalQuotaEnabling() {
-  auto& ui = ui::Ui();
-  static const Text quota = Gb("编辑框全局更新数量"), quotaSwitch = Gb("选择框全局更新数量");
-  ui.SetEnabled(MainWindowName(), quota, ui.GetChecked(MainWindowName(), quotaSwitch));
-}
+void UpdateGlobalQuotaEnabling() { gui::SetEnabled(kQuota, gui::GetChecked(kQuotaOn)); }
 
 }  // namespace pm

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/run_buttons.h"
 #include "gui/main_window/site_form.h"
 #include "gui/main_window/site_list_store.h"
@@ -90,10 +91,10 @@ int StoreFormIntoSite(bool modify, int row, bool rowGiven, bool quiet) {
     list.Replace(row + 1, *site);
     KeepEditSaved();
     if (!quiet && !rowGiven) {
-      static const Text button = Gb("按钮修改"), changed = Gb("已改"), caption = Gb("修改");
-      ui.SetText(W(), button, changed);
+      static const Text changed = Gb("已改"), caption = Gb("修改");
+      gui::SetText(gui::main::kModify, changed);
       SleepMs(1000, nullptr, true);
-      ui.SetText(W(), button, caption);
+      gui::SetText(gui::main::kModify, caption);
     }
   }
   UpdateSiteListCaption();
@@ -208,8 +209,7 @@ void OnSiteSelected() {
     return;
   }
   if (ui.RowChecked(W(), L(), row) && !ui.RowGreyed(W(), L(), row)) {
-    static const Text stop = Gb("按钮停止更新");
-    ui.SetEnabled(W(), stop, true);
+    gui::SetEnabled(gui::main::kStopSelected, true);
   }
   ShowSiteInForm(list.Config(row + 1));
   if (RunUnderWay()) return;

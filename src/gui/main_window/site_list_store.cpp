@@ -4,6 +4,7 @@
 #include "config/password_seal.h"
 #include "config/site_list_file.h"
 #include "gui/main_window/global_settings_form.h"
+#include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/window_placement.h"
 #include "platform/gbtext.h"
@@ -14,9 +15,9 @@ namespace pm {
 namespace {
 
 struct Names {
-  Text window = Gb(ui::names::kMainWindow);
-  Text list = Gb("列表框");
-  Text group = Gb("分组框3");
+  Text window = gui::WindowName<gui::main::Window>();
+  Text list = gui::main::kSiteList.Gb();
+  Text group = gui::main::kSiteGroup.Gb();
 };
 
 const Names& N() {

@@ -24,4 +24,8 @@ inline constexpr Control kAutoStart{"选择框开始任务"};
 inline constexpr Control kNextRun{"标签下次更新"};
 inline constexpr Control kTimer{"时钟计划任务"};
 
+// Every control above: the window's inventory test checks that the form has each.
+inline constexpr Control kAll[] = {kHelp,   kPoints, kReadClock, kTimeBox,   kAdd,     kModify,
+                                   kDelete, kClear,  kStart,     kAutoStart, kNextRun, kTimer};
+
 }  // namespace pm::gui::scheduler

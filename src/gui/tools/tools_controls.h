@@ -25,6 +25,21 @@ inline constexpr Control kConvert{"按钮转换拼音"};
 inline constexpr Control kResult{"编辑框结果"};
 inline constexpr Control kCopy{"按钮复制结果"};
 
+// Every control above: the window's inventory test checks that the form has each.
+inline constexpr Control kAll[] = {kFirstLetterUpper,
+                                   kEachSyllableUpper,
+                                   kAllUpper,
+                                   kAllLower,
+                                   kInitialsOnly,
+                                   kStripNonLetters,
+                                   kKeepSpaces,
+                                   kKeepLineBreaks,
+                                   kInput,
+                                   kPaste,
+                                   kConvert,
+                                   kResult,
+                                   kCopy};
+
 }  // namespace pm::gui::pinyin
 
 namespace pm::gui::random_text {
@@ -49,5 +64,10 @@ inline constexpr Control kLetters{"按钮生成数母"};
 inline constexpr Control kCopy{"按钮复制结果"};
 inline constexpr Control kChinese{"按钮生成汉字"};
 inline constexpr Control kResult{"编辑框结果"};
+
+// Every control above: the window's inventory test checks that the form has each.
+inline constexpr Control kAll[] = {kDigits, kLowerCase,  kUpperCase,   kFullWidth, kMostCommon,
+                                   kCommon, kLessCommon, kTraditional, kShortest,  kLongest,
+                                   kGroups, kLetters,    kCopy,        kChinese,   kResult};
 
 }  // namespace pm::gui::random_text

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QPlainTextEdit>
 
+#include "gui/batch/batch_controls.h"
 #include "gui/batch/batch_tool_window.h"
 #include "batch/batch_test_support.h"
 #include "config/config_store.h"
@@ -86,6 +87,14 @@ TEST_F(BatchToolWindowTest, FormCarriesTheControlsWithTheirCaptionsAndDefaults) 
   EXPECT_FALSE(Ui().GetEnabled(W(), Gb("编辑框分类数1")));  // mode 0 at first
   EXPECT_EQ(Ui().FindWindow(W())->parentWidget(), &owner_);
   EXPECT_FALSE(Ui().FindWindow(W())->isModal());
+}
+
+// A control renamed in the form and not in the catalogue (or the other way
+// round) is found here, not when the operator clicks.
+TEST_F(BatchToolWindowTest, EveryCatalogueNameIsAControlOfTheForm) {
+  Open();
+  for (const gui::batch::Control c : gui::batch::kAll)
+    EXPECT_NE(Ui().Kind(W(), c.Gb()), ui::ControlKind::None) << c.utf8;
 }
 
 TEST_F(BatchToolWindowTest, StatesComeFromTheSectionAndGoBackOnClosing) {

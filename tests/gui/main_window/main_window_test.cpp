@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "gui/main_window/main_window_controls.h"
 #include "gui/accessibility.h"
 #include "gui/main_window/run_buttons.h"
 #include "platform/qt/toolkit_qstring.h"
@@ -153,6 +154,11 @@ TEST_F(MainWindowTest, FormHasTitleSizeAndNamedControlsWithCaptions) {
       EXPECT_EQ(Ui().GetText(W(), Gb(c.name)), Gb(c.caption));
     }
   }
+}
+
+TEST_F(MainWindowTest, EveryCatalogueNameIsAControlOfTheForm) {
+  for (const gui::main::Control c : gui::main::kAll)
+    EXPECT_NE(Ui().Kind(W(), c.Gb()), ui::ControlKind::None) << c.utf8;
 }
 
 TEST_F(MainWindowTest, ItemsAndDefaultsAsDesigned) {

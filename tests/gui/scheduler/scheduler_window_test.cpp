@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "gui/scheduler/scheduler_controls.h"
 #include "gui/main_window/main_window.h"
 #include "gui/main_window/run_buttons.h"
 #include "config/config_store.h"
@@ -115,6 +116,12 @@ TEST_F(SchedulerWindowTest, FormHasTitleControlsAndDefaults) {
   EXPECT_FALSE(Ui().GetChecked(W(), Gb("选择框开始任务")));
   EXPECT_EQ(Period(), 0);
   EXPECT_EQ(Ui().RowCount(W(), Gb("列表框计划列表")), 0);  // no file yet
+}
+
+TEST_F(SchedulerWindowTest, EveryCatalogueNameIsAControlOfTheForm) {
+  Open();
+  for (const gui::scheduler::Control c : gui::scheduler::kAll)
+    EXPECT_NE(Ui().Kind(W(), c.Gb()), ui::ControlKind::None) << c.utf8;
 }
 
 TEST_F(SchedulerWindowTest, LoadsTheFileAndWritesItOnStartAndClose) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "gui/tools/tools_controls.h"
 #include "gui/tools/pinyin_converter_window.h"
 #include "gui/tools/random_text_window.h"
 #include "config/config_store.h"
@@ -123,6 +124,15 @@ TEST_F(TextToolWindowsTest, PinyinWindowIsAnOwnedToolWindowWithItsControls) {
   owner_.hide();
   EXPECT_EQ(OpenPinyin(), window);
   EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(TextToolWindowsTest, EveryCatalogueNameIsAControlOfItsForm) {
+  ASSERT_NE(OpenPinyin(), nullptr);
+  for (const gui::pinyin::Control c : gui::pinyin::kAll)
+    EXPECT_NE(Ui().Kind(Gb(kPinyin), c.Gb()), ui::ControlKind::None) << c.utf8;
+  ASSERT_NE(OpenRandom(), nullptr);
+  for (const gui::random_text::Control c : gui::random_text::kAll)
+    EXPECT_NE(Ui().Kind(Gb(ui::names::kRandomTextWindow), c.Gb()), ui::ControlKind::None) << c.utf8;
 }
 
 TEST_F(TextToolWindowsTest, KeepBoxesAreEnabledOnlyWhileStripping) {
