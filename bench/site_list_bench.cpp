@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -111,6 +112,8 @@ class ProgramEnvironment {
     window_.reset();
     ConfigStore::Main().Close();
   }
+  // Types `text` into the site list's filter box.
+  void Filter(const QString& text) { window_->findChild<QLineEdit*>(QStringLiteral("站点筛选框"))->setText(text); }
   // On screen (offscreen), laid out as the operator sees it.
   void ShowWindow() {
     window_->show();
@@ -185,12 +188,15 @@ BENCHMARK(BM_SaveAllSettingsEverySiteChangedTreesKept)->Arg(5000)->Unit(benchmar
 // One click of 按钮启用, 按钮不启 or 按钮反启 (in turn) on a shown list of
 // state.range(0) sites, until the window has laid the list out again; each
 // click writes the enabled flags to the settings file.
-void BM_TickAllSites(benchmark::State& state) {
+// With `filtered`, the filter box shows a few of them only (the clicks still
+// tick every site).
+void TickAllSites(benchmark::State& state, bool filtered) {
   ProgramEnvironment env;
   const int count = env.StoreFor(state);
   if (count == 0) return;
   env.OpenWindow();
   env.ShowWindow();
+  if (filtered) env.Filter(QStringLiteral("zhuangxiu12"));
   static constexpr EnableMode kModes[] = {EnableMode::None, EnableMode::All, EnableMode::Invert};
   int click = 0;
   for (auto _ : state) {
@@ -201,7 +207,28 @@ void BM_TickAllSites(benchmark::State& state) {
   for (int n = 1; n <= count; ++n) ticked += SiteList::Main().Config(n).enabled ? 1 : 0;
   state.counters["ticked"] = ticked;
 }
+void BM_TickAllSites(benchmark::State& state) { TickAllSites(state, false); }
 BENCHMARK(BM_TickAllSites)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_TickAllSitesFiltered(benchmark::State& state) { TickAllSites(state, true); }
+BENCHMARK(BM_TickAllSitesFiltered)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Typing a filter into the box over a shown list of state.range(0) sites
+// (111 of 5,000 labels hold "zhuangxiu12"), until the window has laid the
+// list out, then clearing it again.
+void BM_FilterSiteList(benchmark::State& state) {
+  ProgramEnvironment env;
+  const int count = env.StoreFor(state);
+  if (count == 0) return;
+  env.OpenWindow();
+  env.ShowWindow();
+  for (auto _ : state) {
+    env.Filter(QStringLiteral("zhuangxiu12"));
+    QApplication::processEvents();
+    env.Filter(QString());
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_FilterSiteList)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // An edit of one site of the list (what "修改" does), then the save that
 // follows every edit, on the window's thread: only the changed section is

@@ -30,6 +30,7 @@
 #include "gui/stats/publish_statistics_window.h"
 #include "config/config_store.h"
 #include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_filter.h"
 #include "gui/main_window/site_list_store.h"
 #include "gui/main_window/site_transfer.h"
 #include "platform/charset.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(const Text& programDir, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  if (MainSiteListFilter() == filter_) SetMainSiteListFilter(nullptr);
   scheduler_.reset();  // its window is a child of this one
   ui::Ui().Ask().HideTrayIcon();
 }
@@ -116,6 +118,7 @@ void MainWindow::OnMainWindowCreated() {
   if (form_->编辑框文章目录->text() == kWindowsDefault)
     form_->编辑框文章目录->setText(QDir::home().filePath(QStringLiteral("用于更新的文章所在目录")));
 
+  ConnectSiteFilter();
   ConnectFirstStartHints();
   UpdateOptionEnabling();
   UpdateGlobalQuotaEnabling();
@@ -129,25 +132,43 @@ void MainWindow::OnMainWindowCreated() {
   ui::Ui().Ask().ShowTrayIcon(ProgramName(), [this](ui::TrayEvent event) { OnTrayEvent(event); });
 }
 
+void MainWindow::ConnectSiteFilter() {
+  filter_ = new SiteListFilter(*form_->站点筛选框, *form_->列表框);
+  SetMainSiteListFilter(filter_);
+  connect(filter_, &SiteListFilter::ShownChanged, this, [] { UpdateSiteListCaption(); });
+}
+
 void MainWindow::ConnectFirstStartHints() {
-  // An empty list says what to do first.
+  // An empty list says what to do first; a filter that lets no row through
+  // says so (the list is not empty).
   auto* hint = new QLabel(form_->列表框->viewport());
   hint->setObjectName(gui::main::kEmptyListHint.QName());
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   hint->setMargin(6);
   hint->setStyleSheet(QStringLiteral("color: palette(mid);"));
-  hint->setText(QStringLiteral("还没有站点。\n1. 在下方填写域名、用户、密码，点“添加”；\n2. 点“读取分类列表”，勾选分类；"
-                               "\n3. 选择文章目录，点“修改”；\n然后点“开始站群更新”。"));
   // Laid out over the whole list, whatever its size.
   auto* over = new QVBoxLayout(form_->列表框->viewport());
   over->setContentsMargins(0, 0, 0, 0);
   over->addWidget(hint);
-  auto showHint = [this, hint] { hint->setVisible(form_->列表框->count() == 0); };
+  const SiteListFilter* filter = filter_;
+  auto showHint = [this, hint, filter] {
+    if (form_->列表框->count() == 0) {
+      hint->setText(QStringLiteral("还没有站点。\n1. 在下方填写域名、用户、密码，点“添加”；\n2. 点“读取分类列表”，勾选分类；"
+                                   "\n3. 选择文章目录，点“修改”；\n然后点“开始站群更新”。"));
+    } else if (filter->Active() && filter->Shown() == 0) {
+      hint->setText(QStringLiteral("没有标签含有“%1”的站点。\n清空筛选框即显示全部站点。").arg(filter->Needle()));
+    } else {
+      hint->hide();
+      return;
+    }
+    hint->show();
+  };
   QAbstractItemModel* rows = form_->列表框->model();
   connect(rows, &QAbstractItemModel::rowsInserted, hint, showHint);
   connect(rows, &QAbstractItemModel::rowsRemoved, hint, showHint);
   connect(rows, &QAbstractItemModel::modelReset, hint, showHint);
+  connect(filter_, &SiteListFilter::ShownChanged, hint, showHint);
   showHint();
 
   // An article folder that is not there is marked where it is typed.

@@ -24,6 +24,7 @@ QT_END_NAMESPACE
 namespace pm {
 
 class SchedulerOpener;
+class SiteListFilter;
 
 class MainWindow final : public QWidget {
   Q_OBJECT
@@ -92,6 +93,7 @@ class MainWindow final : public QWidget {
   void ConnectStrip();
   void ConnectKeys();
   void ConnectFirstStartHints();
+  void ConnectSiteFilter();
   void SetUpAccessibility();
   // Saves and ends; false when the operator chose to stay after a failed save.
   bool FinishClosing(bool runUnderWay, bool mayAsk);
@@ -104,6 +106,7 @@ class MainWindow final : public QWidget {
   bool finishing_ = false;  // saving and ending
   bool shownBefore_ = false;
   std::unique_ptr<SchedulerOpener> scheduler_;
+  SiteListFilter* filter_ = nullptr;  // a child of its box
 };
 
 // The help text behind "疑点说明".

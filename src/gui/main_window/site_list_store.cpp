@@ -6,6 +6,7 @@
 #include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_list_editing.h"
+#include "gui/main_window/site_list_filter.h"
 #include "gui/window_placement.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
@@ -57,7 +58,11 @@ void UpdateSiteListCaption() {
   static const Text head = Gb("网站列表(");
   static const Text tail = Gb(") - 每个站点独立配置，任何参数改动请点击[修改]按钮来保存当前配置到该站点");
   auto& ui = ui::Ui();
-  ui.SetText(N().window, N().group, head + std::to_string(ui.RowCount(N().window, N().list)) + tail);
+  Text count = std::to_string(ui.RowCount(N().window, N().list));
+  // While the filter box hides rows: the rows shown of all, "网站列表(3/30)".
+  if (const SiteListFilter* filter = MainSiteListFilter(); filter != nullptr && filter->Active())
+    count = std::to_string(filter->Shown()) + "/" + count;
+  ui.SetText(N().window, N().group, head + count + tail);
 }
 
 bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, TextList* passwordsLeftOut) {

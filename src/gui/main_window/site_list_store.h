@@ -56,7 +56,8 @@ int LoadAllSettings();
 // holds another site.
 void PersistSiteEnabled(int row);
 
-// "网站列表(" + rows + ") - ..." as the caption of `分组框3`.
+// "网站列表(" + rows + ") - ..." as the caption of `分组框3`; while the
+// filter box hides rows, "网站列表(" + shown + "/" + rows + ") - ...".
 void UpdateSiteListCaption();
 
 // Names the main window's controls used here (GB18030).
