@@ -458,13 +458,22 @@ std::int64_t FileSize(const Text& path) {
 ExclusiveFileLock::ExclusiveFileLock(const Text& path) {
   const std::string native = NativePath(path);
   if (native.empty()) return;
-  fd_ = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
-  int result;
-  do {
-    result = ::flock(fd_, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  // O_NONBLOCK: a pipe put in the file's place must not hold the open.
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  for (int tries = 0; tries < 3 && fd_ < 0; ++tries) {
+    // An existing file is opened without O_CREAT: a system that guards
+    // shared folders refuses O_CREAT on a file of another user there.
+    fd_ = ::open(native.c_str(), kFlags);
+    if (fd_ >= 0 || errno != ENOENT) break;
+    fd_ = ::open(native.c_str(), kFlags | O_CREAT | O_EXCL, 0444);
+    if (fd_ >= 0) {
+      ::fchmod(fd_, 0444);  // whatever the umask took away: other users lock it too
+    } else if (errno != EEXIST) {
+      break;
+    }  // else made by somebody else meanwhile: opened as theirs
+  }
+  struct stat st;
+  if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd_);
     fd_ = -1;
   }
@@ -472,6 +481,45 @@ ExclusiveFileLock::ExclusiveFileLock(const Text& path) {
 
 ExclusiveFileLock::~ExclusiveFileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing lets the lock go
+}
+
+bool ExclusiveFileLock::TryLock() {
+  if (fd_ < 0) return false;
+  if (held_) return true;
+  int result;
+  do {
+    result = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  held_ = result == 0;
+  return held_;
+}
+
+bool ExclusiveFileLock::Lock() {
+  if (fd_ < 0) return false;
+  if (held_) return true;
+  int result;
+  do {
+    result = ::flock(fd_, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  held_ = result == 0;
+  return held_;
+}
+
+bool IsSharedLockFolder(const Text& dir) {
+  const std::string native = NativePath(dir);
+  struct stat st;
+  if (native.empty() || ::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  constexpr mode_t kEveryoneWrites = S_IWUSR | S_IWGRP | S_IWOTH;
+  return (st.st_mode & S_ISVTX) != 0 && (st.st_mode & kEveryoneWrites) == kEveryoneWrites &&
+         (st.st_uid == 0 || st.st_uid == ::geteuid());
+}
+
+Text UserNumber() { return std::to_string(::geteuid()); }
+
+Text SharedLockFolder() {
+  for (const char* dir : {"/run/lock", "/tmp"})
+    if (IsSharedLockFolder(dir)) return dir;
+  return {};
 }
 
 Text RuntimeFolder() {

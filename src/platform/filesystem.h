@@ -126,25 +126,47 @@ Text JoinPath(const Text& dir, const Text& name);
 // Size in bytes of a regular file, -1 when there is none.
 std::int64_t FileSize(const Text& path);
 
-// An exclusive lock on a file (made when missing), held from construction
-// (which waits while anyone else holds it: another process, or another
-// object in this one) until destruction; the system lets it go when the
-// process ends, so a crash leaves none behind. Holds nothing when the file
-// cannot be opened.
+// An exclusive lock on a file, held from a successful Lock or TryLock until
+// destruction; the system lets it go when the process ends, so a crash
+// leaves none behind. The file may lie in a folder that everyone can write
+// to, where the lock files of all users meet: it is never followed as a
+// symbolic link, made only where nothing is (and then readable by everyone:
+// a descriptor for reading is all the lock needs), and it must be a regular
+// file; anything else there is not opened (so a name taken by another
+// user's link, pipe or unreadable file holds nothing).
 class ExclusiveFileLock {
  public:
+  // Opens the file, made when missing; takes no lock yet.
   explicit ExclusiveFileLock(const Text& path);
   ~ExclusiveFileLock();
   ExclusiveFileLock(const ExclusiveFileLock&) = delete;
   ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  bool opened() const { return fd_ >= 0; }
+  // Takes the lock when nobody holds it; false at once when somebody does
+  // (another process, or another object in this one) or nothing was opened.
+  bool TryLock();
+  // Waits while anybody holds it; false when nothing was opened.
+  bool Lock();
+  bool held() const { return held_; }
 
  private:
   int fd_ = -1;
+  bool held_ = false;
 };
 
 // The folder for this user's short-lived files (locks): $XDG_RUNTIME_DIR,
 // else the system's temporary folder.
 Text RuntimeFolder();
+
+// True for a folder where the lock files of every user of the machine can
+// meet safely: a folder (no link to one) that everyone may write to, with
+// the sticky bit (nobody removes or replaces a file of another), owned by
+// root or by this user.
+bool IsSharedLockFolder(const Text& dir);
+// The first of /run/lock and /tmp that is such a folder; empty when neither is.
+Text SharedLockFolder();
+// This user's number on the system, for the names of per-user files in a
+// folder other users may share.
+Text UserNumber();
 
 }  // namespace pm::fs

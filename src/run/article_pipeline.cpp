@@ -145,7 +145,9 @@ bool WaitOutLateStore(RunContext& run, int position, PreparedArticle& article, c
 }
 
 // Unknown: the site's pages could not tell whether the post is there.
-enum class PostOutcome { Published, Found, Refused, Lost, Unknown };
+// NotSent: the run was stopped while another program held the
+// installation's lock.
+enum class PostOutcome { Published, Found, Refused, Lost, Unknown, NotSent };
 
 PostOutcome OutcomeOfLook(ArticleSearch result, PostOutcome notFound) {
   switch (result) {
@@ -165,12 +167,18 @@ PostOutcome PostDraft(RunContext& run, int position, PreparedArticle& article, i
                       int olderThanId) {
   static const Text kRefused = Gb("站点拒绝发布：");
   static const Text kRetryAlias = Gb("别名已被占用，改用别名 "), kRetryAliasEnd = Gb(" 重新发布");
+  static const Text kBusy = Gb("另一个程序正在向同一站点发布，等它发完再发布：");
   SiteRun& site = run.Run(position);
   ArticleDraft& draft = article.draft;
+  const auto wait = [&](int ms) {
+    return RunWait(ms, &run.state.stop, PumpServesThisThread() ? &run : nullptr) && !site.stopRequested.load();
+  };
+  const auto busy = [&] { Say(run, position, article, kBusy + draft.title); };
   Text answer;
   bool published = false;
   {
-    PostingGuard guard(*site.postingLock);
+    PostingGuard guard(*site.postingLock, wait, busy);
+    if (!guard.held()) return PostOutcome::NotSent;
     published = article.encoded ? SendArticlePost(site.session, article.post, &answer)
                                 : PublishArticle(site.session, draft, &answer);
   }
@@ -200,7 +208,8 @@ PostOutcome PostDraft(RunContext& run, int position, PreparedArticle& article, i
     ++suffixesUsed;
     draft.alias = article.alias + AliasSuffix(suffixesUsed);
     Say(run, position, article, kRetryAlias + draft.alias + kRetryAliasEnd);
-    PostingGuard guard(*site.postingLock);
+    PostingGuard guard(*site.postingLock, wait, busy);
+    if (!guard.held()) return PostOutcome::NotSent;
     published = PublishArticle(site.session, draft, &answer);
   }
 }

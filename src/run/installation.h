@@ -4,8 +4,10 @@
 // TWCMS numbers its articles from a counter it moves on without a lock, so
 // two posts to one installation at the same moment may get one id and one
 // article silently replaces the other.
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "config/site_config.h"
 #include "platform/filesystem.h"
@@ -23,22 +25,32 @@ Text InstallationKey(const SiteConfig& site);
 Text PublishRecordName(const SiteConfig& site);
 
 // What posts to one installation hold: a lock of this process (the same for
-// every entry of the installation, from any thread) and a lock file in the
-// user's runtime folder, so other copies of the program wait as well.
+// every entry of the installation, from any thread) and a lock file, so
+// other copies of the program wait as well: in the machine's shared lock
+// folder (/run/lock or /tmp) for the copies of every user, else (nothing
+// can be opened there) in this user's runtime folder for this user's.
 struct InstallationLock {
   std::mutex mutex;
-  Text lockFile;
+  Text sharedFile;  // empty without a shared lock folder
+  Text userFile;
 };
 std::shared_ptr<InstallationLock> PostingLock(const Text& installationKey);
 
-// Holds the installation's lock for one post.
+// Holds the installation's lock for one post. This process's other posts
+// are waited for without a word; another program's in steps: `busy` is
+// called once, then `wait` (ms) lets the time pass (on the window's thread
+// it takes its events) and returns false when the run was stopped, which
+// ends the wait with nothing held. Without a lock file that can be opened
+// the lock of this process is all it holds.
 class PostingGuard {
  public:
-  explicit PostingGuard(InstallationLock& lock) : inProcess_(lock.mutex), file_(lock.lockFile) {}
+  PostingGuard(InstallationLock& lock, const std::function<bool(int ms)>& wait, const std::function<void()>& busy);
+  bool held() const { return held_; }
 
  private:
   std::lock_guard<std::mutex> inProcess_;
-  fs::ExclusiveFileLock file_;
+  std::optional<fs::ExclusiveFileLock> file_;
+  bool held_ = false;
 };
 
 }  // namespace pm

@@ -399,6 +399,37 @@ TEST(PublishSafetyTest, EntriesOfOneInstallationNeverPostAtTheSameMoment) {
   EXPECT_EQ(run.Fake(other).Articles().size(), 4u);
 }
 
+// Another copy of the program posting to the same installation holds its
+// lock file: the run says so and waits, the window taking its events
+// meanwhile (here the timer that lets the other copy's lock go), and posts
+// once the lock is free; a stop ends the wait with nothing sent.
+TEST(PublishSafetyTest, AnotherCopysPostToTheInstallationIsWaitedForWithTheWindowResponsive) {
+  for (bool stopWhileWaiting : {false, true}) {
+    SCOPED_TRACE(stopWhileWaiting);
+    RunHarness run;
+    run.Synchronous(true);
+    const int a = run.AddSite({.files = 1});
+    const std::shared_ptr<InstallationLock> lock = PostingLock(InstallationKey(run.Site(a)));
+    auto otherCopy = std::make_unique<fs::ExclusiveFileLock>(lock->sharedFile.empty() ? lock->userFile
+                                                                                         : lock->sharedFile);
+    ASSERT_TRUE(otherCopy->TryLock());
+    QTimer::singleShot(300, [&] {
+      if (stopWhileWaiting) {
+        run.controller().StartOrStopRun(false);
+      } else {
+        otherCopy.reset();
+      }
+    });
+    run.Run();
+    EXPECT_EQ(run.Count(run.Label(a), "另一个程序正在向同一站点发布，等它发完再发布：article1"), 1);
+    EXPECT_EQ(run.Fake(a).Articles().size(), stopWhileWaiting ? 0u : 1u);
+    EXPECT_EQ(RecordOf(run, a).size(), stopWhileWaiting ? 0u : 1u);
+    PublishRecord record;
+    record.Open(run.dir().Path(), PublishRecordName(run.Site(a)));
+    EXPECT_EQ(record.MaybeSent(ContentHash("第1篇文章的内容，中国人民的生活。")), "");  // nothing is on its way
+  }
+}
+
 // With "发布后核对" a post counts only when the site shows it: a "发布完成"
 // for a post the site did not keep is a failure, and the file stays.
 TEST(PublishSafetyTest, CheckAfterPostCountsOnlyWhatTheSiteShows) {

@@ -1,7 +1,9 @@
 #include "platform/filesystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -255,24 +257,112 @@ TEST_F(FileSystem, FolderWithoutPermission) {
 }
 
 // A second holder of the lock (here another object, as another process
-// would be) waits until the first lets it go.
+// would be) waits until the first lets it go, or, asking, is told at once.
 TEST_F(FileSystem, ExclusiveFileLockMakesTheNextHolderWait) {
   const Text path = At(Gb("锁.lock"));
   std::atomic<bool> second{false};
   std::thread other;
   {
     fs::ExclusiveFileLock first(path);
-    ASSERT_TRUE(first.held());
+    ASSERT_TRUE(first.Lock());
+    EXPECT_FALSE(fs::ExclusiveFileLock(path).TryLock());
     other = std::thread([&] {
       fs::ExclusiveFileLock next(path);
-      second = next.held();
+      second = next.Lock();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(second.load());
   }
   other.join();
   EXPECT_TRUE(second.load());
-  EXPECT_FALSE(fs::ExclusiveFileLock(At(Gb("无此目录/锁.lock"))).held());
+  EXPECT_TRUE(fs::ExclusiveFileLock(path).TryLock());
+  EXPECT_FALSE(fs::ExclusiveFileLock(At(Gb("无此目录/锁.lock"))).Lock());
+}
+
+// In a folder everyone writes to, what another user put under the lock's
+// name is not taken for the lock: a link is not followed (its target is
+// neither made nor opened), a pipe does not hold the open, a folder is no
+// lock. A lock file it makes is readable by everyone, whatever the umask,
+// so another user's copy can open it and lock it.
+TEST_F(FileSystem, ExclusiveFileLockTakesOnlyARegularFileOfItsOwnName) {
+  ASSERT_EQ(::chmod(dir_.path().toStdString().c_str(), 01777), 0);
+  EXPECT_TRUE(fs::IsSharedLockFolder(root_));
+  ASSERT_EQ(::symlink(Native("target").c_str(), Native("link.lock").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Native("pipe.lock").c_str(), 0666), 0);
+  ASSERT_TRUE(fs::MakeDirs(At("folder.lock")));
+  for (const char* name : {"link.lock", "pipe.lock", "folder.lock"}) {
+    SCOPED_TRACE(name);
+    fs::ExclusiveFileLock lock(At(name));
+    EXPECT_FALSE(lock.opened());
+    EXPECT_FALSE(lock.TryLock());
+  }
+  EXPECT_FALSE(fs::Exists(At("target")));
+
+  const mode_t umaskBefore = ::umask(077);
+  {
+    fs::ExclusiveFileLock made(At("made.lock"));
+    EXPECT_TRUE(made.TryLock());
+  }
+  ::umask(umaskBefore);
+  struct stat st;
+  ASSERT_EQ(::stat(Native("made.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_TRUE(fs::ExclusiveFileLock(At("made.lock")).TryLock());  // opened again, as it is
+}
+
+// Another user's copy of the program (a child process under the user
+// "nobody") opens the lock file this one made and locks it only once this
+// one let it go. Needs root, to be another user.
+TEST_F(FileSystem, ExclusiveFileLockInASharedFolderKeepsOutOtherUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  // Under /tmp itself, which every user can reach (a test's own temporary
+  // folder may lie in a private one).
+  char folder[] = "/tmp/pm-lock-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  ASSERT_EQ(::chmod(folder, 01777), 0);
+  const std::string native = std::string(folder) + "/shared.lock";
+  auto otherUserLocks = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // Only system calls here: what another copy of the program does.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) ::_exit(2);
+      ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  {
+    fs::ExclusiveFileLock mine(fs::FromNativePath(native));
+    ASSERT_TRUE(mine.TryLock());
+    EXPECT_EQ(otherUserLocks(), 1);  // opened, but held by this one
+  }
+  EXPECT_EQ(otherUserLocks(), 0);
+  ::unlink(native.c_str());
+  ::rmdir(folder);
+}
+
+TEST(FileSystemPaths, SharedLockFolderIsStickyAndWritableByAll) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Text path = Utf8ToGb(dir.path().toStdString());
+  const struct {
+    mode_t mode;
+    bool shared;
+  } cases[] = {{01777, true}, {0777, false}, {01775, false}, {0700, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), c.mode), 0);
+    EXPECT_EQ(fs::IsSharedLockFolder(path), c.shared);
+  }
+  ::chmod(dir.path().toStdString().c_str(), 0700);
+  const std::string link = dir.path().toStdString() + "-link";
+  ASSERT_EQ(::symlink("/tmp", link.c_str()), 0);
+  EXPECT_FALSE(fs::IsSharedLockFolder(Utf8ToGb(link)));  // a link to one is none
+  ::unlink(link.c_str());
+  EXPECT_TRUE(fs::IsSharedLockFolder("/tmp"));
 }
 
 TEST(FileSystemPaths, FileNameOfFolderOfAndJoinPath) {
