@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "config/config_store.h"
+#include "gui/main_window/main_window_controls.h"
+#include "gui/shared_window_controls.h"
 #include "gui/window_placement.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
@@ -241,7 +243,7 @@ const Text& MainWindowByName() {
   return name;
 }
 const Text& ViewLogButton() {
-  static const Text name = Gb("按钮查看日志");
+  static const Text name = gui::main::kViewLog.Gb();
   return name;
 }
 
@@ -251,15 +253,15 @@ class LogWindowRowsByName final : public RunLogRows {
  public:
   void Clear() override { ui::Ui().ClearListRows(LogWindowByName(), List()); }
   void ShowLogFile(const Text& fileName) override {
-    static const Text kCaption = Gb("点击定位日志文件："), kLocate = Gb("按钮定位日志");
-    ui::Ui().SetText(LogWindowByName(), kLocate, kCaption + fileName);
+    static const Text kCaption = Gb("点击定位日志文件：");
+    gui::SetText(gui::log::kLocateFile, kCaption + fileName);
   }
   // The log window keeps its newest row in view.
   void Add(const TextList& cells) override { ui::Ui().AddListRow(LogWindowByName(), List(), cells); }
 
  private:
   static const Text& List() {
-    static const Text name = Gb("列表框");
+    static const Text name = gui::log::kRows.Gb();
     return name;
   }
 };

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "gui/shared_window_controls.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
 #include "platform/window_names.h"
@@ -10,21 +11,14 @@
 namespace pm {
 namespace {
 
-const Text& Name() {
-  static const Text name = Gb(ui::names::kShutdownWindow);
-  return name;
-}
-const Text& TimerName() {
-  static const Text name = Gb("时钟1");
-  return name;
-}
+const Text& Name() { return gui::WindowName<gui::shutdown::Window>(); }
 
 }  // namespace
 
 ShutdownWindow::ShutdownWindow(QWidget* parent)
     : QDialog(parent), form_(std::make_unique<Ui::ShutdownWindowForm>()), timer_(new QTimer(this)), countdown_(*this) {
   form_->setupUi(this);
-  timer_->setObjectName(QStringLiteral("时钟1"));
+  timer_->setObjectName(gui::shutdown::kTimer.QName());
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, [this] { countdown_.Tick(); });
   connect(form_->按钮停止, &QPushButton::clicked, this, [this] { countdown_.Stop(); });
@@ -36,12 +30,11 @@ ShutdownWindow::ShutdownWindow(QWidget* parent)
 ShutdownWindow::~ShutdownWindow() = default;
 
 void ShutdownWindow::ShowLine(const Text& line, bool asTitle) {
-  static const Text kLabel = Gb("标签1");
-  ui::Ui().SetText(Name(), kLabel, line);
+  gui::SetText(gui::shutdown::kLine, line);
   if (asTitle) ui::Ui().SetText(Name(), Text(), line);
 }
 
-void ShutdownWindow::SetTickPeriod(int milliseconds) { ui::Ui().SetTimerPeriod(Name(), TimerName(), milliseconds); }
+void ShutdownWindow::SetTickPeriod(int milliseconds) { ui::Ui().SetTimerPeriod(Name(), gui::shutdown::kTimer.Gb(), milliseconds); }
 
 void ShutdownWindow::ShowMessage(const Text& message) { ui::Toolkit::MessageBox(message); }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/shared_window_controls.h"
 #include "config/config_store.h"
 #include "gui/main_window/main_window.h"
 #include "gui/window_placement.h"
@@ -92,6 +93,11 @@ class RunLogTest : public ::testing::Test {
   std::unique_ptr<RunLog> log_;
   std::unique_ptr<LogWindow> window_;
 };
+
+TEST_F(RunLogTest, EveryCatalogueNameIsAControlOfTheForm) {
+  for (const gui::log::Control c : gui::log::kAll)
+    EXPECT_NE(Ui().Kind(L(), c.Gb()), ui::ControlKind::None) << c.utf8;
+}
 
 TEST_F(RunLogTest, WindowFormHasItsColumnsAndCaption) {
   EXPECT_EQ(U(Ui().GetText(L(), Text())), "日志");

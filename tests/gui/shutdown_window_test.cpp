@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "gui/shared_window_controls.h"
 #include "gui/main_window/main_window.h"
 #include "platform/charset.h"
 #include "platform/toolkit.h"
@@ -30,6 +31,12 @@ class ShutdownWindowTest : public ::testing::Test {
   test::ScopedScriptedInteractions scripted_;
   test::TestClock clock_;
 };
+
+TEST_F(ShutdownWindowTest, EveryCatalogueNameIsAControlOfTheForm) {
+  ShutdownWindow w;
+  for (const gui::shutdown::Control c : gui::shutdown::kAll)
+    EXPECT_NE(Ui().Kind(S(), c.Gb()), ui::ControlKind::None) << c.utf8;
+}
 
 TEST_F(ShutdownWindowTest, CountsDownFromThirtyAndPowersOffAtZero) {
   ShutdownWindow w;

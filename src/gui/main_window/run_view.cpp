@@ -1,24 +1,17 @@
 #include "gui/main_window/run_view.h"
 
 #include "gui/log_window.h"
+#include "gui/main_window/main_window_controls.h"
 #include "platform/gbtext.h"
 #include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "run/run_view.h"
 
 namespace pm {
 namespace {
 
-const Text& W() {
-  static const Text name = Gb(ui::names::kMainWindow);
-  return name;
-}
+const Text& W() { return gui::WindowName<gui::main::Window>(); }
 const Text& SiteListBox() {
-  static const Text name = Gb("列表框");
-  return name;
-}
-const Text& ViewLogButton() {
-  static const Text name = Gb("按钮查看日志");
+  static const Text name = gui::main::kSiteList.Gb();
   return name;
 }
 const Text& CloseLogCaption() {
@@ -34,15 +27,14 @@ class MainWindowView final : public RunView {
   bool SiteGreyed(int position) const override { return ui::Ui().RowGreyed(W(), SiteListBox(), position - 1); }
   int SelectedSite() const override { return ui::Ui().SelectedRow(W(), SiteListBox()) + 1; }
   void DisableStopSelected() override {
-    static const Text kStopButton = Gb("按钮停止更新");
-    ui::Ui().SetEnabled(W(), kStopButton, false);
+    gui::SetEnabled(gui::main::kStopSelected, false);
   }
   void ShowLog() override {
     ShowLogWindow();
-    ui::Ui().SetText(W(), ViewLogButton(), CloseLogCaption());
+    gui::SetText(gui::main::kViewLog, CloseLogCaption());
   }
   void CloseLog() override {
-    if (ui::Ui().GetText(W(), ViewLogButton()) == CloseLogCaption()) ToggleLogWindow();
+    if (gui::GetText(gui::main::kViewLog) == CloseLogCaption()) ToggleLogWindow();
   }
   void ShowEndMessage(const Text& message) override { ui::Toolkit::MessageBox(message); }
 };
