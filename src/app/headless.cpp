@@ -1,6 +1,8 @@
 #include "app/headless.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -24,7 +26,9 @@
 #include "app/stop_signals.h"
 #include "check/site_check.h"
 #include "config/config_store.h"
+#include "config/password_seal.h"
 #include "config/site_config.h"
+#include "config/site_list_file.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
@@ -34,8 +38,11 @@
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
+#include "run/run_view.h"
+#include "run/shutdown.h"
 #include "run/site_shard.h"
 #include "scheduler/time_points.h"
+#include "text/word_segmenter.h"
 
 namespace pm {
 
@@ -64,13 +71,113 @@ class HeadlessSetup {
   ~HeadlessSetup() { ui::Ui().SetInteractions(nullptr); }
 };
 
+// The settings file as a run without a window reads and keeps it: loaded
+// once at the start, saved back with what the run changed in the site list
+// (drawn attribute flags); the stored current row goes back unchanged.
+struct FileSettings {
+  StoredGlobalSettings global;
+  int currentRow = 0;
+};
+FileSettings& Loaded() {
+  static FileSettings settings;
+  return settings;
+}
+
+void LoadFileSettings() {
+  ConfigStore& store = ConfigStore::Main();
+  Loaded().global = LoadGlobalSettings(store);
+  Loaded().currentRow = ReadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
+}
+
+// A shard only reads the file: it keeps nothing.
+void SaveFileSettings() {
+  ConfigStore& store = ConfigStore::Main();
+  if (!store.Writable()) return;
+  Text problem;
+  if (!SaveSettingsFile(store, Loaded().global, SiteList::Main(), Loaded().currentRow, problem))
+    Notice(GbToUtf8(problem));
+}
+
+// What a run without a window shows: its closing message as a notice; no rows.
+class HeadlessRunView final : public RunView {
+ public:
+  void SetSiteGreyed(int, bool) override {}
+  bool SiteGreyed(int) const override { return false; }
+  int SelectedSite() const override { return 0; }
+  void DisableStopSelected() override {}
+  void ShowLog() override {}
+  void CloseLog() override {}
+  void ShowEndMessage(const Text& message) override { ui::Toolkit::MessageBox(message); }
+};
+
+// The shutdown countdown without its window: the same 30 seconds, the
+// ticks on a timer of the window's thread, stopped by a stop signal. Once
+// the system has accepted the power-off nothing is left to wait for: the
+// program ends while the system goes down.
+class HeadlessShutdown final : public ShutdownView {
+ public:
+  HeadlessShutdown() : countdown_(*this) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { countdown_.Tick(); });
+  }
+
+  // Returns when the countdown is over (stopped, powered off or refused).
+  void Run() {
+    Notice("shutdown in " + std::to_string(ShutdownCountdown::kSeconds) +
+           " s (\"更新完成自动关机\"); SIGINT, SIGTERM or SIGHUP stops it");
+    active_ = this;
+    timer_.start(1000);
+    if (!closed_) loop_.exec();
+    active_ = nullptr;
+  }
+  // The countdown under way, if any.
+  static HeadlessShutdown* Active() { return active_; }
+  void Stop() { countdown_.Stop(); }
+
+ private:
+  void ShowLine(const Text& line, bool asTitle) override {
+    if (asTitle) Notice(GbToUtf8(line));  // the refusal; the seconds need no line each
+  }
+  void SetTickPeriod(int milliseconds) override {
+    if (milliseconds > 0) {
+      timer_.start(milliseconds);
+    } else {
+      timer_.stop();
+    }
+  }
+  void ShowMessage(const Text& message) override { ui::Toolkit::MessageBox(message); }
+  void Close() override {
+    closed_ = true;
+    timer_.stop();
+    loop_.quit();
+  }
+  bool PowerOff() override {
+    const bool accepted = ui::Toolkit::Ask().PowerOff();
+    if (accepted) Close();
+    return accepted;
+  }
+
+  static inline HeadlessShutdown* active_ = nullptr;
+  ShutdownCountdown countdown_;
+  QTimer timer_;
+  QEventLoop loop_;
+  bool closed_ = false;
+};
+
+bool StopHeadlessCountdown() {
+  HeadlessShutdown* countdown = HeadlessShutdown::Active();
+  if (countdown == nullptr) return false;
+  countdown->Stop();
+  return true;
+}
+
 // A stop signal (a `kill`, Ctrl+C, a closed terminal) stops the run as the
 // stop button does, but never leads to "更新完成自动关机": whoever sent it
 // wants the program to end, not the machine. One that comes during the
-// shutdown countdown stops the countdown. Returns false when no run is under way.
-bool StopOnSignal(RunController& controller) {
+// shutdown countdown stops the countdown (`stopCountdown`: false when none
+// is under way). Returns false when no run is under way.
+bool StopOnSignal(RunController& controller, const std::function<bool()>& stopCountdown) {
   if (!controller.RunUnderWay()) return false;
-  if (!StopShutdownCountdown()) controller.StopWithoutCompletion();
+  if (!stopCountdown()) controller.StopWithoutCompletion();
   return true;
 }
 
@@ -78,22 +185,42 @@ const std::vector<int> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // A second stop signal while the run winds down does not wait for it: the
 // settings are saved and the program ends at once.
-void EndAtOnce() {
-  SaveAllSettings();
+void EndAtOnce(const std::function<void()>& save) {
+  save();
   ConfigStore::Main().Close();
   Notice("second stop signal: settings saved, ending now");
   std::fflush(nullptr);
   std::_Exit(kExitSomeFailed);
 }
 
-RunHooks HooksFor(const CommandLine& line) {
+void SkippedShutdown() { Notice("\"更新完成自动关机\" skipped: it needs --allow-poweroff"); }
+
+// The hooks of a run on the settings file (no window).
+RunHooks FileHooks(const CommandLine& line) {
+  RunHooks hooks;
+  hooks.saveGlobalSettings = SaveFileSettings;
+  // Read once: nobody changes them while the run goes.
+  hooks.settings = [typed = TypedGlobalSettings(Loaded().global)] { return typed; };
+  if (line.allowPoweroff) {
+    hooks.openShutdownWindow = [] {
+      HeadlessShutdown countdown;
+      countdown.Run();
+    };
+  } else {
+    hooks.openShutdownWindow = SkippedShutdown;
+  }
+  return hooks;
+}
+
+// The hooks of a run on the (hidden) main window's settings.
+RunHooks WindowHooks(const CommandLine& line) {
   RunHooks hooks;
   hooks.saveGlobalSettings = [] { SaveAllSettings(); };
   hooks.settings = WindowGlobalSettings;
   if (line.allowPoweroff) {
     hooks.openShutdownWindow = [] { RunShutdownWindow(); };
   } else {
-    hooks.openShutdownWindow = [] { Notice("\"更新完成自动关机\" skipped: it needs --allow-poweroff"); };
+    hooks.openShutdownWindow = SkippedShutdown;
   }
   return hooks;
 }
@@ -124,8 +251,8 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   int signalsSeen = 0;
   StopSignals stops(
       [&](int) {
-        if (++signalsSeen > 1 && controller.RunUnderWay()) EndAtOnce();
-        if (!StopOnSignal(controller)) stopBeforeStart = true;
+        if (++signalsSeen > 1 && controller.RunUnderWay()) EndAtOnce(SaveFileSettings);
+        if (!StopOnSignal(controller, StopHeadlessCountdown)) stopBeforeStart = true;
       },
       kStopSignals);
   stops.RaiseOnSignal(controller.StopFlagForSignals());
@@ -139,7 +266,7 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   }
   // Whoever sent the signal may end the machine next: what the run changed
   // (drawn attribute flags) is on the disk first.
-  if (signalsSeen > 0) SaveAllSettings();
+  if (signalsSeen > 0) SaveFileSettings();
   return HeadlessExitCode(TallyOfLastRun(SiteList::Main()));
 }
 
@@ -159,9 +286,9 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
   scheduler->Task().StartOrStop();
   StopSignals stops(
       [&](int) {
-        if (quitting && controller.RunUnderWay()) EndAtOnce();
+        if (quitting && controller.RunUnderWay()) EndAtOnce([] { SaveAllSettings(); });
         quitting = true;
-        if (!StopOnSignal(controller)) QCoreApplication::exit(0);  // else the run's own end does
+        if (!StopOnSignal(controller, StopShutdownCountdown)) QCoreApplication::exit(0);  // else the run's own end does
       },
       kStopSignals);
   stops.RaiseOnSignal(controller.StopFlagForSignals());
@@ -196,7 +323,7 @@ int RunCheck(const CommandLine& line, const Text& programDir) {
     return kExitNothingPrepared;
   }
   SiteCheckLimits limits;
-  const GlobalSettings settings = WindowGlobalSettings();
+  const GlobalSettings settings = TypedGlobalSettings(Loaded().global);
   limits.method = settings.accessMethod;
   limits.listing = line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern;
   const int atOnce = settings.sitesAtOnce;
@@ -240,6 +367,8 @@ int RunCheck(const CommandLine& line, const Text& programDir) {
 }
 
 }  // namespace
+
+bool HeadlessCountdownUnderWay() { return HeadlessShutdown::Active() != nullptr; }
 
 RunTally TallyOfLastRun(const SiteList& sites) {
   RunTally tally;
@@ -290,20 +419,30 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     return kExitBadStart;
   }
   int code = kExitBadStart;
-  {
-    // The windows the windowed program builds, so the run meets the same
-    // controls; none is shown.
-    RunController controller(SiteList::Main(), programDir, HooksFor(line));
+  if (line.mode == LaunchMode::Scheduled) {
+    // The scheduler's task lives in its window: the windows the windowed
+    // program builds, so the runs meet the same controls; none is shown.
+    RunController controller(SiteList::Main(), programDir, WindowHooks(line));
     controller.log().SetEcho(EchoToStdout);
     controller.SetHeadless(true);
     MainWindow window(programDir);
     LogWindow logWindow([&controller] { LocateLogFile(controller.log()); });
     ConnectRunButtons(window, controller);
+    code = RunScheduled(programDir, window, controller);
+  } else {
+    // No window: the settings come from the file, the log goes to standard output.
+    SiteList::Main().Clear();
+    LoadFileSettings();
     if (line.mode == LaunchMode::Check) {
       code = RunCheck(line, programDir);
-    } else if (line.mode == LaunchMode::Scheduled) {
-      code = RunScheduled(programDir, window, controller);
     } else {
+      HeadlessRunView view;
+      RunController controller(SiteList::Main(), programDir, FileHooks(line));
+      controller.SetView(view);
+      controller.log().SetEcho(EchoToStdout);
+      controller.SetHeadless(true);
+      // The keyword extractor's index is built before the run, as the window builds it at its start.
+      WordSegmenter::Instance();
       code = RunOnce(line, controller);
     }
   }

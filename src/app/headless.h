@@ -1,8 +1,10 @@
 #pragma once
 // The program without a window. `--run` publishes once for the ticked sites
-// and `--scheduled` keeps the scheduler's task going until a signal; both on
-// the settings of the program directory, with the main window built (its
-// controls hold the settings the run reads) but never shown.
+// (`--check` looks at them) on the settings file of the program directory,
+// read into the typed settings: no window is built. `--scheduled` keeps the
+// scheduler's task going until a signal; the task lives in its window, so
+// there the main and scheduler windows are built (their controls hold the
+// settings the runs read), never shown.
 #include <functional>
 
 #include "platform/text.h"
@@ -33,12 +35,17 @@ RunTally TallyOfLastRun(const SiteList& sites);
 // prepared; 0 otherwise: every article the run listed went out.
 int HeadlessExitCode(const RunTally& tally);
 
-// Runs `line.mode` (Run or Scheduled) with the QApplication up; returns the
+// Runs `line.mode` (Run, Check or Scheduled) with the Qt application up (for
+// Scheduled a QApplication); returns the
 // exit status. Log lines go to standard output (UTF-8, one per line), notices
 // (message boxes, refusals) to standard error.
 // With `--allow-poweroff` the power-off is the system's.
 int RunHeadless(const CommandLine& line, const Text& programDir);
 // The same with the power-off carried out by `powerOff` (with `--allow-poweroff` only).
 int RunHeadless(const CommandLine& line, const Text& programDir, std::function<bool()> powerOff);
+
+// True while the shutdown countdown of `--run` (with "更新完成自动关机" and
+// `--allow-poweroff`) is under way.
+bool HeadlessCountdownUnderWay();
 
 }  // namespace pm

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -465,6 +466,7 @@ TEST_F(HeadlessRunTest, ShutdownWhenDoneIsSkippedWithoutAllowPoweroff) {
 // In this process, so that the power-off is only counted: with "更新完成自动关机"
 // ticked and --allow-poweroff, a stop signal ends the program without asking
 // the system to power off, whether it comes mid-run or during the countdown.
+// No widget exists meanwhile: the run reads the settings file, not a window.
 TEST_F(HeadlessRunTest, StopSignalNeverLeadsToThePowerOff) {
   for (const bool duringCountdown : {false, true}) {
     SCOPED_TRACE(duringCountdown ? "during the countdown" : "mid-run");
@@ -475,18 +477,20 @@ TEST_F(HeadlessRunTest, StopSignalNeverLeadsToThePowerOff) {
     RemovePrepared();
     shutDownWhenDone_ = true;
     Prepare({{&site, duringCountdown ? 1 : 20}}, /*synchronous=*/true);
+    ASSERT_TRUE(QApplication::allWidgets().isEmpty());
 
     // The signal comes while the second post is under way, or once the
-    // shutdown window is up.
+    // countdown is under way.
     auto due = [&] {
       if (!duringCountdown) return site.RequestsTo("article-add-ajax-1").size() == 2;
-      const QWidget* countdown = Ui().FindWindow(Gb(ui::names::kShutdownWindow));
-      return countdown != nullptr && countdown->isVisible();
+      return HeadlessCountdownUnderWay();
     };
     bool sent = false;
+    qsizetype widgets = 0;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+      widgets = std::max(widgets, QApplication::allWidgets().size());
       if (sent || !due()) return;
       sent = true;
       ::raise(SIGTERM);
@@ -496,10 +500,11 @@ TEST_F(HeadlessRunTest, StopSignalNeverLeadsToThePowerOff) {
     line.mode = LaunchMode::Run;
     line.allowPoweroff = true;
     int powerOffs = 0;
-    // A power-off that happened anyway closes the countdown, so the test ends.
-    const int code = RunHeadless(line, dir_.Path(), [&] { return ++powerOffs, StopShutdownCountdown(); });
+    // A power-off that happened anyway ends the countdown, so the test ends.
+    const int code = RunHeadless(line, dir_.Path(), [&] { return ++powerOffs, true; });
     EXPECT_TRUE(sent);
     EXPECT_EQ(powerOffs, 0);
+    EXPECT_EQ(widgets, 0);
     // Stopped mid-run, articles were left unposted.
     EXPECT_EQ(code, duringCountdown ? kExitPublished : kExitSomeFailed);
     EXPECT_EQ(site.Articles().size(), duringCountdown ? 1u : 2u);
@@ -549,6 +554,8 @@ TEST_F(HeadlessRunTest, SameRunAsTheWindowsWithTheLogOnStandardOutput) {
 
     const Outcome headless = RunProgram({QStringLiteral("--run")});
     EXPECT_EQ(headless.exitCode, kExitPublished) << headless.err;
+    // No window was built: nothing on standard error about raising one.
+    EXPECT_EQ(headless.err.find("raise()"), std::string::npos) << headless.err;
     const std::vector<std::string> files = LogFiles();
     ASSERT_EQ(files.size(), 1u);
     const std::string logged = ReadUtf8(files[0]);

@@ -103,13 +103,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tovrik·Pressmill"));
-  QApplication::setApplicationVersion(QString::fromUtf8(pm::ProgramVersion()));
-  // Ties the windows to the installed menu entry and its icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
-  // Closing goes through the main window's own handler, which ends the program.
-  QApplication::setQuitOnLastWindowClosed(false);
+  // --run and --check build no window: Qt Core alone carries their events
+  // (any widget would abort at once). The scheduler's task lives in its
+  // window, so --scheduled keeps the widgets, hidden.
+  const bool windowless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Check;
+  std::unique_ptr<QCoreApplication> application;
+  if (windowless) {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("Tovrik·Pressmill"));
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(pm::ProgramVersion()));
+  if (!windowless) {
+    // Ties the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
+    // Closing goes through the main window's own handler, which ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
 
   // The facade's windows are Qt's; waits on the window's thread keep its events turning.
   pm::ui::InstallQtToolkit();
@@ -120,6 +131,7 @@ int main(int argc, char** argv) {
     pm::SetEventPump(nullptr);
     return code;
   }
+  auto& app = static_cast<QApplication&>(*application);
   if (!pm::InstallChineseTranslations(app))
     std::fprintf(stderr, "pressmill: Qt's Chinese translations (qt6-translations-l10n) are not installed; "
                          "stock buttons stay English\n");

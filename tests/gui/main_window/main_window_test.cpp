@@ -11,6 +11,7 @@
 
 #include "gui/main_window/main_window_controls.h"
 #include "gui/accessibility.h"
+#include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/run_buttons.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/version.h"
@@ -49,6 +50,12 @@ class MainWindowTest : public ::testing::Test {
   std::vector<Exit> exits_;
   int beforeExitCalls_ = 0;
 };
+
+// A run without a window takes the settings the file lacks from
+// StoredGlobalSettings' defaults, the window from its controls: they agree.
+TEST_F(MainWindowTest, ItsGlobalSettingsBeforeAnyFileAreTheStoredDefaults) {
+  EXPECT_EQ(GlobalSettingsInWindow(), StoredGlobalSettings{});
+}
 
 TEST_F(MainWindowTest, FormHasTitleSizeAndNamedControlsWithCaptions) {
   EXPECT_EQ(Ui().GetText(W(), Text()), Gb("Tovrik·Pressmill v") + ProgramVersion());
