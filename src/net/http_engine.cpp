@@ -460,8 +460,17 @@ struct HttpEngine::Session {
       kept = g_keptSessions.fetch_add(1) < SessionsAllowedToKeep();
       if (!kept) g_keptSessions.fetch_sub(1);
     }
-    if (easy == nullptr) easy = curl_easy_init();
+    if (easy == nullptr) NewHandle();
     return easy != nullptr;
+  }
+
+  // A fresh easy handle, tied to no cookie jar yet. It never touches the
+  // process's signal handlers, not even when it is freed: with a thousand
+  // threads each change of a handler walks them all under one kernel lock.
+  void NewHandle() {
+    easy = curl_easy_init();
+    if (easy != nullptr) curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    lastJar = nullptr;
   }
 
   // Under `mutex`, after a transfer. A handle whose transfer failed starts
@@ -489,7 +498,7 @@ struct HttpEngine::Session {
   CURLSH* cookies = nullptr;
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
-  CURLSH* lastJar = nullptr;  // the jar of the handle's last transfer
+  CURLSH* lastJar = nullptr;  // the jar of the handle's last transfer; none for a fresh handle
   bool kept = false;  // counted in g_keptSessions
 };
 
@@ -508,9 +517,9 @@ Result Drive(HttpEngine::Session& s, Transfer& t, const HeaderList& headers, boo
   if (!s.Open()) return {};
   // A handle moves between cookie jars only through a fresh handle: libcurl
   // was seen to lose a connection of a handle whose jar changed.
-  if (s.easy != nullptr && s.lastJar != t.cookieShare) {
+  if (s.lastJar != nullptr && s.lastJar != t.cookieShare) {
     curl_easy_cleanup(s.easy);
-    s.easy = curl_easy_init();
+    s.NewHandle();
     if (s.easy == nullptr) return {};
   }
   s.lastJar = t.cookieShare;
