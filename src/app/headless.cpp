@@ -426,6 +426,9 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     controller.log().SetEcho(EchoToStdout);
     controller.SetHeadless(true);
     MainWindow window(programDir);
+    // The numbers of the settings file that were out of range, mended at load.
+    if (const Text warning = OutOfRangeWarning(); !warning.empty())
+      for (const Text& note : Split(warning, "\r\n")) Notice(GbToUtf8(note));
     LogWindow logWindow([&controller] { LocateLogFile(controller.log()); });
     ConnectRunButtons(window, controller);
     code = RunScheduled(programDir, window, controller);

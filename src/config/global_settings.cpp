@@ -47,7 +47,10 @@ std::int32_t ToInt32(double value) {
 
 }  // namespace
 
-GlobalSettings TypedGlobalSettings(const StoredGlobalSettings& stored) {
+namespace {
+
+// The typed values before they are brought into their ranges.
+GlobalSettings ReadTyped(const StoredGlobalSettings& stored) {
   GlobalSettings g;
   g.synchronousLoop = stored.synchronousLoop;
   g.loopIntervalSeconds = Seconds(stored.loopInterval);
@@ -57,11 +60,30 @@ GlobalSettings TypedGlobalSettings(const StoredGlobalSettings& stored) {
   g.accessMethod = AccessMethodFromIndex(stored.accessMethod);
   g.shutdownWhenDone = stored.shutdownWhenDone;
   g.retryOnFailure = stored.retryOnFailure;
+  return g;
+}
+
+}  // namespace
+
+GlobalSettings TypedGlobalSettings(const StoredGlobalSettings& stored) {
+  GlobalSettings g = ReadTyped(stored);
   BoundGlobalSettings(g);
   return g;
 }
 
-StoredGlobalSettings LoadGlobalSettings(ConfigStore& store, const StoredGlobalSettings& defaults) {
+void BoundStoredGlobalSettings(StoredGlobalSettings& stored, const std::function<void(const Text&)>& warn) {
+  static const StoredGlobalSettings kDefaults;
+  const GlobalSettings read = ReadTyped(stored);
+  GlobalSettings bounded = read;
+  BoundGlobalSettings(bounded, warn);
+  // A bound falls back to the typed default, which is what these texts read as.
+  if (bounded.loopIntervalSeconds != read.loopIntervalSeconds) stored.loopInterval = kDefaults.loopInterval;
+  if (bounded.sitesAtOnce != read.sitesAtOnce) stored.sitesAtOnce = kDefaults.sitesAtOnce;
+  if (bounded.globalQuota != read.globalQuota) stored.globalQuota = kDefaults.globalQuota;
+}
+
+StoredGlobalSettings LoadGlobalSettings(ConfigStore& store, const StoredGlobalSettings& defaults,
+                                        const std::function<void(const Text&)>& warn) {
   const Keys& k = K();
   StoredGlobalSettings s;
   store.SetSection(k.section);
@@ -76,6 +98,7 @@ StoredGlobalSettings LoadGlobalSettings(ConfigStore& store, const StoredGlobalSe
   s.retryOnFailure = store.ReadBool(k.retry, defaults.retryOnFailure);
   s.importPath = store.ReadText(k.importPath, defaults.importPath);
   s.exportPath = store.ReadText(k.exportPath, defaults.exportPath);
+  BoundStoredGlobalSettings(s, warn);
   return s;
 }
 

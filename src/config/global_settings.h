@@ -54,9 +54,16 @@ using SettingsSource = std::function<GlobalSettings()>;
 // precision: "0.01" in single precision gives 9 ms, not 10.
 GlobalSettings TypedGlobalSettings(const StoredGlobalSettings& stored);
 
-// The settings stored in "基本配置" of `store`; a key that is missing keeps
-// its value from `defaults`.
-StoredGlobalSettings LoadGlobalSettings(ConfigStore& store, const StoredGlobalSettings& defaults = {});
+// A number whose typed value is out of its range (config/value_bounds.h)
+// becomes the default text, so the window shows what a run would read;
+// `warn` (may be empty) hears one line per value that fell back.
+void BoundStoredGlobalSettings(StoredGlobalSettings& stored, const std::function<void(const Text&)>& warn = {});
+
+// The settings stored in "基本配置" of `store`, their numbers brought into
+// range (BoundStoredGlobalSettings, telling `warn`); a key that is missing
+// keeps its value from `defaults`.
+StoredGlobalSettings LoadGlobalSettings(ConfigStore& store, const StoredGlobalSettings& defaults = {},
+                                        const std::function<void(const Text&)>& warn = {});
 // Writes every key of `settings` into "基本配置" (one file update when the
 // caller has begun one).
 void SaveGlobalSettings(ConfigStore& store, const StoredGlobalSettings& settings);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "config/password_seal.h"
+#include "config/value_bounds.h"
 #include "platform/gbtext.h"
 
 namespace pm {
@@ -275,7 +276,8 @@ bool WriteSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal,
   return written;
 }
 
-int ReadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates) {
+int ReadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates,
+                 TextList* outOfRange) {
   store.SetSection(N().header);
   const double storedCount = store.ReadNumber(N().count, 0);
   const int current = ToInt32(store.ReadNumber(N().current, 0));
@@ -296,7 +298,11 @@ int ReadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* sk
   }
 
   list.Reserve(list.Count() + count);
-  SiteRecord working;  // one engine for the records of this load
+  // One engine for the records of this load; it keeps each section's values
+  // as stored, for the keys the next section lacks.
+  SiteRecord working;
+  std::vector<SiteConfig> asStored;
+  if (outOfRange != nullptr) outOfRange->clear();
   for (int n = 1; n <= count; ++n) {
     store.SetSection(SectionOf(n));
     ReadSite(store, working.config, seal);
@@ -304,14 +310,19 @@ int ReadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* sk
       ++*skippedDuplicates;
       continue;
     }
+    if (inStepBefore) asStored.push_back(working.config);
     list.Append(working);
+    // The list holds what a run would use, so the form shows it too.
+    const Text label = SiteLabel(working.config);
+    BoundSiteValues(list.Config(list.Count()), [&](const Text& line) {
+      if (outOfRange != nullptr) outOfRange->push_back(label + Gb("：") + line);
+    });
   }
   if (inStepBefore) {
     MainSectionsRevision() = list.Revision();
-    std::vector<SiteConfig>& stored = StoredMainSites();
-    stored.clear();
-    stored.reserve(static_cast<std::size_t>(list.Count()));
-    for (const SiteRecord& record : list) stored.push_back(record.config);
+    // What the sections hold, so that the next edit writes the values
+    // brought into range.
+    StoredMainSites() = std::move(asStored);
   }
   return current;
 }

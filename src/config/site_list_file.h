@@ -27,8 +27,11 @@ class PasswordSeal;
 // beyond the sections present counts the sections present (up to the first
 // missing). With `skippedDuplicates` (import) a site whose domain, admin
 // folder and user are already in the list is skipped and counted there.
+// Counts and times out of their ranges (config/value_bounds.h) take their
+// defaults; with `outOfRange`, one line for each, the site's label first.
 // Returns the stored "现行项" (0 when absent).
-int ReadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates = nullptr);
+int ReadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates = nullptr,
+                 TextList* outOfRange = nullptr);
 
 // Writes "站点配置" ("现行项" = `currentRow`, -1 for none) and the record
 // sections, in one file update; with `changedOnly` (the main list) only the

@@ -1,6 +1,7 @@
 #include "config/value_bounds.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/gbtext.h"
@@ -49,11 +50,15 @@ void Apply(const Bound<Value, Owner> (&bounds)[N], Owner& owner, const Owner& de
     if (std::isfinite(v) && v >= b.min && v <= b.max) continue;
     const Value fallback = defaults.*b.field;
     if (warn) {
+      // Whole numbers in full, others short ("1e+30", "0.01").
       auto number = [](double n) {
-        std::string s = std::to_string(n);
-        s.erase(s.find_last_not_of('0') + 1);
-        if (!s.empty() && s.back() == '.') s.pop_back();
-        return s;
+        char text[32];
+        if (std::isfinite(n) && n == std::floor(n) && std::fabs(n) < 1e15) {
+          std::snprintf(text, sizeof text, "%.0f", n);
+        } else {
+          std::snprintf(text, sizeof text, "%.6g", n);
+        }
+        return std::string(text);
       };
       warn(Gb(b.name) + " " + number(v) + kOut + number(b.min) + kTo + number(b.max) + kFallback +
            number(static_cast<double>(fallback)));

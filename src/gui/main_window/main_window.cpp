@@ -105,6 +105,8 @@ void MainWindow::OnMainWindowFirstShown() {
   if (const Text warning = UnopenedPasswordsWarning(); !warning.empty())
     ui::Ui().MessageBox(warning, Text(), ui::Buttons::Ok, true);
   if (scheduler_) scheduler_->StartUp();
+  // After the scheduler: the values are mended already, nothing waits on this.
+  if (const Text warning = OutOfRangeWarning(); !warning.empty()) ui::Ui().MessageBox(warning);
 }
 
 void MainWindow::OnMainWindowCreated() {

@@ -15,6 +15,12 @@
 namespace pm {
 namespace {
 
+// The values the last load brought into range, one line each.
+TextList& OutOfRangeNotes() {
+  static TextList notes;
+  return notes;
+}
+
 struct Names {
   Text window = gui::WindowName<gui::main::Window>();
   Text list = gui::main::kSiteList.Gb();
@@ -85,9 +91,17 @@ bool SaveSiteListAfterEdit() {
   return written && leftOut.empty();
 }
 
+Text OutOfRangeWarning() {
+  const TextList& notes = OutOfRangeNotes();
+  if (notes.empty()) return Text();
+  Text text = Gb("以下数值超出范围，已改用默认值：");
+  for (const Text& note : notes) text += "\r\n" + note;
+  return text;
+}
+
 int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates) {
   const int before = list.Count();
-  const int current = ReadSiteList(store, list, seal, skippedDuplicates);
+  const int current = ReadSiteList(store, list, seal, skippedDuplicates, &OutOfRangeNotes());
   auto& ui = ui::Ui();
   SiteRowsChangedInCode inCode;
   for (int p = before + 1; p <= list.Count(); ++p) {
@@ -107,9 +121,13 @@ bool SaveAllSettings() {
 
 int LoadAllSettings() {
   ConfigStore& store = ConfigStore::Main();
-  ShowGlobalSettings(LoadGlobalSettings(store, GlobalSettingsInWindow()));
+  TextList globalNotes;
+  ShowGlobalSettings(LoadGlobalSettings(store, GlobalSettingsInWindow(),
+                                        [&](const Text& line) { globalNotes.push_back(line); }));
 
   const int current = LoadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
+  TextList& notes = OutOfRangeNotes();
+  notes.insert(notes.begin(), globalNotes.begin(), globalNotes.end());
   SelectSiteRow(current);
   return ui::Ui().SelectedRow(N().window, N().list);
 }

@@ -29,6 +29,11 @@ const Text& SaveProblem();
 bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal,
                   TextList* passwordsLeftOut = nullptr);
 
+// The counts and times that the last LoadAllSettings or LoadSiteList found
+// out of their ranges and set to their defaults, one line each, the site's
+// label first; empty when there were none.
+Text OutOfRangeWarning();
+
 // For the start-up: which sites of the main list hold a sealed password that
 // could not be opened, why, and what to do; empty when there are none.
 Text UnopenedPasswordsWarning();

@@ -94,6 +94,7 @@ void ImportSites() {
   if (skipped > 0)
     message += Gb("，跳过 ") + std::to_string(skipped) + Gb(" 个已在列表中的站点（域名、后台和用户都相同）");
   message += Gb("，现在总共有 ") + std::to_string(SiteList::Main().Count()) + Gb(" 个站点");
+  if (const Text outOfRange = OutOfRangeWarning(); !outOfRange.empty()) message += "\r\n\r\n" + outOfRange;
   if (!saved) message += Gb("\r\n\r\n但站点列表未能保存：") + SaveProblem();
   ui.MessageBox(message, Text(), ui::Buttons::Ok, !saved);
 }

@@ -559,6 +559,56 @@ TEST_F(SiteListTest, AHugeSiteCountLoadsTheSectionsPresent) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"one.com(admin)"}));  // up to the first missing section
 }
 
+// Counts and times out of any range a user could mean (a hand-edited or
+// damaged file) show as their defaults as soon as the file is read, are named
+// to the operator once, and are what the next save writes; values in range
+// stay as they are.
+TEST_F(SiteListTest, NumbersOutOfRangeInTheFileShowTheirDefaultsInTheForm) {
+  dir_.Write(ConfigFile(),
+             IniFile({"[基本配置]", "循环间隔1=1e30", "同时站点数=2147483647", "全局更新数量=7", "[站点配置]",
+                      "站点数=2", "现行项=0", "[站点序号_1]", "用户=admin", "密码=pw", "域名=one.com",
+                      "字母数1=2000000000", "字母数2=9", "每篇间隔1=1e30", "每篇间隔2=30", "浏览数2=-5",
+                      "关键词数1=3", "[站点序号_2]", "用户=admin", "密码=pw", "域名=two.com"}));
+  Start();
+  const SiteConfig defaults;
+  const struct {
+    const char* control;
+    std::string shown;
+  } form[] = {
+      {"编辑框循环间隔", "0.01"},
+      {"编辑框同时站点数", "5"},
+      {"编辑框全局更新数量", "7"},
+      {"编辑框字母数1", std::to_string(defaults.aliasLettersMin)},
+      {"编辑框字母数2", "9"},
+      {"编辑框更新间隔1", "0"},
+      {"编辑框更新间隔2", "30"},
+      {"编辑框浏览数2", std::to_string(defaults.viewCountMax)},
+      {"编辑框关键词数1", "3"},
+  };
+  ASSERT_EQ(Ui().SelectedRow(W(), L()), 0);
+  for (const auto& f : form) EXPECT_EQ(U(Ui().GetText(W(), Gb(f.control))), f.shown) << f.control;
+  // The second site inherits the first one's stored values, brought into range too.
+  EXPECT_EQ(SiteList::Main().Config(2).aliasLettersMin, defaults.aliasLettersMin);
+  EXPECT_EQ(SiteList::Main().Config(2).aliasLettersMax, 9);
+
+  window_->OnMainWindowFirstShown();
+  ASSERT_EQ(scripted_->CountOf("MessageBox"), 1);
+  const std::string warning = U(scripted_->LastMessage());
+  for (const char* named : {"循环间隔 1e+30", "同时站点数 2147483647", "one.com(admin)：字母数1 2000000000",
+                            "one.com(admin)：每篇间隔1 1e+30", "one.com(admin)：浏览数2 -5",
+                            "two.com(admin)：字母数1 2000000000"})
+    EXPECT_NE(warning.find(named), std::string::npos) << named << "\n" << warning;
+  EXPECT_EQ(warning.find("关键词数1"), std::string::npos) << warning;
+
+  window_->GlobalSave();
+  EXPECT_EQ(Stored("基本配置", "同时站点数"), "5");
+  EXPECT_EQ(Stored("站点序号_1", "字母数1"), std::to_string(defaults.aliasLettersMin));
+  EXPECT_EQ(Stored("站点序号_1", "每篇间隔1"), "0");
+  Restart();
+  window_->OnMainWindowFirstShown();
+  EXPECT_EQ(U(scripted_->LastMessage()), "已保存所有数据！");  // nothing out of range any more
+}
+
 TEST_F(SiteListTest, PlainPasswordsAreSealedAtTheNextSaveAndStillLogIn) {
   test::FakeTwcms fake;
   fake.Start();
