@@ -1,9 +1,14 @@
 #include "twcms/admin_session.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <mutex>
 
 #include "net/http_engine.h"
 #include "platform/byte_decoder.h"
+#include "platform/charset.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "text/html_tag_scanner.h"
@@ -106,6 +111,16 @@ const Text& SealedPasswordMessage() {
 
 Text PageMessage(const Text& page) {
   constexpr std::size_t kMax = 100;
+  // A JSON answer, however its encoder spaced or escaped it.
+  const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(GbToUtf8(page)));
+  if (json.isObject()) {
+    for (const char* key : {"message", "msg"}) {
+      const QJsonValue value = json.object().value(QLatin1String(key));
+      const Text text = value.isString() ? Trim(Utf8ToGb(value.toString().toStdString())) : Text();
+      if (!text.empty()) return Cut(text, kMax);
+    }
+  }
+  // JSON amid other text (a notice printed before it).
   for (std::string_view key : {"\"message\":\"", "\"msg\":\""}) {
     const std::size_t at = page.find(key);
     if (at != Text::npos) {
@@ -144,6 +159,12 @@ bool NoAnswer(const HttpEngine& engine, LoginFailure& why) {
   const RequestOutcome& outcome = engine.LastOutcome();
   if (outcome.failure == RequestFailure::Stopped) {
     why = {LoginFailure::Kind::Stopped, DescribeFailure(outcome.failure)};
+    return true;
+  }
+  // The site answered, only with a redirect that would take the form to
+  // another address: it answers the same way every time.
+  if (outcome.failure == RequestFailure::RedirectRefused) {
+    why = {LoginFailure::Kind::Refused, DescribeFailure(outcome.failure)};
     return true;
   }
   if (outcome.failure != RequestFailure::None) {

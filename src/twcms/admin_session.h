@@ -122,7 +122,7 @@ struct LoginFailure {
   enum class Kind {
     None,
     NoAnswer,     // no (whole) answer, a time-out, a server error: a retry may mend it
-    Refused,      // the site answered the login post without accepting it
+    Refused,      // the site answered the login post without accepting it (or redirected it elsewhere)
     NoLoginForm,  // the login page holds no login form (maintenance page, wrong folder)
     Stopped,      // the stop flag of the session's engine is set
   };
@@ -150,8 +150,8 @@ struct LoginFailure {
 // A sealed password (IsSealedPasswordText) fails at once, with no request.
 bool Login(AdminSession& session, const Text& programDir, LoginFailure* failure = nullptr);
 
-// The message of a page for the operator: a JSON "message" or "msg" value,
-// else the page's title, else the start of its text without tags; at most
+// The message of a page for the operator: a JSON "message" or "msg" value
+// (of the whole answer as JSON, else found in its text), else the page's title, else the start of its text without tags; at most
 // 100 characters.
 Text PageMessage(const Text& page);
 

@@ -122,6 +122,7 @@ class SixSites {
     for (FakeTwcms* fake : {&refusing_, &bigImage_, &normal_}) fake->ClearRequests();
     targetRequests_ = 0;
     targetBodyBytes_ = 0;
+    redirectedPosts_ = 0;
   }
 
   RawTestServer& endless() { return endless_; }
@@ -130,6 +131,7 @@ class SixSites {
   FakeTwcms& bigImage() { return bigImage_; }
   FakeTwcms& normal() { return normal_; }
   int targetRequests() const { return targetRequests_.load(); }
+  int redirectedPosts() const { return redirectedPosts_.load(); }
   long targetBodyBytes() const { return targetBodyBytes_.load(); }
 
  private:
@@ -148,6 +150,7 @@ class SixSites {
     RawRequest r;
     while (c.ReadRequest(r)) {
       const bool post = r.RequestLine().rfind("POST", 0) == 0;
+      redirectedPosts_ += post;
       const std::string answer =
           post ? test::HttpAnswer(307, "", "Location: " + target_.BaseUrl() + "/admin/index.php?u=index-login\r\n")
                : test::HttpAnswer(200,
@@ -159,6 +162,7 @@ class SixSites {
   }
 
   std::atomic<int> targetRequests_{0};
+  std::atomic<int> redirectedPosts_{0};
   std::atomic<long> targetBodyBytes_{0};
   RawTestServer endless_{EndlessChunks};
   RawTestServer bigPage_{BigPage};
@@ -281,6 +285,8 @@ TEST_F(UntrustedSitesTest, FiveMisbehavingSitesNeitherCrashNorHoldTheNormalOne) 
     EXPECT_EQ(loginPosts, 1u);
     EXPECT_EQ(sites_->targetRequests(), 0);
     EXPECT_EQ(sites_->targetBodyBytes(), 0);
+    // The site would only send it elsewhere again.
+    EXPECT_EQ(sites_->redirectedPosts(), 1);
     // The big page is no thumbnail; the articles go out without one.
     EXPECT_TRUE(sites_->bigImage().RequestsTo("attach-upload_image").empty());
     EXPECT_EQ(sites_->bigImage().RequestsTo("article-add-ajax-1").size(), 2u);

@@ -168,6 +168,14 @@ TEST_P(LoginTest, RefusalsAndPagesWithoutAFormAreToldApartFromMissingAnswers) {
        [](FakeTwcms& f, AdminSession&) { f.SetFault("POST index-login", FakeFault::Answer("Bad Gateway", 502)); },
        Kind::NoAnswer, "服务器错误 502", 1, true},
       {"nothing listens", [](FakeTwcms& f, AdminSession&) { f.Stop(); }, Kind::NoAnswer, "连接被拒绝", 0, false},
+      // JSON as other encoders write it: blanks after the colons, characters escaped.
+      {"a refusal in escaped JSON",
+       [](FakeTwcms& f, AdminSession&) {
+         f.SetFault("POST index-login",
+                    FakeFault::Answer("{\"name\": \"password\", \"message\": \"\\u554a\\u54e6\\uff0c\\u5e10\\u53f7\\u6216"
+                                      "\\u5bc6\\u7801\\u4e0d\\u6b63\\u786e\\uff01\"}"));
+       },
+       Kind::Refused, "啊哦，帐号或密码不正确！", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
