@@ -28,6 +28,7 @@
 #include "config/config_store.h"
 #include "config/password_seal.h"
 #include "config/site_config.h"
+#include "config/value_bounds.h"
 #include "config/site_list_file.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
@@ -83,10 +84,19 @@ FileSettings& Loaded() {
   return settings;
 }
 
+// The numbers of the settings file that were out of range, mended at load.
+void NoticeOutOfRange(const Text& warning) {
+  if (warning.empty()) return;
+  for (const Text& note : Split(warning, "\r\n")) Notice(GbToUtf8(note));
+}
+
 void LoadFileSettings() {
   ConfigStore& store = ConfigStore::Main();
-  Loaded().global = LoadGlobalSettings(store);
-  Loaded().currentRow = ReadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser());
+  TextList outOfRange, sites;
+  Loaded().global = LoadGlobalSettings(store, {}, [&](const Text& line) { outOfRange.push_back(line); });
+  Loaded().currentRow = ReadSiteList(store, SiteList::Main(), &PasswordSeal::ForUser(), nullptr, &sites);
+  outOfRange.insert(outOfRange.end(), sites.begin(), sites.end());
+  NoticeOutOfRange(OutOfRangeMessage(outOfRange));
 }
 
 // A shard only reads the file: it keeps nothing.
@@ -426,9 +436,7 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     controller.log().SetEcho(EchoToStdout);
     controller.SetHeadless(true);
     MainWindow window(programDir);
-    // The numbers of the settings file that were out of range, mended at load.
-    if (const Text warning = OutOfRangeWarning(); !warning.empty())
-      for (const Text& note : Split(warning, "\r\n")) Notice(GbToUtf8(note));
+    NoticeOutOfRange(OutOfRangeWarning());
     LogWindow logWindow([&controller] { LocateLogFile(controller.log()); });
     ConnectRunButtons(window, controller);
     code = RunScheduled(programDir, window, controller);

@@ -81,4 +81,11 @@ void BoundGlobalSettings(GlobalSettings& settings, const std::function<void(cons
   Apply(kGlobalSeconds, settings, kDefaults, warn);
 }
 
+Text OutOfRangeMessage(const TextList& notes) {
+  if (notes.empty()) return Text();
+  Text text = Gb("以下数值超出范围，已改用默认值：");
+  for (const Text& note : notes) text += "\r\n" + note;
+  return text;
+}
+
 }  // namespace pm

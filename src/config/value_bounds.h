@@ -19,4 +19,8 @@ void BoundSiteValues(SiteConfig& site, const std::function<void(const Text&)>& w
 // The same for the run-wide settings.
 void BoundGlobalSettings(GlobalSettings& settings, const std::function<void(const Text&)>& warn = {});
 
+// The operator's message for the values that fell back as a file was read
+// (`notes`, one line each); empty when there are none.
+Text OutOfRangeMessage(const TextList& notes);
+
 }  // namespace pm

@@ -3,6 +3,7 @@
 #include "config/global_settings.h"
 #include "config/password_seal.h"
 #include "config/site_list_file.h"
+#include "config/value_bounds.h"
 #include "gui/main_window/global_settings_form.h"
 #include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_list_editing.h"
@@ -91,13 +92,7 @@ bool SaveSiteListAfterEdit() {
   return written && leftOut.empty();
 }
 
-Text OutOfRangeWarning() {
-  const TextList& notes = OutOfRangeNotes();
-  if (notes.empty()) return Text();
-  Text text = Gb("以下数值超出范围，已改用默认值：");
-  for (const Text& note : notes) text += "\r\n" + note;
-  return text;
-}
+Text OutOfRangeWarning() { return OutOfRangeMessage(OutOfRangeNotes()); }
 
 int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates) {
   const int before = list.Count();
