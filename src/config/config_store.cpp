@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,32 +150,15 @@ ConfigStore& ConfigStore::Main() {
   return store;
 }
 
-bool ConfigStore::Lock(int operation) {
-  lockPathUtf8_ = pathUtf8_ + ".lock";
-  for (int attempt = 0; attempt < 8 && lockFd_ < 0; ++attempt) {
-    int fd = ::open(lockPathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      lastError_ = Text(std::strerror(errno));
-      break;
-    }
-    if (::flock(fd, operation | LOCK_NB) != 0) {
-      heldElsewhere_ = errno == EWOULDBLOCK;
-      lastError_ = heldElsewhere_ ? Gb("配置文件正被另一个 Tovrik·Pressmill 使用") : Text(std::strerror(errno));
-      ::close(fd);
-      break;
-    }
-    // The holder before us may have removed the lock file after we opened it;
-    // a lock on a removed file excludes nobody.
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && ::stat(lockPathUtf8_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      lockFd_ = fd;
-    } else {
-      ::close(fd);
-    }
+bool ConfigStore::Lock(fs::LockFile::Mode mode) {
+  if (lock_.TryTake(pathUtf8_ + ".lock", mode)) return true;
+  heldElsewhere_ = lock_.heldElsewhere();
+  if (heldElsewhere_) {
+    lastError_ = Gb("配置文件正被另一个 Tovrik·Pressmill 使用");
+  } else if (lock_.error() != 0) {
+    lastError_ = Text(std::strerror(lock_.error()));
   }
-  return lockFd_ >= 0;
+  return false;
 }
 
 bool ConfigStore::BindTo(const Text& path) {
@@ -209,14 +191,10 @@ bool ConfigStore::ReadAndParse() {
 
 bool ConfigStore::OpenReadOnly(const Text& path) {
   if (!BindTo(path)) return false;
-  const bool locked = Lock(LOCK_SH);
+  const bool locked = Lock(fs::LockFile::Mode::Shared);
   const bool readOk = ReadAndParse();
   if (!locked || !readOk) {
-    if (lockFd_ >= 0) {
-      if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) ::unlink(lockPathUtf8_.c_str());
-      ::close(lockFd_);
-      lockFd_ = -1;
-    }
+    lock_.Release();
     return false;
   }
   return true;
@@ -226,16 +204,12 @@ bool ConfigStore::Open(const Text& path) {
   if (!BindTo(path)) return false;
 
   // Lock first, then read: nothing can change the file between the two.
-  Lock(LOCK_EX);
+  Lock(fs::LockFile::Mode::Exclusive);
 
   const bool readOk = ReadAndParse();
-  if (lockFd_ < 0 || !readOk) {
+  if (!lock_.held() || !readOk) {
     // Locked by another instance, or content we could not read: never write over it.
-    if (lockFd_ >= 0) {
-      ::unlink(lockPathUtf8_.c_str());
-      ::close(lockFd_);
-      lockFd_ = -1;
-    }
+    lock_.Release();
     return false;
   }
   int fd = ::open(pathUtf8_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -243,9 +217,7 @@ bool ConfigStore::Open(const Text& path) {
   if (!ok) lastError_ = Text(std::strerror(errno));
   if (fd >= 0) ::close(fd);
   if (!ok) {
-    ::unlink(lockPathUtf8_.c_str());
-    ::close(lockFd_);
-    lockFd_ = -1;
+    lock_.Release();
     return false;
   }
   RemoveStaleTemps(directoryUtf8_, TempPrefix(SplitDirectory(pathUtf8_).second), ".tmp");
@@ -263,14 +235,7 @@ void ConfigStore::Close() {
     batchDepth_ = 0;
     Commit();
   }
-  if (lockFd_ >= 0) {
-    // Removed while still held, so a newcomer either waits on this file or
-    // creates a fresh one; see the inode check in Lock. A reader removes it
-    // only when no other reader holds it (it can then take it exclusively).
-    if (writable_ || ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) ::unlink(lockPathUtf8_.c_str());
-    ::close(lockFd_);
-    lockFd_ = -1;
-  }
+  lock_.Release();
   writable_ = false;
   dirty_ = false;
   path_.clear();

@@ -42,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/filesystem.h"
 #include "platform/text.h"
 
 namespace pm {
@@ -202,10 +203,10 @@ class ConfigStore {
   bool writable_ = false;
   bool dirty_ = false;  // memory ahead of the file
   int batchDepth_ = 0;
-  // Takes the lock file with `operation` (LOCK_EX or LOCK_SH); false when held.
-  bool Lock(int operation);
-  int lockFd_ = -1;
-  std::string lockPathUtf8_;
+  // Takes the lock file ("<file>.lock") in `mode`; false when held
+  // elsewhere or not made (heldElsewhere_, lastError_ say which).
+  bool Lock(fs::LockFile::Mode mode);
+  fs::LockFile lock_;
   std::uint64_t fileWrites_ = 0;
   Text lastError_;
   bool heldElsewhere_ = false;

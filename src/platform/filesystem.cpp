@@ -505,6 +505,49 @@ bool ExclusiveFileLock::Lock() {
   return held_;
 }
 
+bool LockFile::TryTake(const std::string& nativePath, Mode mode) {
+  if (fd_ >= 0) return true;
+  heldElsewhere_ = false;
+  error_ = 0;
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    const int fd = ::open(nativePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      error_ = errno;
+      break;
+    }
+    if (::flock(fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      heldElsewhere_ = errno == EWOULDBLOCK;
+      error_ = heldElsewhere_ ? 0 : errno;
+      ::close(fd);
+      break;
+    }
+    // The holder before us may have removed the lock file after we opened it;
+    // a lock on a removed file excludes nobody.
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(nativePath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      mode_ = mode;
+      path_ = nativePath;
+    } else {
+      ::close(fd);
+    }
+  }
+  return fd_ >= 0;
+}
+
+void LockFile::Release() {
+  if (fd_ < 0) return;
+  // Removed while still held, so a newcomer either waits on this file or
+  // creates a fresh one (see the inode check in TryTake). A reader removes
+  // it only when no other reader holds it (it can then take it exclusively).
+  if (mode_ == Mode::Exclusive || ::flock(fd_, LOCK_EX | LOCK_NB) == 0) ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
 bool IsSharedLockFolder(const Text& dir) {
   const std::string native = NativePath(dir);
   struct stat st;

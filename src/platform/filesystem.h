@@ -154,6 +154,40 @@ class ExclusiveFileLock {
   bool held_ = false;
 };
 
+// The lock file beside a file that several copies of the program share (the
+// settings file's "<file>.lock"): one writer (Exclusive) or any number of
+// readers (Shared), taken without waiting. The lock file is made (mode 0600)
+// when missing and removed as the writer, or the last reader, lets go; a
+// newcomer that opened it just before it was removed takes the lock again on
+// the new one, so a lock never rests on a file nobody else can find.
+class LockFile {
+ public:
+  enum class Mode { Shared, Exclusive };
+  LockFile() = default;
+  ~LockFile() { Release(); }
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+  // Takes the lock on `nativePath` (as the file system spells it) unless one
+  // is held already. False when another holder keeps it from `mode`
+  // (heldElsewhere()) or the file could not be opened (error()).
+  bool TryTake(const std::string& nativePath, Mode mode);
+  // Lets it go: the writer, or a reader that finds no other reader, removes
+  // the file first. Nothing when none is held.
+  void Release();
+  bool held() const { return fd_ >= 0; }
+  // Why the last TryTake failed: somebody else holds it; else the errno (0: none).
+  bool heldElsewhere() const { return heldElsewhere_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  Mode mode_ = Mode::Shared;
+  std::string path_;
+  bool heldElsewhere_ = false;
+  int error_ = 0;
+};
+
 // The folder for this user's short-lived files (locks): $XDG_RUNTIME_DIR,
 // else the system's temporary folder.
 Text RuntimeFolder();

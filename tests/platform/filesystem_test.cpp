@@ -279,6 +279,45 @@ TEST_F(FileSystem, ExclusiveFileLockMakesTheNextHolderWait) {
   EXPECT_FALSE(fs::ExclusiveFileLock(At(Gb("无此目录/锁.lock"))).Lock());
 }
 
+// One writer or many readers, never waiting; the file goes with the writer
+// or the last reader, and whoever comes next takes it again.
+TEST_F(FileSystem, LockFileLetsOneWriterOrManyReadersAndGoesWithTheLast) {
+  using Mode = fs::LockFile::Mode;
+  const std::string path = Native(Gb("设置.ini.lock"));
+  auto exists = [&] { return ::access(path.c_str(), F_OK) == 0; };
+  {
+    fs::LockFile writer;
+    ASSERT_TRUE(writer.TryTake(path, Mode::Exclusive));
+    for (const Mode mode : {Mode::Exclusive, Mode::Shared}) {
+      fs::LockFile other;
+      EXPECT_FALSE(other.TryTake(path, mode));
+      EXPECT_TRUE(other.heldElsewhere());
+      EXPECT_FALSE(other.held());
+    }
+    EXPECT_TRUE(exists());
+  }
+  EXPECT_FALSE(exists());
+
+  fs::LockFile first, second, writer;
+  ASSERT_TRUE(first.TryTake(path, Mode::Shared));
+  ASSERT_TRUE(second.TryTake(path, Mode::Shared));
+  EXPECT_FALSE(writer.TryTake(path, Mode::Exclusive));
+  EXPECT_TRUE(writer.heldElsewhere());
+  first.Release();
+  EXPECT_TRUE(exists());  // the other reader still holds it
+  EXPECT_FALSE(writer.TryTake(path, Mode::Exclusive));
+  second.Release();
+  EXPECT_FALSE(exists());
+  EXPECT_TRUE(writer.TryTake(path, Mode::Exclusive));
+  writer.Release();
+
+  // A folder that is not there: no lock, and why, but nobody else holds it.
+  fs::LockFile nowhere;
+  EXPECT_FALSE(nowhere.TryTake(Native(Gb("无此目录/设置.ini.lock")), Mode::Exclusive));
+  EXPECT_FALSE(nowhere.heldElsewhere());
+  EXPECT_EQ(nowhere.error(), ENOENT);
+}
+
 // In a folder everyone writes to, what another user put under the lock's
 // name is not taken for the lock: a link is not followed (its target is
 // neither made nor opened), a pipe does not hold the open, a folder is no
