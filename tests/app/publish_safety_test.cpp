@@ -294,6 +294,41 @@ TEST(PublishSafetyTest, TakenAliasIsThePostsOwnCopyOnlyWhenTheContentIsTheSame) 
   }
 }
 
+// "Alias in use" while the site's article list cannot be read: the alias
+// may be held by this file's own copy, so no suffix goes out; the note
+// stays and the next run, reading the site, finds the copy.
+TEST(PublishSafetyTest, TakenAliasWhileTheSiteCannotBeReadGetsNoSuffixUntilALookCanTell) {
+  RunHarness run;
+  TestClock clock;
+  run.Synchronous(true);
+  const int a = run.AddSite({.files = 0});
+  FakeArticle earlier;
+  earlier.cid = 1;
+  earlier.title = "ab";
+  earlier.alias = "ab";
+  earlier.content = "first article body";
+  run.Fake(a).AddArticle(earlier);
+  run.WriteArticle(a, "ab.txt", "first article body");
+  run.Site(a).aliasMode = kAliasTitleInitials;
+  run.Site(a).deletePublishedFiles = true;
+  run.Fake(a).SetFault("article-index-keyword-ab", FakeFault::Answer("<html>502 Bad Gateway</html>"));
+  run.Run();
+  EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
+  EXPECT_EQ(run.Count(run.Label(a),
+                      "无法读取站点的文章列表或编辑页，不知该文章是否已在站点上，本次不再发布，文件保留：ab"),
+            1);
+  EXPECT_TRUE(run.dir().Exists(run.Folder(a) + "/ab.txt"));
+  EXPECT_TRUE(RecordOf(run, a).empty());
+
+  run.Fake(a).ClearFaults();
+  run.Run();
+  EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
+  EXPECT_EQ(run.Fake(a).Articles().size(), 1u);
+  EXPECT_EQ(run.Count(run.Label(a), "站点上已有该文章，不再重复发布：ab"), 1);
+  EXPECT_EQ(RecordOf(run, a).size(), 1u);
+  EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/ab.txt"));
+}
+
 // What the site did with a post decides its pending note: a refusal stored
 // nothing and withdraws it, a lost answer keeps it for the next look.
 TEST(PublishSafetyTest, OnlyAPostWhoseAnswerWasLostKeepsItsPendingNote) {
@@ -403,7 +438,7 @@ TEST(PublishSafetyTest, EntriesOfOneInstallationNeverPostAtTheSameMoment) {
 // lock file: the run says so and waits, the window taking its events
 // meanwhile (here the timer that lets the other copy's lock go), and posts
 // once the lock is free; a stop ends the wait with nothing sent.
-TEST(PublishSafetyTest, AnotherCopysPostToTheInstallationIsWaitedForWithTheWindowResponsive) {
+TEST(PublishSafetyTest, AnotherCopysPostToTheInstallationIsWaitedForAndAStopEndsTheWait) {
   for (bool stopWhileWaiting : {false, true}) {
     SCOPED_TRACE(stopWhileWaiting);
     RunHarness run;
