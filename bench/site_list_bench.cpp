@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "config/site_config.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
+#include "platform/event_pump.h"
 #include "platform/qt_event_pump.h"
 #include "platform/toolkit.h"
 #include "text/word_segmenter.h"
@@ -27,7 +30,8 @@ namespace pm {
 namespace {
 
 // A site as an operator's list holds it; `generation` changes every field.
-SiteConfig MakeSite(int n, int generation) {
+// With `ownTree` its category tree names the site too (no two trees alike).
+SiteConfig MakeSite(int n, int generation, bool ownTree = false) {
   const std::string s = std::to_string(n), g = std::to_string(generation);
   SiteConfig site;
   site.enabled = n % 3 != 0;
@@ -53,7 +57,8 @@ SiteConfig MakeSite(int n, int generation) {
   site.aliasLettersMin = 3;
   site.aliasLettersMax = 7;
   for (int c = 0; c < 12; ++c)
-    site.categoryTreeData += std::to_string(c + 1) + '\0' + Gb("栏目分类名称") + std::to_string(c) + g + '\x01';
+    site.categoryTreeData += std::to_string(c + 1) + '\0' + Gb("栏目分类名称") + std::to_string(c) + g +
+                             (ownTree ? "-" + s : std::string()) + '\x01';
   site.chosenCategoryIds = "3,5,12";
   site.categorySelection = 2;
   site.articleDirectory = Gb("/home/operator/文章/站点") + s;
@@ -81,24 +86,24 @@ class ProgramEnvironment {
   bool Ok() const { return dir_.Ok() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
   // Writes a stored list of `count` sites, as a save of the program does.
-  void Store(int count, int generation) {
+  void Store(int count, int generation, bool ownTrees = false) {
     OpenWindow();
     SiteList& list = SiteList::Main();
     list.Clear();
     ui::Ui().ClearRows(MainWindowName(), SiteListBoxName());
-    for (int n = 1; n <= count; ++n) list.Append(MakeSite(n, generation));
+    for (int n = 1; n <= count; ++n) list.Append(MakeSite(n, generation, ownTrees));
     SaveAllSettings();
     CloseWindow();
   }
   // A stored list of state.range(0) sites, as the benchmark starts from;
   // returns its size, or 0 (the benchmark skipped) where none can be made.
-  int StoreFor(benchmark::State& state) {
+  int StoreFor(benchmark::State& state, bool ownTrees = false) {
     if (!Ok()) {
       state.SkipWithError("no QApplication or temporary folder");
       return 0;
     }
     const int count = static_cast<int>(state.range(0));
-    Store(count, 1);
+    Store(count, 1, ownTrees);
     return count;
   }
   // Start-up: binds the store and creates the window, which reads it all.
@@ -119,6 +124,8 @@ class ProgramEnvironment {
     window_->show();
     QApplication::processEvents();
   }
+  // The answer of the next message box.
+  void QueueAnswer(ui::Answer answer) { scripted_->QueueAnswer(answer); }
 
  private:
   test::TempProgramDir dir_{"pm-site-bench"};
@@ -247,6 +254,69 @@ void BM_SaveSiteListAfterEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveSiteListAfterEdit)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The program's event processing, timed: the longest stretch the window's
+// thread went without processing its events (a click waits that long).
+class TimedEventPump final : public EventPump {
+ public:
+  TimedEventPump() : before_(SetEventPump(this)) {}
+  ~TimedEventPump() override { SetEventPump(before_); }
+  TimedEventPump(const TimedEventPump&) = delete;
+  TimedEventPump& operator=(const TimedEventPump&) = delete;
+
+  void ProcessPendingEvents() override {
+    Mark();
+    qt_.ProcessPendingEvents();
+    Mark();
+  }
+  bool ServesThisThread() const override { return qt_.ServesThisThread(); }
+  // Begins a stretch (the operator's click) without counting what went before.
+  void Start() { last_ = Clock::now(); }
+  // Ends one (the window has drawn again) and counts it.
+  void Mark() {
+    const Clock::time_point now = Clock::now();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  double LongestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  QtEventPump qt_;
+  EventPump* before_;
+  Clock::time_point last_ = Clock::now();
+  Clock::duration longest_{};
+};
+
+// "删除" of the second row of a shown list of state.range(0) sites, answered
+// 确定, until the window has drawn the list again: every later site moves up
+// one section, so its section and its category tree (each site has its own)
+// are written again.
+void BM_DeleteSiteNearTheTop(benchmark::State& state) {
+  ProgramEnvironment env;
+  const int count = env.StoreFor(state, /*ownTrees=*/true);
+  if (count == 0) return;
+  env.OpenWindow();
+  env.ShowWindow();
+  TimedEventPump pump;
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::Ui().SetSelectedRow(MainWindowName(), SiteListBoxName(), 1);
+    QApplication::processEvents();
+    env.QueueAnswer(ui::Answer::Ok);
+    state.ResumeTiming();
+    pump.Start();
+    DeleteSite();
+    pump.ProcessPendingEvents();
+    longest = std::max(longest, pump.LongestMs());
+  }
+  // The figure the 100 ms budget is about: the window's thread held up.
+  state.counters["longest_without_events_ms"] = longest;
+  if (SiteList::Main().Count() != count - static_cast<int>(state.iterations()))
+    state.SkipWithError("a site was not deleted");
+}
+BENCHMARK(BM_DeleteSiteNearTheTop)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace pm

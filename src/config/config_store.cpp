@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/charset.h"
 #include "platform/event_pump.h"
@@ -125,7 +128,73 @@ void RemoveStaleTemps(const std::string& directory, const std::string& prefix, s
   ::closedir(dir);
 }
 
+// Folders of replaced side files (see ReplacedFiles) in inibin/.
+constexpr std::string_view kReplacedPrefix = ".replaced-";
+
+void RemoveFolder(const std::string& folder) {
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(folder.c_str());
+}
+
 }  // namespace
+
+// A rename that drops a file's last link makes the file system free the
+// file's blocks inside the call; for the thousands of category trees a
+// deletion near the top of a long list shifts, that held the window's thread
+// for seconds. So the file being replaced first gets a second link in a
+// folder of replaced files, and this worker removes those folders later.
+// A folder left by a killed program is removed at the next Open.
+class ConfigStore::ReplacedFiles {
+ public:
+  ~ReplacedFiles() { Drain(); }
+  void Remove(std::string folder) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    folders_.push_back(std::move(folder));
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    wake_.notify_one();
+  }
+  // Returns once every folder handed over is gone.
+  void Drain() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+    stop_ = false;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      wake_.wait(hold, [this] { return stop_ || !folders_.empty(); });
+      if (folders_.empty()) return;
+      const std::string folder = std::move(folders_.front());
+      folders_.pop_front();
+      hold.unlock();
+      RemoveFolder(folder);
+      hold.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> folders_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+ConfigStore::ReplacedFiles& ConfigStore::Replaced() {
+  if (!replaced_) replaced_ = std::make_unique<ReplacedFiles>();
+  return *replaced_;
+}
 
 Text MainConfigFileName() { return Gb("Tovrik·Pressmill.ini"); }
 
@@ -222,6 +291,13 @@ bool ConfigStore::Open(const Text& path) {
   }
   RemoveStaleTemps(directoryUtf8_, TempPrefix(SplitDirectory(pathUtf8_).second), ".tmp");
   RemoveStaleTemps(directoryUtf8_ + "/inibin", ".", ".ibn.tmp");
+  if (DIR* dir = ::opendir((directoryUtf8_ + "/inibin").c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (std::string_view(entry->d_name).starts_with(kReplacedPrefix))
+        Replaced().Remove(directoryUtf8_ + "/inibin/" + entry->d_name);
+    }
+    ::closedir(dir);
+  }
   writable_ = true;
   return true;
 }
@@ -250,6 +326,7 @@ void ConfigStore::Close() {
   pendingSideBytes_.clear();
   unwrittenSideBytes_.clear();
   sideFileCache_.clear();
+  if (replaced_) replaced_->Drain();
 }
 
 void ConfigStore::ParseFile(const std::string& raw) {
@@ -536,7 +613,27 @@ bool ConfigStore::Commit() {
                          ? -1
                          : ::open((directoryUtf8_ + "/inibin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) ::syncfs(dirFd);
+  // The files replaced keep a link in a folder of replaced files (made at
+  // the first one); where no link can be made, plain renames.
+  std::string replacedFolder;
+  bool linking = !unsyncedSideFiles_.empty();
+  int linked = 0;
   for (const PendingSideFile& pending : unsyncedSideFiles_) {
+    if (linking && replacedFolder.empty()) {
+      std::string name = directoryUtf8_ + "/inibin/" + std::string(kReplacedPrefix) + "XXXXXX";
+      if (::mkdtemp(name.data()) != nullptr) {
+        replacedFolder = std::move(name);
+      } else {
+        linking = false;
+      }
+    }
+    if (linking) {
+      if (::link(pending.path.c_str(), (replacedFolder + "/" + std::to_string(linked)).c_str()) == 0) {
+        ++linked;
+      } else if (errno != ENOENT) {  // a new side file has nothing to keep
+        linking = false;
+      }
+    }
     if (::rename(pending.temp.c_str(), pending.path.c_str()) != 0) {
       ::unlink(pending.temp.c_str());
       sideFileCache_.erase(pending.path);
@@ -549,6 +646,11 @@ bool ConfigStore::Commit() {
   if (sideFd >= 0) {
     ::fsync(sideFd);
     ::close(sideFd);
+  }
+  if (linked > 0) {
+    Replaced().Remove(std::move(replacedFolder));
+  } else if (!replacedFolder.empty()) {
+    ::rmdir(replacedFolder.c_str());
   }
   if (!mainTemp.empty()) {
     if (::rename(mainTemp.c_str(), pathUtf8_.c_str()) != 0) {

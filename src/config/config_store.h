@@ -83,7 +83,8 @@ class ConfigStore {
   // or a writing store holds it.
   bool OpenReadOnly(const Text& path);
   // Releases the file and the lock and empties the text (the destructor does
-  // the same). An open batch is ended first.
+  // the same). An open batch is ended first; the old side files the store
+  // replaced are removed before it returns.
   void Close();
   // True when writes reach the file.
   bool Writable() const { return writable_; }
@@ -228,6 +229,11 @@ class ConfigStore {
   };
   mutable std::unordered_map<std::string, CachedSideFile> sideFileCache_;  // path -> content
   void RememberSideFile(const std::string& path, std::string bytes) const;
+  // Side files replaced by a commit keep a link in a folder of their own
+  // until a worker thread removes it (config_store.cpp).
+  class ReplacedFiles;
+  std::unique_ptr<ReplacedFiles> replaced_;
+  ReplacedFiles& Replaced();
   // Bumped by every Close, so a write interrupted by a handler that closed
   // (or reopened) the store sees that its queue went.
   std::uint64_t closings_ = 0;

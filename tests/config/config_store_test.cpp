@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -59,6 +61,34 @@ TEST_F(ConfigStoreTest, ANewFileIsPrivateToItsUser) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
     EXPECT_EQ(st.st_mode & 077, 0u) << path;
   }
+}
+
+// Side files replaced by a later batch (a list shifted by a deletion) are
+// removed after the batch by a worker: what the folder holds once the store
+// is closed is the new trees, nothing else, also when a program killed
+// earlier left replaced files behind.
+TEST_F(ConfigStoreTest, ReplacedSideFilesLeaveNothingBehind) {
+  std::filesystem::create_directories(dir_.OsFile("inibin/.replaced-Kill3d"));
+  WriteOsFile(dir_.OsFile("inibin/.replaced-Kill3d/0"), "left by a killed copy");
+  ConfigStore store;
+  OpenStore(store);
+  const Text tree = Gb("分类数据");
+  for (const char* generation : {"old", "new"}) {
+    ConfigStore::Batch batch(store);
+    for (int n = 1; n <= 3; ++n) {
+      store.SetSection(Gb("站点序号_") + std::to_string(n));
+      store.WriteBytes(tree, std::string(generation) + " tree " + std::to_string(n));
+    }
+  }
+  store.SetSection(Gb("站点序号_2"));
+  EXPECT_EQ(store.ReadBytes(tree, ""), "new tree 2");
+  store.Close();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.OsFile("inibin")))
+    left.push_back(entry.path().filename().string() + "=" + ReadOsFile(entry.path().string()));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"站点序号_1-分类数据.ibn=new tree 1", "站点序号_2-分类数据.ibn=new tree 2",
+                                            "站点序号_3-分类数据.ibn=new tree 3"}));
 }
 
 // A batch whose settings file cannot be written (a full disk) changes no
