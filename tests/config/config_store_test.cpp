@@ -440,17 +440,18 @@ TEST_F(ConfigStoreTest, BatchWritesTheFileOnceAtTheOutermostEnd) {
     EXPECT_EQ(store.ReadBytes(Gb("分类数据"), ""), "tree3 again");
     EXPECT_FALSE(test::OsFileExists(dir_.OsFile("inibin/站点序号_3-分类数据.ibn")));
   }
-  // Every block is in place, no temporary file is left.
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_3-分类数据.ibn")), "tree3 again");
+  EXPECT_EQ(store.FileWrites(), 1u);
+  ConfigStore again;
+  store.Close();
+  // Every block is in place, no temporary file is left (nor, once the store
+  // is closed, the replaced block of site 3).
   std::size_t sideFiles = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.OsFile("inibin"))) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     ++sideFiles;
   }
   EXPECT_EQ(sideFiles, 20u);
-  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/站点序号_3-分类数据.ibn")), "tree3 again");
-  EXPECT_EQ(store.FileWrites(), 1u);
-  ConfigStore again;
-  store.Close();
   OpenStore(again);
   again.SetSection(Gb("站点序号_20"));
   EXPECT_EQ(again.ReadText(Gb("域名"), ""), "site20.example");
