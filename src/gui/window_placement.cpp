@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
@@ -22,8 +23,42 @@ QRect AvailableArea(const QWidget& window, const QWidget* owner) {
   return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-// The frame's extra size around the client area (0 before the window is mapped).
-QSize FrameExtra(const QWidget& window) { return window.frameGeometry().size() - window.geometry().size(); }
+// The room a window's frame takes round its client area, and where the client
+// area sits in it.
+struct FrameRoom {
+  QSize extra{0, 0};  // QSize() is -1 x -1
+  QPoint inset;
+};
+
+// As the window system reports it; nothing before the window is framed.
+FrameRoom ReportedRoom(const QWidget& window) {
+  if (!window.testAttribute(Qt::WA_WState_Created)) return {};
+  const QRect frame = window.frameGeometry(), client = window.geometry();
+  if (frame.width() <= client.width() && frame.height() <= client.height()) return {};
+  if (!frame.contains(client)) return {};
+  return {frame.size() - client.size(), client.topLeft() - frame.topLeft()};
+}
+
+// A window being shown is placed before the window system has framed it: then
+// the room is taken as its owner's, else as a title bar's height.
+FrameRoom RoomOf(const QWidget& window, const QWidget* owner) {
+  const FrameRoom own = ReportedRoom(window);
+  if (!own.extra.isNull() || !window.testAttribute(Qt::WA_WState_Created)) return own;
+  if (owner != nullptr) {
+    const FrameRoom owners = ReportedRoom(*owner->window());
+    if (!owners.extra.isNull()) return owners;
+  }
+  const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  return {QSize(0, title), QPoint(0, title)};
+}
+
+// Puts the frame's top left corner at `at`. A window that is created but not
+// yet framed puts its client area where it is moved, so that moves by the
+// room the frame will take.
+void MoveFrameTo(QWidget& window, const QPoint& at, const FrameRoom& room) {
+  const bool clientPlaced = window.testAttribute(Qt::WA_WState_Created) && ReportedRoom(window).extra.isNull();
+  window.move(clientPlaced ? at + room.inset : at);
+}
 
 QRect KeptInside(QRect frame, const QRect& area) {
   // The top left corner last: a window larger than the screen keeps its title bar in view.
@@ -102,9 +137,10 @@ class WindowPlaceKeeper final : public QObject {
     const QScreen* screen = QGuiApplication::screenAt(stored.topLeft() + QPoint(stored.width() / 2, 10));
     if (screen == nullptr) return false;
     const QRect area = screen->availableGeometry();
-    const QSize size = stored.size().boundedTo(area.size()).expandedTo(window_.minimumSize());
+    const FrameRoom room = RoomOf(window_, nullptr);
+    const QSize size = stored.size().boundedTo(area.size() - room.extra).expandedTo(window_.minimumSize());
     window_.resize(size);
-    window_.move(KeptInside(QRect(stored.topLeft(), size), area).topLeft());
+    MoveFrameTo(window_, KeptInside(QRect(stored.topLeft(), size + room.extra), area).topLeft(), room);
     if (parts.size() > 4 && parts[4].trimmed() == QStringLiteral("max")) window_.setWindowState(Qt::WindowMaximized);
     return true;
   }
@@ -121,26 +157,28 @@ class WindowPlaceKeeper final : public QObject {
 void PlaceOverMiddleOf(QWidget& window, const QWidget* owner) {
   if (owner == nullptr) return;
   const QRect area = AvailableArea(window, owner);
+  const FrameRoom room = RoomOf(window, owner);
+  const QSize extra = room.extra;
   // A window larger than the screen (a large scale factor) is shrunk to it, as
   // far as its layout lets it.
   if (!area.isEmpty()) {
-    const QSize extra = FrameExtra(window);
-    const QSize frame = window.frameGeometry().size();
+    const QSize frame = window.size() + extra;
     if (frame.width() > area.width() || frame.height() > area.height())
       window.resize((frame.boundedTo(area.size()) - extra).expandedTo(window.minimumSizeHint()));
   }
-  QRect frame = window.frameGeometry();
+  QRect frame(QPoint(0, 0), window.size() + extra);
   frame.moveCenter(owner->frameGeometry().center());
   if (!area.isEmpty()) frame = KeptInside(frame, area);
-  window.move(frame.topLeft());
+  MoveFrameTo(window, frame.topLeft(), room);
 }
 
 void PlaceBeside(QWidget& window, const QWidget* owner) {
   if (owner == nullptr) return;
   const QRect area = AvailableArea(window, owner);
   const QRect host = owner->frameGeometry();
-  const QSize extra = FrameExtra(window);
-  const QSize wanted = window.frameGeometry().size();
+  const FrameRoom frameRoom = RoomOf(window, owner);
+  const QSize extra = frameRoom.extra;
+  const QSize wanted = window.size() + extra;
   const QSize least = window.minimumSize().expandedTo(QSize(400, 240)) + extra;
   // The rooms beside the owner, in the order they are tried.
   const QRect rooms[] = {
@@ -163,7 +201,7 @@ void PlaceBeside(QWidget& window, const QWidget* owner) {
     }
     frame = KeptInside(frame, room);
     window.resize(size - extra);
-    window.move(frame.topLeft());
+    MoveFrameTo(window, frame.topLeft(), frameRoom);
     return;
   }
   // No room beside it: over the owner's right half, clear of its left side.
@@ -171,17 +209,18 @@ void PlaceBeside(QWidget& window, const QWidget* owner) {
   frame.moveTopRight(host.topRight());
   if (!area.isEmpty()) frame = KeptInside(frame, area);
   window.resize(frame.size() - extra);
-  window.move(frame.topLeft());
+  MoveFrameTo(window, frame.topLeft(), frameRoom);
 }
 
 void FitOnScreen(QWidget& window) {
   const QRect area = AvailableArea(window, nullptr);
   if (area.isEmpty()) return;
-  const QSize extra = FrameExtra(window);
-  const QSize frame = window.frameGeometry().size();
+  const FrameRoom room = RoomOf(window, nullptr);
+  const QSize frame = window.size() + room.extra;
   if (frame.width() > area.width() || frame.height() > area.height())
-    window.resize(frame.boundedTo(area.size()) - extra);
-  window.move(KeptInside(window.frameGeometry(), area).topLeft());
+    window.resize(frame.boundedTo(area.size()) - room.extra);
+  const QPoint at = window.geometry().topLeft() - room.inset;
+  MoveFrameTo(window, KeptInside(QRect(at, window.size() + room.extra), area).topLeft(), room);
 }
 
 void KeepWindowPlace(QWidget& window, ConfigStore& store, std::function<void(QWidget&)> firstPlace) {

@@ -339,6 +339,13 @@ TEST(WindowPlacementTest, OverTheOwnersMiddleButInsideTheScreen) {
   PlaceOverMiddleOf(least, &owner);
   EXPECT_EQ(least.size(), QSize(screen.width() + 10, screen.height()));
   EXPECT_EQ(least.pos(), screen.topLeft());
+
+  // Shown, with its frame: the frame fits the screen.
+  QWidget shown;
+  shown.resize(screen.size() + QSize(300, 200));
+  shown.show();
+  PlaceOverMiddleOf(shown, &owner);
+  EXPECT_EQ(shown.frameGeometry(), screen);
 }
 
 TEST_F(RunLogTest, LinesGoToTheRunFileAndTheListAsOne) {

@@ -167,6 +167,7 @@ class ToolWindowLayoutTest : public WindowTextsTest {
         {"scheduler", &scheduler_, {"列表框计划列表"}},
         {"text list", list_.get(), {"编辑框正文"}},
         {"site check", &check_, {"列表框检测结果"}},
+        {"statistics", &statistics_, {"分隔条"}},
     };
   }
 
@@ -180,6 +181,7 @@ class ToolWindowLayoutTest : public WindowTextsTest {
   std::unique_ptr<TextListDialog> list_;
   MainWindowSites sites_{dir_.Path()};
   SiteCheckWindow check_{nullptr, sites_};
+  PublishStatisticsWindow statistics_{nullptr, dir_.Path()};
 };
 
 TEST_F(ToolWindowLayoutTest, ShrunkAsFarAsTheyGoTheyCutNothingOffAndFitAScreenAtDoubleScale) {
