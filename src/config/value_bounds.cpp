@@ -81,10 +81,12 @@ void BoundGlobalSettings(GlobalSettings& settings, const std::function<void(cons
   Apply(kGlobalSeconds, settings, kDefaults, warn);
 }
 
-Text OutOfRangeMessage(const TextList& notes) {
+Text OutOfRangeMessage(const TextList& notes, std::size_t maxLines) {
   if (notes.empty()) return Text();
   Text text = Gb("以下数值超出范围，已改用默认值：");
-  for (const Text& note : notes) text += "\r\n" + note;
+  for (std::size_t i = 0; i < notes.size() && i < maxLines; ++i) text += "\r\n" + notes[i];
+  if (notes.size() > maxLines)
+    text += "\r\n" + Gb("……另有 ") + std::to_string(notes.size() - maxLines) + Gb(" 项");
   return text;
 }
 

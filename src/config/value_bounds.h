@@ -4,6 +4,7 @@
 // wherever it came (the settings file, the form, an import line, the batch
 // window), falls back as a damaged value does: to its default. Ranges are
 // listed in README.md.
+#include <cstddef>
 #include <functional>
 
 #include "config/global_settings.h"
@@ -20,7 +21,8 @@ void BoundSiteValues(SiteConfig& site, const std::function<void(const Text&)>& w
 void BoundGlobalSettings(GlobalSettings& settings, const std::function<void(const Text&)>& warn = {});
 
 // The operator's message for the values that fell back as a file was read
-// (`notes`, one line each); empty when there are none.
-Text OutOfRangeMessage(const TextList& notes);
+// (`notes`, one line each, at most `maxLines` of them and then how many
+// more); empty when there are none.
+Text OutOfRangeMessage(const TextList& notes, std::size_t maxLines = static_cast<std::size_t>(-1));
 
 }  // namespace pm

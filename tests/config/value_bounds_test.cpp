@@ -36,6 +36,8 @@ TEST(ValueBoundsTest, OutOfRangeCountsAndTimesFallBackToTheirDefaults) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "浏览数2 -1 超出范围（0 至 100000000），已改用默认值 0");
   EXPECT_EQ(lines[1], "字母数1 2000000000 超出范围（0 至 64），已改用默认值 0");
+  EXPECT_EQ(lines[2], "每篇间隔1 1e+30 超出范围（0 至 86400），已改用默认值 0");
+  EXPECT_EQ(lines[3], "每篇间隔2 nan 超出范围（0 至 86400），已改用默认值 0");
 
   GlobalSettings global;
   global.sitesAtOnce = 300000;
@@ -43,6 +45,14 @@ TEST(ValueBoundsTest, OutOfRangeCountsAndTimesFallBackToTheirDefaults) {
   BoundGlobalSettings(global);
   EXPECT_EQ(global.sitesAtOnce, GlobalSettings{}.sitesAtOnce);
   EXPECT_EQ(global.loopIntervalSeconds, 600);
+}
+
+// Hundreds of sites with the same wild value make one short message.
+TEST(ValueBoundsTest, TheMessageNamesTheFirstValuesAndCountsTheRest) {
+  EXPECT_EQ(OutOfRangeMessage({}), "");
+  const TextList notes = {"a", "b", "c"};
+  EXPECT_EQ(GbToUtf8(OutOfRangeMessage(notes)), "以下数值超出范围，已改用默认值：\r\na\r\nb\r\nc");
+  EXPECT_EQ(GbToUtf8(OutOfRangeMessage(notes, 2)), "以下数值超出范围，已改用默认值：\r\na\r\nb\r\n……另有 1 项");
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ bool SaveSiteListAfterEdit() {
   return written && leftOut.empty();
 }
 
-Text OutOfRangeWarning() { return OutOfRangeMessage(OutOfRangeNotes()); }
+// A message box of hundreds of lines would not fit the screen.
+Text OutOfRangeWarning() { return OutOfRangeMessage(OutOfRangeNotes(), 20); }
 
 int LoadSiteList(ConfigStore& store, SiteList& list, PasswordSeal* seal, int* skippedDuplicates) {
   const int before = list.Count();
