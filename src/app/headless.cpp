@@ -17,12 +17,6 @@
 
 #include "app/command_line.h"
 #include "app/headless_interactions.h"
-#include "gui/log_window.h"
-#include "gui/main_window/global_settings_form.h"
-#include "gui/main_window/main_window.h"
-#include "gui/main_window/run_buttons.h"
-#include "gui/scheduler/scheduler_window.h"
-#include "gui/shutdown_window.h"
 #include "app/stop_signals.h"
 #include "check/site_check.h"
 #include "config/config_store.h"
@@ -30,18 +24,17 @@
 #include "config/site_config.h"
 #include "config/value_bounds.h"
 #include "config/site_list_file.h"
-#include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/gbtext.h"
 #include "platform/qt/qt_interactions.h"
 #include "platform/toolkit.h"
-#include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
 #include "run/run_view.h"
 #include "run/shutdown.h"
 #include "run/site_shard.h"
+#include "scheduler/due_points.h"
 #include "scheduler/time_points.h"
 #include "text/word_segmenter.h"
 
@@ -222,19 +215,6 @@ RunHooks FileHooks(const CommandLine& line) {
   return hooks;
 }
 
-// The hooks of a run on the (hidden) main window's settings.
-RunHooks WindowHooks(const CommandLine& line) {
-  RunHooks hooks;
-  hooks.saveGlobalSettings = [] { SaveAllSettings(); };
-  hooks.settings = WindowGlobalSettings;
-  if (line.allowPoweroff) {
-    hooks.openShutdownWindow = [] { RunShutdownWindow(); };
-  } else {
-    hooks.openShutdownWindow = SkippedShutdown;
-  }
-  return hooks;
-}
-
 // Says which part of the list a shard takes. False when the shard holds
 // none of the ticked sites while others do: nothing for this shard to do,
 // which is no failure (more shards than installations, say).
@@ -280,30 +260,63 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   return HeadlessExitCode(TallyOfLastRun(SiteList::Main()));
 }
 
-int RunScheduled(const Text& programDir, MainWindow& window, RunController& controller) {
+// The scheduler's task without its window: the ticked time points of the
+// file, looked at once a second; a due point starts one scheduled run when
+// none is going (a point due during a run is passed over, nothing waits for
+// later), posted so that the run goes on from the event loop.
+class HeadlessSchedule {
+ public:
+  HeadlessSchedule(TimePointList points, std::function<bool()> runGoing, std::function<void()> startRun)
+      : points_(std::move(points)), runGoing_(std::move(runGoing)), startRun_(std::move(startRun)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    due_.Start(LocalSeconds(LocalNow()));
+    timer_.start(1000);
+  }
+  const TimePointList& Points() const { return points_; }
+
+ private:
+  void Tick() {
+    const std::optional<std::size_t> due = due_.Tick(points_, LocalSeconds(LocalNow()));
+    if (!due || pending_ || runGoing_()) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(
+        &timer_,
+        [this] {
+          pending_ = false;
+          if (!runGoing_()) startRun_();
+        },
+        Qt::QueuedConnection);
+  }
+
+  TimePointList points_;
+  std::function<bool()> runGoing_;
+  std::function<void()> startRun_;
+  DueTracker due_;
+  QTimer timer_;
+  bool pending_ = false;
+};
+
+int RunScheduled(const Text& programDir, RunController& controller) {
   bool quitting = false;
-  auto entry = [&](bool scheduled) {
-    controller.StartOrStopRun(scheduled);
-    // exit(), not quit(): quit() first closes the windows, and the log window
-    // (shown by the run, closing only hides it) would refuse.
-    if (quitting) QCoreApplication::exit(0);
-  };
-  window.SetScheduler(std::make_unique<SchedulerOpener>(
-      &window, programDir, ConfigStore::Main(),
-      std::make_unique<MainWindowRunStarter>(entry, [&] { return controller.RunUnderWay(); })));
-  SchedulerWindow* scheduler = window.Scheduler()->Open();
-  if (scheduler == nullptr) return kExitBadStart;
-  scheduler->Task().StartOrStop();
+  HeadlessSchedule schedule(
+      ReadTimePointsFile(programDir), [&] { return controller.RunUnderWay(); },
+      [&] {
+        controller.StartOrStopRun(/*scheduled=*/true);
+        if (quitting) QCoreApplication::exit(0);
+      });
+  schedule.Start();
   StopSignals stops(
       [&](int) {
-        if (quitting && controller.RunUnderWay()) EndAtOnce([] { SaveAllSettings(); });
+        if (quitting && controller.RunUnderWay()) EndAtOnce(SaveFileSettings);
         quitting = true;
-        if (!StopOnSignal(controller, StopShutdownCountdown)) QCoreApplication::exit(0);  // else the run's own end does
+        if (!StopOnSignal(controller, StopHeadlessCountdown)) QCoreApplication::exit(0);  // else the run's own end does
       },
       kStopSignals);
   stops.RaiseOnSignal(controller.StopFlagForSignals());
   std::string due;
-  for (const TimePoint& point : scheduler->Task().Points()) {
+  for (const TimePoint& point : schedule.Points()) {
     if (point.ticked && ReadTimeOfDay(point.text)) due += " " + GbToUtf8(point.text);
   }
   // A task without a point it can fire would wait for ever without a word.
@@ -311,7 +324,7 @@ int RunScheduled(const Text& programDir, MainWindow& window, RunController& cont
                            " holds no ticked time point; SIGINT, SIGTERM or SIGHUP stops it"
                      : "scheduler started, runs at" + due + "; SIGINT, SIGTERM or SIGHUP stops it");
   QCoreApplication::exec();
-  if (quitting) SaveAllSettings();
+  if (quitting) SaveFileSettings();
   return kExitPublished;
 }
 
@@ -429,18 +442,7 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     return kExitBadStart;
   }
   int code = kExitBadStart;
-  if (line.mode == LaunchMode::Scheduled) {
-    // The scheduler's task lives in its window: the windows the windowed
-    // program builds, so the runs meet the same controls; none is shown.
-    RunController controller(SiteList::Main(), programDir, WindowHooks(line));
-    controller.log().SetEcho(EchoToStdout);
-    controller.SetHeadless(true);
-    MainWindow window(programDir);
-    NoticeOutOfRange(OutOfRangeWarning());
-    LogWindow logWindow([&controller] { LocateLogFile(controller.log()); });
-    ConnectRunButtons(window, controller);
-    code = RunScheduled(programDir, window, controller);
-  } else {
+  {
     // No window: the settings come from the file, the log goes to standard output.
     SiteList::Main().Clear();
     LoadFileSettings();
@@ -454,7 +456,7 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
       controller.SetHeadless(true);
       // The keyword extractor's index is built before the run, as the window builds it at its start.
       WordSegmenter::Instance();
-      code = RunOnce(line, controller);
+      code = line.mode == LaunchMode::Scheduled ? RunScheduled(programDir, controller) : RunOnce(line, controller);
     }
   }
   ConfigStore::Main().Close();

@@ -1,10 +1,8 @@
 #pragma once
 // The program without a window. `--run` publishes once for the ticked sites
-// (`--check` looks at them) on the settings file of the program directory,
-// read into the typed settings: no window is built. `--scheduled` keeps the
-// scheduler's task going until a signal; the task lives in its window, so
-// there the main and scheduler windows are built (their controls hold the
-// settings the runs read), never shown.
+// (`--check` looks at them) and `--scheduled` starts a run at every ticked
+// time point of the time-points file until a signal; all on the settings file
+// of the program directory, read into the typed settings. No window is built.
 #include <functional>
 
 #include "platform/text.h"
@@ -35,8 +33,8 @@ RunTally TallyOfLastRun(const SiteList& sites);
 // prepared; 0 otherwise: every article the run listed went out.
 int HeadlessExitCode(const RunTally& tally);
 
-// Runs `line.mode` (Run, Check or Scheduled) with the Qt application up (for
-// Scheduled a QApplication); returns the
+// Runs `line.mode` (Run, Check or Scheduled) with the Qt application up
+// (a QCoreApplication is enough); returns the
 // exit status. Log lines go to standard output (UTF-8, one per line), notices
 // (message boxes, refusals) to standard error.
 // With `--allow-poweroff` the power-off is the system's.

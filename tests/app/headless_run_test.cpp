@@ -727,6 +727,7 @@ TEST_F(HeadlessRunTest, ScheduledStartsARunAtItsTimePointAndStopsOnASignal) {
   EXPECT_EQ(site.Articles().size(), 2u);
   EXPECT_NE(outcome.out.find("总更新了 2 篇文章"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.err.find("scheduler started, runs at " + at(4) + ";"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("raise()"), std::string::npos) << outcome.err;  // no window was built
   // One run, started by the ticked point (a tick may come up to a second late).
   const std::vector<std::string> files = LogFiles();
   ASSERT_EQ(files.size(), 1u);

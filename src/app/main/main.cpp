@@ -90,12 +90,7 @@ int main(int argc, char** argv) {
   pm::PasswordSeal::SetFallbackDirectory(pm::fs::NativePath(programDir.path));
   const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled ||
                         line.mode == pm::LaunchMode::Check;
-  if (headless) {
-    // Nothing is shown: the offscreen platform needs no display, no D-Bus
-    // session and no tray. A platform named in the environment still wins.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || *platform == '\0') ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  } else if (!HasDisplay()) {
+  if (!headless && !HasDisplay()) {
     // Without a display Qt would abort; say what to do instead.
     std::fprintf(stderr,
                  "Tovrik·Pressmill needs a graphical display. Start it under a desktop session, "
@@ -103,19 +98,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // --run and --check build no window: Qt Core alone carries their events
-  // (any widget would abort at once). The scheduler's task lives in its
-  // window, so --scheduled keeps the widgets, hidden.
-  const bool windowless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Check;
+  // Without a window Qt Core alone carries the events: no display, no
+  // D-Bus session and no tray are needed, and any widget would abort at once.
   std::unique_ptr<QCoreApplication> application;
-  if (windowless) {
+  if (headless) {
     application = std::make_unique<QCoreApplication>(argc, argv);
   } else {
     application = std::make_unique<QApplication>(argc, argv);
   }
   QCoreApplication::setApplicationName(QStringLiteral("Tovrik·Pressmill"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(pm::ProgramVersion()));
-  if (!windowless) {
+  if (!headless) {
     // Ties the windows to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
     // Closing goes through the main window's own handler, which ends the program.
