@@ -138,6 +138,13 @@ void MainWindow::ConnectSiteFilter() {
   filter_ = new SiteListFilter(*form_->站点筛选框, *form_->列表框);
   SetMainSiteListFilter(filter_);
   connect(filter_, &SiteListFilter::ShownChanged, this, [] { UpdateSiteListCaption(); });
+  // Ctrl+F goes to the filter box; Escape there empties it.
+  QLineEdit* box = form_->站点筛选框;
+  new QShortcut(QKeySequence::Find, this, box, [box] {
+    box->setFocus(Qt::ShortcutFocusReason);
+    box->selectAll();
+  });
+  new QShortcut(QKeySequence(Qt::Key_Escape), box, box, &QLineEdit::clear, Qt::WidgetShortcut);
 }
 
 void MainWindow::ConnectFirstStartHints() {

@@ -122,8 +122,12 @@ TEST_F(SiteListFilterTest, ShowsTheRowsWhoseLabelHoldsTheTextAndCountsThem) {
   EXPECT_TRUE(hint->isVisible());
   EXPECT_TRUE(hint->text().contains(QStringLiteral("nowhere")));
 
-  // Clearing the box (its clear button does the same) shows every row again.
-  Type(QString());
+  // Escape in the box (like its clear button) empties it: every row shows again.
+  window_->activateWindow();
+  Box()->setFocus();
+  QTest::keyClick(Box(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(Box()->text().isEmpty());
   EXPECT_EQ(Shown().size(), 10u);
   EXPECT_EQ(Caption(), "网站列表(10)");
   EXPECT_FALSE(hint->isVisible());
@@ -131,6 +135,9 @@ TEST_F(SiteListFilterTest, ShowsTheRowsWhoseLabelHoldsTheTextAndCountsThem) {
 
 TEST_F(SiteListFilterTest, ClicksOnFilteredRowsReachTheirSitesAndActionsReachAll) {
   StartWithSites();
+  window_->activateWindow();
+  QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);  // Ctrl+F: to the filter box
+  EXPECT_EQ(QApplication::focusWidget(), Box());
   Type(QStringLiteral("shop"));
 
   // A click on the second row shown selects its site (Shop6, the sixth site).
