@@ -1,6 +1,7 @@
 // 1000 sequential POSTs of a 10 KB form text to a local server that answers at
 // once: through HttpEngine::Request with each access method, and with one
-// reused plain libcurl easy handle as the baseline. Keep-alive is what makes
+// reused plain libcurl easy handle as the baseline (with libcurl's own
+// header set, and with the engine's). Keep-alive is what makes
 // the engine keep up: every POST after the first reuses the connection.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -12,8 +13,10 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/http_engine.h"
 
@@ -46,6 +49,21 @@ class LocalServer {
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/post"; }
 
+  // The header lines of the last request that reached the server, without
+  // the request line.
+  static std::vector<std::string> LastHeaderLines() {
+    std::lock_guard lock(LastHeadMutex());
+    std::vector<std::string> lines;
+    const std::string& head = LastHead();
+    std::size_t start = head.find("\r\n");
+    while (start != std::string::npos && start + 2 < head.size()) {
+      const std::size_t end = head.find("\r\n", start + 2);
+      lines.push_back(head.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2));
+      start = end;
+    }
+    return lines;
+  }
+
  private:
   static void Serve(int fd) {
     static const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nok";
@@ -67,10 +85,23 @@ class LocalServer {
         if (got <= 0) return ::close(fd), void();
         buffer.append(chunk, static_cast<std::size_t>(got));
       }
+      {
+        std::lock_guard lock(LastHeadMutex());
+        LastHead() = buffer.substr(0, end);
+      }
       buffer.erase(0, end + 4 + length);
       const std::string& answer = length == 10 * 1024 + 2 ? kOk : kShort;
       if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) <= 0) return ::close(fd), void();
     }
+  }
+
+  static std::mutex& LastHeadMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::string& LastHead() {
+    static std::string head;
+    return head;
   }
 
   int listen_ = -1;
@@ -127,10 +158,25 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-void BM_PostPlainCurl(benchmark::State& state) {
+// The plain loop: libcurl's own header set, or (`sameHeaders`) the very
+// header lines the engine sends (taken from the engine's last request), so
+// the ratio shows the engine's own cost, not that of the longer request.
+void PostPlain(benchmark::State& state, bool sameHeaders) {
   const std::string url = Server().Url();
-  CURL* h = curl_easy_init();
   curl_slist* headers = curl_slist_append(nullptr, "Expect:");  // the engine sends none either
+  if (sameHeaders) {
+    pm::HttpEngine engine;
+    int mode = 0;
+    if (engine.Request(pm::AccessMethod::Direct, url, Form(), mode) != "ok") {
+      state.SkipWithError("request failed");
+      return;
+    }
+    // Host and Content-Length are libcurl's own either way.
+    for (const std::string& line : LocalServer::LastHeaderLines())
+      if (line.rfind("Host:", 0) != 0 && line.rfind("Content-Length:", 0) != 0)
+        headers = curl_slist_append(headers, line.c_str());
+  }
+  CURL* h = curl_easy_init();
   std::string body;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
@@ -151,6 +197,11 @@ void BM_PostPlainCurl(benchmark::State& state) {
   curl_easy_cleanup(h);
   state.SetItemsProcessed(state.iterations() * kPosts);
 }
+
+void BM_PostPlainCurl(benchmark::State& state) { PostPlain(state, /*sameHeaders=*/false); }
 BENCHMARK(BM_PostPlainCurl)->Unit(benchmark::kMillisecond);
+
+void BM_PostPlainCurlSameHeaders(benchmark::State& state) { PostPlain(state, /*sameHeaders=*/true); }
+BENCHMARK(BM_PostPlainCurlSameHeaders)->Unit(benchmark::kMillisecond);
 
 }  // namespace

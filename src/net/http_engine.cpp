@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -229,7 +230,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t space = line.find(' ');
     t->status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
   } else if (t->post && (t->status == 307 || t->status == 308)) {
-    if (FindAsciiNoCase(line, "location:") == 0) {
+    if (StartsWithNoCase(line, "location:")) {
       t->location = Trim(line.substr(9));
     } else if ((line == "\r\n" || line == "\n") && !t->location.empty()) {
       char* current = nullptr;
@@ -316,28 +317,52 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
   return idleLimit > 0 && idle > idleLimit ? 1 : 0;
 }
 
-// Sets every option of one transfer on a fresh (reset) handle. The user
-// agent travels in `headers`: CURLOPT_USERAGENT would format it twice per request.
-void Prepare(CURL* h, Transfer& t, const HeaderList& headers) {
-  curl_easy_reset(h);
+// The options a handle keeps from one transfer to the next while they stay
+// the same: the redirect rule of the scheme, the extra trusted certificates,
+// the proxy rule. Any other value resets the handle first.
+std::string StaticOptionsKey(const Transfer& t, const std::string& extraCa) {
+  std::string key = StartsWithNoCase(t.url, "https://") ? "s" : "p";
+  key += t.useProxyFromEnvironment ? 'e' : 'n';
+  key += extraCa;
+  return key;
+}
+
+// Sets the options of one transfer. A handle whose last transfer had the same
+// static options (`preparedFor`, empty for a fresh or failed handle) keeps
+// them and gets only this transfer's own: a reset and the whole set cost as
+// much as the rest of a request to a nearby server. The user agent travels in
+// `headers`: CURLOPT_USERAGENT would format it twice per request.
+void Prepare(CURL* h, Transfer& t, const HeaderList& headers, std::string& preparedFor) {
+  const std::string extraCa = ExtraCaFile();
+  const std::string key = StaticOptionsKey(t, extraCa);
+  if (key != preparedFor) {
+    curl_easy_reset(h);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Like a browser stack: never downgrade from https on a redirect.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(t.url, "https://") ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!extraCa.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, extraCa.c_str());
+    if (!t.useProxyFromEnvironment) curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // Every socket goes through here (it refuses link-local addresses when
+    // the transfer asks, and no socket outlives an exec).
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+    preparedFor = key;
+  }
   // The cookie jar is the share's; CURLOPT_COOKIEFILE switches the engine
-  // on. That option also starts a file list, which the reset would drop
+  // on. That option also starts a file list, which a reset would drop
   // without freeing it: Unhook frees it.
   curl_easy_setopt(h, CURLOPT_SHARE, t.cookieShare);
   curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(h, CURLOPT_URL, t.url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Like a browser stack: never downgrade from https on a redirect.
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(t.url, "https://") ? "https" : "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  std::string extraCa = ExtraCaFile();
-  if (!extraCa.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, extraCa.c_str());
-  if (!t.useProxyFromEnvironment) curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (t.post) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -347,18 +372,11 @@ void Prepare(CURL* h, Transfer& t, const HeaderList& headers) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, t.overallMs);
-  if (t.connectMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, t.connectMs);  // 0: libcurl's own
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  if (t.refuseLinkLocal) {
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
-  }
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   t.handle = h;
   t.lastActivity = SteadyClock::now();
 }
@@ -471,6 +489,7 @@ struct HttpEngine::Session {
     easy = curl_easy_init();
     if (easy != nullptr) curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     lastJar = nullptr;
+    preparedFor.clear();
   }
 
   // Under `mutex`, after a transfer. A handle whose transfer failed starts
@@ -499,6 +518,7 @@ struct HttpEngine::Session {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   CURLSH* lastJar = nullptr;  // the jar of the handle's last transfer; none for a fresh handle
+  std::string preparedFor;    // the static options the handle holds (see Prepare); empty: none
   bool kept = false;  // counted in g_keptSessions
 };
 
@@ -524,7 +544,7 @@ Result Drive(HttpEngine::Session& s, Transfer& t, const HeaderList& headers, boo
   }
   s.lastJar = t.cookieShare;
   CURL* h = s.easy;
-  Prepare(h, t, headers);
+  Prepare(h, t, headers, s.preparedFor);
   const SteadyClock::time_point start = SteadyClock::now();
   Result result;
   result.failure = RequestFailure::TimedOut;
@@ -615,10 +635,71 @@ std::string UserAgentFromLines(const std::string& block) {
   return agent.empty() ? std::string(kDefaultUserAgent) : agent;
 }
 
+// The header list of a request shaped by `key`, made by `build` unless the
+// last request on this thread had the same shape: a site's requests mostly
+// repeat one (every article post alike), and making the list costs a tenth
+// of a request to a nearby server. Shared, so a request that a handler
+// starts on the window's thread while another one waits there cannot free
+// the list the waiting one still sends.
+std::shared_ptr<const HeaderList> HeadersFor(std::string key, void (*build)(HeaderList&, const std::string& referer,
+                                                                             const Text& contentType, bool post),
+                                             const std::string& referer, const Text& contentType, bool post) {
+  thread_local std::string lastKey;
+  thread_local std::shared_ptr<const HeaderList> last;
+  if (last == nullptr || key != lastKey) {
+    auto made = std::make_shared<HeaderList>();
+    build(*made, referer, contentType, post);
+    last = std::move(made);
+    lastKey = std::move(key);
+  }
+  return last;
+}
+
+// What shapes a request's header list: its method, the content type and the
+// referer given (each of them may be empty).
+std::string HeadersKey(char method, const Text& contentType, const std::string& referer) {
+  std::string key(1, method);
+  key += contentType;
+  key += '\n';
+  key += referer;
+  return key;
+}
+
 // The header set: the given lines (content type, referer), then Accept,
 // Accept-Language, and for a POST Content-Type and Content-Length, each only
 // when the block does not name it yet. Accept and Content-Type left out are
 // removed from libcurl's own defaults too, so the set is exactly this.
+void BuildDirectHeaders(HeaderList& headers, const std::string& referer, const Text& contentType, bool post) {
+  std::vector<std::string> lines;
+  if (!contentType.empty()) lines.push_back("Content-Type: " + contentType);
+  lines.push_back("Referer: " + referer);
+  std::string block;
+  for (const std::string& line : lines) block += line + "\r\n";
+  const std::string userAgent = UserAgentFromLines(block);
+  bool hasAccept = false, hasContentType = !contentType.empty();
+  if (!Contains(block, "accept")) {
+    lines.push_back(kDirectAccept);
+    hasAccept = true;
+  }
+  if (!Contains(block, "accept-language")) lines.push_back("Accept-Language: zh-cn");
+  if (post) {
+    if (!Contains(block, "content-type")) {
+      lines.push_back(std::string("Content-Type: ") + kFormContentType);
+      hasContentType = true;
+    }
+    // Content-Length is left to libcurl, which writes it last, as here, and
+    // drops it when a redirect turns the POST into a GET.
+  }
+  headers.Add("User-Agent: " + userAgent);
+  for (const std::string& line : lines) {
+    if (StartsWithNoCase(line, "user-agent:")) continue;  // sent above
+    headers.Add(line);
+  }
+  if (!hasAccept) headers.Add("Accept:");
+  if (post && !hasContentType) headers.Add("Content-Type:");
+  headers.Add("Expect:");
+}
+
 Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::string& url, const std::string* payload, const Text& referer,
                          const Text& contentType, long limitMs, const Limits& limits) {
   Answer answer;
@@ -632,40 +713,14 @@ Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::s
   t.refuseLinkLocal = limits.refuseLinkLocal;
   t.graceOnStop = limits.graceOnStop;
 
-  std::vector<std::string> lines;
-  if (!contentType.empty()) lines.push_back("Content-Type: " + contentType);
-  lines.push_back("Referer: " + (referer.empty() ? url : referer));
-  std::string block;
-  for (const std::string& line : lines) block += line + "\r\n";
-  const std::string userAgent = UserAgentFromLines(block);
-  bool hasAccept = false, hasContentType = !contentType.empty();
-  if (!Contains(block, "accept")) {
-    lines.push_back(kDirectAccept);
-    hasAccept = true;
-  }
-  if (!Contains(block, "accept-language")) lines.push_back("Accept-Language: zh-cn");
-  if (t.post) {
-    if (!Contains(block, "content-type")) {
-      lines.push_back(std::string("Content-Type: ") + kFormContentType);
-      hasContentType = true;
-    }
-    // Content-Length is left to libcurl, which writes it last, as here, and
-    // drops it when a redirect turns the POST into a GET.
-  }
-  HeaderList headers;
-  headers.Add("User-Agent: " + userAgent);
-  for (const std::string& line : lines) {
-    if (FindAsciiNoCase(line, "user-agent:") == 0) continue;  // sent above
-    headers.Add(line);
-  }
-  if (!hasAccept) headers.Add("Accept:");
-  if (t.post && !hasContentType) headers.Add("Content-Type:");
-  headers.Add("Expect:");
+  const std::string& refererValue = referer.empty() ? url : referer;
+  const std::shared_ptr<const HeaderList> headers = HeadersFor(
+      HeadersKey(t.post ? 'P' : 'G', contentType, refererValue), &BuildDirectHeaders, refererValue, contentType, t.post);
 
   if (jar == nullptr) return answer;
   t.cookieShare = jar;
   // Nothing to keep responsive off the window's thread.
-  answer.result = RunOnSession(session, t, headers, PumpServesThisThread(), limitMs);
+  answer.result = RunOnSession(session, t, *headers, PumpServesThisThread(), limitMs);
   if (!answer.ok()) return answer;
   answer.body = std::move(t.body);
   answer.headers = std::move(t.headers);
@@ -746,17 +801,21 @@ Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, 
 
   std::string refererValue = referer.empty() ? url : Trim(referer);
   if (!HasScheme(refererValue)) refererValue.insert(0, "http://");
-  HeaderList headers;
-  headers.Add(std::string("User-Agent: ") + kDefaultUserAgent);
-  headers.Add("Referer: " + refererValue);
-  headers.Add("Content-Type: " + (contentType.empty() ? std::string(kFormContentType) : contentType));
-  headers.Add("Expect:");
+  const std::shared_ptr<const HeaderList> headers = HeadersFor(
+      HeadersKey('2', contentType, refererValue),
+      [](HeaderList& list, const std::string& refererLine, const Text& type, bool) {
+        list.Add(std::string("User-Agent: ") + kDefaultUserAgent);
+        list.Add("Referer: " + refererLine);
+        list.Add("Content-Type: " + (type.empty() ? std::string(kFormContentType) : type));
+        list.Add("Expect:");
+      },
+      refererValue, contentType, t.post);
 
   Answer answer;
   t.cookieShare = session.Cookies();
   if (t.cookieShare == nullptr) return answer;
   // The caller waits without processing events, on any thread.
-  answer.result = RunOnSession(session, t, headers, /*processEvents=*/false, times.waitMs);
+  answer.result = RunOnSession(session, t, *headers, /*processEvents=*/false, times.waitMs);
   if (!answer.ok()) return answer;
   answer.body = std::move(t.body);
   answer.headers = std::move(t.headers);

@@ -191,9 +191,8 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
        {{"Referer", "http://r.example/up"}, {"Content-Type", kMultipart}}},
   };
   RecordingServer server;
-  for (const HeaderCase& c : cases) {
+  auto check = [&server](HttpEngine& engine, const HeaderCase& c) {
     SCOPED_TRACE(c.label);
-    HttpEngine engine;
     int mode = 0;
     const std::string url = server.Url("/h?q=1");
     EXPECT_EQ(engine.Request(c.method, url, c.form, mode, 0, c.body, c.referer, c.contentType), "ok");
@@ -205,7 +204,18 @@ TEST(HttpEngineTest, EachMethodSendsExactlyItsHeaderSet) {
     }
     EXPECT_FALSE(r.HasHeader("Expect"));
     EXPECT_EQ(r.RequestLine(), std::string(c.form.empty() && c.body.empty() ? "GET" : "POST") + " /h?q=1 HTTP/1.1");
+  };
+  for (const HeaderCase& c : cases) {
+    HttpEngine engine;
+    check(engine, c);
   }
+  // One engine for every case, forwards and back: a request on a handle
+  // that carried another kind before (a POST after a GET and the other way
+  // round, another referer or content type) sends only its own set.
+  SCOPED_TRACE("one engine");
+  HttpEngine engine;
+  for (const HeaderCase& c : cases) check(engine, c);
+  for (auto c = cases.rbegin(); c != cases.rend(); ++c) check(engine, *c);
 }
 
 TEST(HttpEngineTest, BodyBytesWinOverFormTextAndEitherMakesAPost) {
