@@ -14,7 +14,7 @@
 #include "gui/main_window/category_reader.h"
 #include "platform/charset.h"
 #include "platform/qt_event_pump.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
 #include "support/temp_program_dir.h"

@@ -33,7 +33,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "platform/qt_event_pump.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/fake_twcms.h"

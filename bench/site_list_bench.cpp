@@ -21,7 +21,7 @@
 #include "gui/main_window/site_list_store.h"
 #include "platform/event_pump.h"
 #include "platform/qt_event_pump.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "text/word_segmenter.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"

@@ -1,10 +1,14 @@
-# pressmill_library(<folder> [NAME <name>] [RECURSE] DEPS <targets...>)
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRule.cmake)
+
+# pressmill_library(<folder> [NAME <name>] [RECURSE] [WINDOW_SIDE] DEPS <targets...>)
 # Builds src/<folder>/*.cpp (and its .ui forms) into the static library pm_<folder>
 # (pm_<name> when NAME is given, for a folder below another, e.g. platform/qt).
 # RECURSE takes the sources of the folders below it too (gui/ and its windows).
 # A folder without sources yet becomes an interface library, so dependants still link.
+# WINDOW_SIDE: the library names windows and controls; no engine library may
+# link it (see LayerRule.cmake).
 function(pressmill_library folder)
-  cmake_parse_arguments(ARG "RECURSE" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE;WINDOW_SIDE" "NAME" "DEPS" ${ARGN})
   set(name ${folder})
   if(ARG_NAME)
     set(name ${ARG_NAME})
@@ -33,6 +37,11 @@ function(pressmill_library folder)
     add_library(pm_${name} INTERFACE)
     target_include_directories(pm_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(pm_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  if(ARG_WINDOW_SIDE)
+    pressmill_register_library(pm_${name} WINDOW_SIDE)
+  else()
+    pressmill_register_library(pm_${name})
   endif()
 endfunction()
 

@@ -28,7 +28,7 @@
 #include "platform/clock.h"
 #include "platform/gbtext.h"
 #include "platform/qt/qt_interactions.h"
-#include "platform/toolkit.h"
+#include "platform/interactions.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
 #include "run/run_view.h"
@@ -60,9 +60,9 @@ void EchoToStdout(const Text& line) {
 class HeadlessSetup {
  public:
   explicit HeadlessSetup(std::function<bool()> powerOff) {
-    ui::Ui().SetInteractions(std::make_unique<HeadlessInteractions>(Notice, std::move(powerOff)));
+    ui::SetInteractions(std::make_unique<HeadlessInteractions>(Notice, std::move(powerOff)));
   }
-  ~HeadlessSetup() { ui::Ui().SetInteractions(nullptr); }
+  ~HeadlessSetup() { ui::SetInteractions(nullptr); }
 };
 
 // The settings file as a run without a window reads and keeps it: loaded
@@ -110,7 +110,7 @@ class HeadlessRunView final : public RunView {
   void DisableStopSelected() override {}
   void ShowLog() override {}
   void CloseLog() override {}
-  void ShowEndMessage(const Text& message) override { ui::Toolkit::MessageBox(message); }
+  void ShowEndMessage(const Text& message) override { ui::MessageBox(message); }
 };
 
 // The shutdown countdown without its window: the same 30 seconds, the
@@ -147,14 +147,14 @@ class HeadlessShutdown final : public ShutdownView {
       timer_.stop();
     }
   }
-  void ShowMessage(const Text& message) override { ui::Toolkit::MessageBox(message); }
+  void ShowMessage(const Text& message) override { ui::MessageBox(message); }
   void Close() override {
     closed_ = true;
     timer_.stop();
     loop_.quit();
   }
   bool PowerOff() override {
-    const bool accepted = ui::Toolkit::Ask().PowerOff();
+    const bool accepted = ui::Ask().PowerOff();
     if (accepted) Close();
     return accepted;
   }

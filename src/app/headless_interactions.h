@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 

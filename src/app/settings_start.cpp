@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/interactions.h"
 #include "platform/window_names.h"
 #include "text/text_numbers.h"
 #include "twcms/maintenance.h"
@@ -33,7 +33,7 @@ bool InputTextList(const Text& title, const Text& prompt, Text& text, int areaWi
   request.title = title;
   request.owner = Gb(ui::names::kMainWindow);
   request.areaWidth = areaWidth;
-  const ui::TextListResult result = ui::Ui().Ask().ShowTextList(request);
+  const ui::TextListResult result = ui::Ask().ShowTextList(request);
   if (result.confirmed) text = result.text;
   return result.confirmed;
 }
@@ -44,7 +44,7 @@ void ShowTextList(const Text& title, const Text& text) {
   request.content = text;
   request.title = title;
   request.inputMode = false;
-  ui::Ui().Ask().ShowTextList(request);
+  ui::Ask().ShowTextList(request);
 }
 
 // The result line of a site that could not log in, saying why when known.
@@ -219,7 +219,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   // Only plain whole numbers: "1,000" or "1e3" must not quietly become 1.
   const std::optional<std::int64_t> from = PlainId(fromText), to = PlainId(toText);
   if (!from || !to) {
-    ui::Ui().MessageBox(
+    ui::MessageBox(
         Gb("起始ID和终止ID只能填写整数（例如 1000），不能含逗号、小数点、空格以外的其他字符。当前为：") + fromText +
             Gb(" 到 ") + toText + Gb("\r\n\r\n没有删除任何内容。"),
         Text(), ui::Buttons::Ok, true);
@@ -245,7 +245,7 @@ void BatchTools::RunDeletion(const Deletion& kind) {
   const Text question = Gb("确定要删除 ID 从 ") + Num(first) + Gb(" 到 ") + Num(last) + kind.questionEnd +
                         Gb("\r\n\r\n共 ") + Num((first < last ? last - first : first - last) + 1) +
                         Gb(" 个 ID，网站：") + sites;
-  if (ui::Ui().MessageBox(question, Text(), ui::Buttons::OkCancelDefaultCancel) != ui::Answer::Ok) return;
+  if (ui::MessageBox(question, Text(), ui::Buttons::OkCancelDefaultCancel) != ui::Answer::Ok) return;
 
   stop_.Clear();
   const Running running;
@@ -318,7 +318,7 @@ void BatchTools::CreateCategoriesFromList() {
 
 void BatchTools::CreateCategoriesFromFiles() {
   if (!StartOrStop(BatchButton::CreateCategories)) return;
-  const TextList files = ui::Ui().Ask().OpenFiles(Gb("选择多个文件，文件名为父id，文件内容为要创建的分类列表"),
+  const TextList files = ui::Ask().OpenFiles(Gb("选择多个文件，文件名为父id，文件内容为要创建的分类列表"),
                                                   Gb("*.txt|*.txt|所有文件|*.*"), Text());
   if (files.empty()) return;
   CreateCategories(JobsFromFiles(files));
@@ -422,7 +422,7 @@ void BatchTools::ImportSites() {
   }
   host_.UpdateSiteListCaption();
   if (Ending()) return;
-  ui::Ui().MessageBox(Gb("导入完成：导入了 ") + Num(imported) + Gb(" 个站点，现在总共有 ") + Num(host_.SiteCount()) +
+  ui::MessageBox(Gb("导入完成：导入了 ") + Num(imported) + Gb(" 个站点，现在总共有 ") + Num(host_.SiteCount()) +
                       Gb(" 个站点"));
   if (!failures.empty()) ShowTextList(Gb("这是导入失败的站点信息："), failures);
   Show(button, IdleCaption(button));
@@ -435,7 +435,7 @@ void BatchTools::ReadCategoryLists() {
   const Text scopeName = Gb(scope == BatchScope::Selected ? "当前网站"
                             : scope == BatchScope::Ticked ? "勾选网站"
                                                           : "全部网站");
-  if (ui::Ui().MessageBox(Gb("确定要读取") + scopeName + Gb("的分类列表？"), Text(), ui::Buttons::OkCancel) !=
+  if (ui::MessageBox(Gb("确定要读取") + scopeName + Gb("的分类列表？"), Text(), ui::Buttons::OkCancel) !=
       ui::Answer::Ok)
     return;
   stop_.Clear();
@@ -461,7 +461,7 @@ void BatchTools::ReadCategoryLists() {
             Gb(" 个站点登录或读取失败，分类列表保持原样：\r\n");
     for (const Text& label : failed) done += label + "\r\n";
   }
-  if (!Ending()) ui::Ui().MessageBox(done);
+  if (!Ending()) ui::MessageBox(done);
   Show(button, IdleCaption(button));
 }
 

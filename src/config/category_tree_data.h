@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolkit.h"
+#include "platform/tree_item.h"
 #include "twcms/category_list.h"
 
 namespace pm {

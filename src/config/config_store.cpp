@@ -17,7 +17,7 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/interactions.h"
 
 namespace pm {
 namespace {
@@ -670,7 +670,7 @@ bool ConfigStore::Commit() {
   return ok;
 }
 
-void ConfigStore::Warn(const Text& text, const Text& title) { ui::Ui().MessageBox(text, title, ui::Buttons::Ok, true); }
+void ConfigStore::Warn(const Text& text, const Text& title) { ui::MessageBox(text, title, ui::Buttons::Ok, true); }
 
 Text ConfigStore::ReadText(const Text& key, const Text& defaultText) const {
   Text raw = ReadRaw(section_, key, ReplaceAll(defaultText, kCrLf, LineBreakMarker()));

@@ -7,13 +7,13 @@
 // in the form means renaming it in the catalogue, and the window's inventory
 // test fails while the two differ.
 //
-// The calls below are the facade's (platform/toolkit.h) with the window taken
+// The calls below are the facade's (platform/qt/toolkit.h) with the window taken
 // from the tag.
 #include <QObject>
 #include <QString>
 
 #include "platform/text.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm::gui {
 

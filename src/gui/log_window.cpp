@@ -21,7 +21,7 @@
 #include "platform/gbtext.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/text.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_log.h"
 #include "ui_log_window.h"

@@ -4,7 +4,7 @@
 
 #include "gui/shared_window_controls.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "ui_shutdown_window.h"
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "gui/window_placement.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 

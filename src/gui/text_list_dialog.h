@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui {

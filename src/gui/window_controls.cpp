@@ -5,7 +5,7 @@
 #include <set>
 
 #include "config/config_store.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 namespace {

@@ -1,15 +1,30 @@
 #include "platform/window_thread.h"
 
+#include <atomic>
 #include <utility>
 
-#include "platform/toolkit.h"
-
 namespace pm {
+namespace {
 
-bool OnWindowThread() { return ui::Ui().OnWindowThread(); }
+std::atomic<WindowThread*> installed{nullptr};
 
-void RunOnWindowThread(const std::function<void()>& job) { ui::Ui().RunOnWindowThread(job); }
+}  // namespace
 
-void PostToWindowThread(std::function<void()> job) { ui::Ui().PostToWindowThread(std::move(job)); }
+WindowThread* InstallWindowThread(WindowThread* thread) {
+  return installed.exchange(thread, std::memory_order_acq_rel);
+}
+
+bool OnWindowThread() {
+  WindowThread* thread = installed.load(std::memory_order_acquire);
+  return thread != nullptr && thread->OnWindowThread();
+}
+
+void RunOnWindowThread(const std::function<void()>& job) {
+  if (WindowThread* thread = installed.load(std::memory_order_acquire)) thread->RunOnWindowThread(job);
+}
+
+void PostToWindowThread(std::function<void()> job) {
+  if (WindowThread* thread = installed.load(std::memory_order_acquire)) thread->PostToWindowThread(std::move(job));
+}
 
 }  // namespace pm

@@ -2,11 +2,23 @@
 // Handing work to the window's thread (the thread whose events the program
 // processes), for logic that must not name a window: a worker queues what the
 // window's thread owns (a site record, a row to show) instead of touching it.
-// The installed toolkit carries the jobs; without one, nothing runs on a
-// window's thread and queued jobs are dropped.
+// The installed window thread (the toolkit, platform/qt) carries the jobs;
+// without one, nothing runs on a window's thread and queued jobs are dropped.
 #include <functional>
 
 namespace pm {
+
+// What carries jobs to the window's thread.
+class WindowThread {
+ public:
+  virtual ~WindowThread() = default;
+  virtual bool OnWindowThread() const = 0;
+  virtual void RunOnWindowThread(const std::function<void()>& job) = 0;
+  virtual void PostToWindowThread(std::function<void()> job) = 0;
+};
+
+// Installs `thread` (not owned; nullptr: none) and returns the one before.
+WindowThread* InstallWindowThread(WindowThread* thread);
 
 // True on the window's thread.
 bool OnWindowThread();

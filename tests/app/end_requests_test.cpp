@@ -30,7 +30,7 @@
 #include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
 #include "platform/qt_event_pump.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/fake_twcms.h"

@@ -41,7 +41,7 @@
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/charset.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "run/site_shard.h"

@@ -12,7 +12,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt_event_pump.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/scripted_interactions.h"

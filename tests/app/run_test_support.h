@@ -21,7 +21,7 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/qt_event_pump.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "support/fake_twcms.h"

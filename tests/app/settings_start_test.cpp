@@ -15,7 +15,7 @@
 #include "config/site_config.h"
 #include "gui/main_window/main_window.h"
 #include "platform/charset.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"

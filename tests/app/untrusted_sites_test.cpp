@@ -31,7 +31,7 @@
 #include "net/http_engine.h"
 #include "net/http_engine_testing.h"
 #include "platform/charset.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
 #include "support/program_fixture.h"

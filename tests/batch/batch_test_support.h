@@ -13,7 +13,7 @@
 #include "batch/batch_tools.h"
 #include "platform/charset.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/interactions.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
 #include "support/scripted_interactions.h"

@@ -18,13 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/rect_printing.h"
 #include "gui/shared_window_controls.h"
 #include "config/config_store.h"
 #include "gui/main_window/main_window.h"
 #include "gui/window_placement.h"
 #include "platform/charset.h"
 #include "platform/filesystem.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_log.h"
 #include "support/scripted_interactions.h"

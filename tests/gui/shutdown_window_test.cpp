@@ -12,7 +12,7 @@
 #include "gui/shared_window_controls.h"
 #include "gui/main_window/main_window.h"
 #include "platform/charset.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"
 #include "support/test_clock.h"

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "support/rect_printing.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"

@@ -16,7 +16,7 @@
 #include "config/config_store.h"
 #include "config/config_test_support.h"
 #include "gui/window_controls.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "support/test_event_pump.h"
 
 namespace pm {

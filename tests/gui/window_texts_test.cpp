@@ -29,7 +29,7 @@
 #include "gui/tools/pinyin_converter_window.h"
 #include "gui/tools/random_text_window.h"
 #include "gui/window_placement.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "support/program_fixture.h"
 
 namespace pm {

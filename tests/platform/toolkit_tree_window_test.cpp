@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm::ui {
 namespace {

@@ -1,5 +1,5 @@
 // The toolkit facade against real widgets (offscreen).
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/rect_printing.h"
 #include "platform/qt/qt_interactions.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "support/scripted_interactions.h"

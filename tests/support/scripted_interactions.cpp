@@ -205,9 +205,9 @@ ui::TextListResult ScriptedInteractions::ShowTextList(const ui::TextListRequest&
 ScopedScriptedInteractions::ScopedScriptedInteractions() {
   auto scripted = std::make_unique<ScriptedInteractions>();
   scripted_ = scripted.get();
-  previous_ = ui::Ui().SetInteractions(std::move(scripted));
+  previous_ = ui::SetInteractions(std::move(scripted));
 }
 
-ScopedScriptedInteractions::~ScopedScriptedInteractions() { ui::Ui().SetInteractions(std::move(previous_)); }
+ScopedScriptedInteractions::~ScopedScriptedInteractions() { ui::SetInteractions(std::move(previous_)); }
 
 }  // namespace pm::test

@@ -3,7 +3,7 @@
 // recorded with its arguments, nothing blocks and nothing reaches outside
 // (no real dialog, browser, file manager, clipboard or power-off).
 //
-//   pm::test::ScopedScriptedInteractions ui;       // installed into Ui()
+//   pm::test::ScopedScriptedInteractions ui;       // installed as ui::Ask()
 //   ui->QueueAnswer(pm::ui::Answer::Cancel);        // for the next message box
 //   ... code under test ...
 //   EXPECT_EQ(ui->LastMessage(), pm::Gb("已保存所有数据！"));
@@ -25,14 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit.h"
-
-namespace pm::ui {
-// Readable test output for rectangles.
-inline void PrintTo(const Rect& r, std::ostream* os) {
-  *os << "{" << r.left << ", " << r.top << ", " << r.width << "x" << r.height << "}";
-}
-}  // namespace pm::ui
+#include "platform/interactions.h"
 
 namespace pm::test {
 

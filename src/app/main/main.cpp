@@ -32,7 +32,7 @@
 #include "platform/qt/qt_toolkit.h"
 #include "platform/qt_event_pump.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "platform/version.h"
 #include "run/run_controller.h"

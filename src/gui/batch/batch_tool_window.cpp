@@ -12,7 +12,7 @@
 #include "gui/window_controls.h"
 #include "gui/window_placement.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "text/text_numbers.h"
 #include "ui_batch_tool_window.h"
 

@@ -14,7 +14,7 @@
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "platform/qt/toolkit_qstring.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_log.h"
 #include "text/csv.h"

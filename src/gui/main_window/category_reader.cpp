@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "twcms/category_list.h"
 

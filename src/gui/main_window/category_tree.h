@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/site_config.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "twcms/category_list.h"
 
 namespace pm {

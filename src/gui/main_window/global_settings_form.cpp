@@ -3,7 +3,7 @@
 #include "config/site_config.h"
 #include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_transfer.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "gui/main_window/site_form.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui {

@@ -7,7 +7,7 @@
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 

@@ -9,7 +9,7 @@
 #include "gui/main_window/run_progress_strip.h"
 #include "gui/main_window/run_view.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "run/run_log.h"

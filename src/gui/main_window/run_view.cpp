@@ -3,7 +3,7 @@
 #include "gui/log_window.h"
 #include "gui/main_window/main_window_controls.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "run/run_view.h"
 
 namespace pm {

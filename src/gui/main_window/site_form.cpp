@@ -10,7 +10,7 @@
 #include "gui/main_window/main_window_controls.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "text/text_numbers.h"
 
 namespace pm {

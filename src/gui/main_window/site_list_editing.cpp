@@ -10,7 +10,7 @@
 #include "gui/main_window/site_list_store.h"
 #include "config/config_store.h"
 #include "platform/clock.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "run/run_controller.h"
 
 namespace pm {

@@ -10,7 +10,7 @@
 #include "gui/main_window/site_list_filter.h"
 #include "gui/window_placement.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 
 namespace pm {

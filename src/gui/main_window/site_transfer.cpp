@@ -6,7 +6,7 @@
 #include "config/password_seal.h"
 #include "gui/main_window/site_list_store.h"
 #include "platform/filesystem.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm {
 

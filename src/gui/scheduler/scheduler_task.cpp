@@ -5,7 +5,7 @@
 #include "config/config_store.h"
 #include "gui/scheduler/scheduler_controls.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "run/run_log.h"
 
 namespace pm {

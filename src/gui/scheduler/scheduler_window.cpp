@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/gbtext.h"
 #include "platform/qt/toolkit_qstring.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "run/run_controller.h"
 #include "scheduler/due_points.h"

@@ -22,7 +22,7 @@
 #include "platform/filesystem.h"
 #include "platform/gbtext.h"
 #include "platform/qt/toolkit_qstring.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "run/run_log.h"
 #include "ui_publish_statistics_window.h"
 

@@ -5,7 +5,7 @@
 #include "gui/single_tool_window.h"
 #include "gui/tools/tools_controls.h"
 #include "gui/window_controls.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "texttools/pinyin_converter.h"
 #include "ui_pinyin_converter_window.h"
 

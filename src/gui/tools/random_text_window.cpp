@@ -4,7 +4,7 @@
 
 #include "gui/single_tool_window.h"
 #include "gui/tools/tools_controls.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "ui_random_text_window.h"
 
 namespace pm {

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "platform/qt/toolkit_qstring.h"
+#include "platform/window_thread.h"
 
 namespace pm::ui {
 namespace {
@@ -31,10 +32,10 @@ template <typename F>
 auto OnWindowThread(F&& job) {
   using R = std::invoke_result_t<F>;
   if constexpr (std::is_void_v<R>) {
-    Ui().RunOnWindowThread(job);
+    pm::RunOnWindowThread(job);
   } else {
     R result{};
-    Ui().RunOnWindowThread([&] { result = job(); });
+    pm::RunOnWindowThread([&] { result = job(); });
     return result;
   }
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform/toolkit.h"
+#include "platform/interactions.h"
 
 class QSystemTrayIcon;
 

@@ -2,7 +2,7 @@
 // The window-toolkit facade on Qt Widgets: the Toolkit the program installs.
 // Controls are found by objectName among a registered window's children;
 // calls from worker threads are carried out on the application's thread.
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 namespace pm::ui {
 

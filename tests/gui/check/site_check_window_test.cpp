@@ -14,7 +14,7 @@
 #include "gui/check/site_check_window.h"
 #include "platform/charset.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 
 namespace pm {

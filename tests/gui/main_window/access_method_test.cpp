@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "gui/main_window/global_settings_form.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 
 namespace pm {

@@ -11,7 +11,7 @@
 #include "gui/main_window/site_list_editing.h"
 #include "platform/charset.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "support/fake_twcms.h"
 #include "support/scripted_interactions.h"

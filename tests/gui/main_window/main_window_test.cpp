@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "support/rect_printing.h"
 #include "gui/main_window/main_window_controls.h"
 #include "gui/accessibility.h"
 #include "gui/main_window/global_settings_form.h"

@@ -16,7 +16,7 @@
 #include "gui/stats/publish_statistics_window.h"
 #include "platform/charset.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "run/publish_record.h"
 #include "run/run_log.h"
 #include "support/scripted_interactions.h"

@@ -15,7 +15,7 @@
 #include "config/config_store.h"
 #include "platform/charset.h"
 #include "platform/gbtext.h"
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 #include "platform/window_names.h"
 #include "support/scripted_interactions.h"
 #include "support/temp_program_dir.h"

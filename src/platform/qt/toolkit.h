@@ -1,8 +1,10 @@
 #pragma once
-// The window-toolkit facade: every read or write of a control, every modal or
-// outward interaction goes through here, by window name and control name, with
-// GB18030 `Text` in and out. Logic code includes this header, never a widget
-// header.
+// The window-toolkit facade: every read or write of a control goes through
+// here, by window name and control name, with GB18030 `Text` in and out.
+// Only the windows (gui/) and the start-up (app/) link it; the engine names
+// no window or control (CMake refuses an engine library that links this one).
+// The interactions (platform/interactions.h) and the window-thread hand-off
+// (platform/window_thread.h) are the engine's, and the toolkit carries them.
 //
 // Windows are the top-level widgets registered with RegisterWindow (their
 // objectName is the window name); controls are found among a window's children
@@ -23,10 +25,12 @@
 // model that can insert rows) are list views.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "platform/interactions.h"
 #include "platform/text.h"
+#include "platform/tree_item.h"
+#include "platform/window_thread.h"
 
 class QObject;
 class QWidget;
@@ -57,17 +61,6 @@ enum class ControlKind {
   Timer,    // QTimer child of the window (enabled = running)
 };
 
-// One item of a tree with tick boxes (ControlKind::Tree), as tree reads and
-// writes it: items in tree order (parents before their children, as shown).
-struct TreeItem {
-  Text caption;
-  int value = 0;  // the item value
-  int image = 0;  // the picture, and the picture when selected (see the tree operations)
-  int check = 0;  // 0 not ticked, 1 ticked, 2 no tick box
-  int level = 0;  // 0 top level; an item hangs under the nearest earlier item one level up
-  bool operator==(const TreeItem&) const = default;
-};
-
 // The two display styles of such a tree.
 struct TreeStyle {
   bool checkBoxes = false;   // items with state 0 or 1 show a tick box
@@ -75,60 +68,7 @@ struct TreeStyle {
   bool operator==(const TreeStyle&) const = default;
 };
 
-// OkCancelDefaultCancel: Enter answers Cancel (for questions whose Ok cannot
-// be undone). YesNoCancel: three ways, Escape answers Cancel.
-enum class Buttons { Ok, OkCancel, YesNo, OkCancelDefaultCancel, YesNoCancel };
-enum class Answer { Ok, Cancel, Yes, No };
-enum class TrayEvent { LeftButtonUp, RightButtonUp, DoubleClick };
-
-// The shared dialog for entering a multi-line list or showing a long text.
-struct TextListRequest {
-  Text content;                // initial text; also what "恢复" puts back
-  std::optional<Text> prompt;  // omitted: no prompt; empty: the mode's default prompt
-  Text title;                  // empty: the mode's default title
-  Text owner;                  // window name; empty or unknown: no owner
-  bool inputMode = true;       // false: read-only information with one close button
-  int areaWidth = 0;           // wanted editing area size in pixels; 0 keeps the designed one
-  int areaHeight = 0;
-};
-struct TextListResult {
-  bool confirmed = false;  // closed with "确定"
-  Text text;               // the edited text when confirmed
-};
-// Shows the dialog modally. The program installs the real dialog; without
-// one, nothing is shown and the result is not confirmed.
-using TextListRunner = std::function<TextListResult(const TextListRequest&)>;
-void SetTextListRunner(TextListRunner runner);
-
-// The modal and outward interactions. The program uses QtInteractions; tests
-// install ScriptedInteractions (tests/support) to answer and record them.
-class Interactions {
- public:
-  virtual ~Interactions() = default;
-  // `title` empty means the default title "信息：".
-  virtual Answer MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) = 0;
-  // `filter` is "描述|*.ext|描述|*.*" pairs. An empty result means cancelled.
-  virtual Text OpenFile(const Text& title, const Text& filter, const Text& startPath) = 0;
-  virtual TextList OpenFiles(const Text& title, const Text& filter, const Text& startPath) = 0;
-  virtual Text SaveFile(const Text& title, const Text& filter, const Text& defaultExtension, const Text& startPath) = 0;
-  virtual Text BrowseFolder(const Text& title, const Text& startPath) = 0;
-  virtual Text ClipboardText() = 0;
-  virtual void SetClipboardText(const Text& text) = 0;
-  virtual void Beep() = 0;
-  // Opens a file-manager window on `folder`, with `selectFile` selected when not empty.
-  virtual void ShowInFileManager(const Text& folder, const Text& selectFile) = 0;
-  virtual void OpenUrl(const Text& url) = 0;
-  // Asks the system for a normal (not forced) power-off; false when refused.
-  virtual bool PowerOff() = 0;
-  virtual void ShowTrayIcon(const Text& tip, std::function<void(TrayEvent)> onEvent) = 0;
-  virtual void HideTrayIcon() = 0;
-  virtual bool ShiftDown() = 0;
-  virtual bool CtrlDown() = 0;
-  // The text-list dialog; by default the installed TextListRunner.
-  virtual TextListResult ShowTextList(const TextListRequest& request);
-};
-
-class Toolkit {
+class Toolkit : public WindowThread {
  public:
   // The installed toolkit. Until one is installed, a stand-in without windows
   // answers: every window is missing, nothing runs on a window thread (jobs
@@ -136,8 +76,8 @@ class Toolkit {
   // test that drives real widgets) installs the Qt one (platform/qt/qt_toolkit.h).
   static Toolkit& Instance();
   // Installs `toolkit` (not owned; it must outlive every use, so in practice
-  // it lives as long as the process; nullptr: the stand-in) and returns the
-  // one installed before.
+  // it lives as long as the process; nullptr: the stand-in), also as the
+  // window thread, and returns the one installed before.
   static Toolkit* Install(Toolkit* toolkit);
   virtual ~Toolkit() = default;
 
@@ -237,11 +177,8 @@ class Toolkit {
   // Handles the queued window events before returning (window's thread only;
   // from a worker it only yields).
   virtual void ProcessEvents() = 0;
-  virtual bool OnWindowThread() const = 0;
-  // Runs `job` on the window's thread and waits for it (at once when already there).
-  virtual void RunOnWindowThread(const std::function<void()>& job) = 0;
-  // Queues `job` for the window's thread and returns without waiting.
-  virtual void PostToWindowThread(std::function<void()> job) = 0;
+  // OnWindowThread, RunOnWindowThread (waits; at once when already there)
+  // and PostToWindowThread (returns without waiting) come from WindowThread.
 
   // Modal and outward interactions (see Interactions). They are process-wide:
   // the same whichever toolkit is installed.

@@ -1,50 +1,10 @@
-#include "platform/toolkit.h"
+#include "platform/qt/toolkit.h"
 
 #include <atomic>
-#include <mutex>
+#include <utility>
 
 namespace pm::ui {
 namespace {
-
-// The stand-in until real or scripted interactions are installed: it never
-// blocks, never reaches outside and never agrees to anything destructive.
-class SilentInteractions final : public Interactions {
- public:
-  Answer MessageBox(const Text&, const Text&, Buttons buttons, bool) override {
-    switch (buttons) {
-      case Buttons::Ok: return Answer::Ok;
-      case Buttons::OkCancel: return Answer::Cancel;
-      case Buttons::YesNo: return Answer::No;
-      case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
-      case Buttons::YesNoCancel: return Answer::Cancel;
-    }
-    return Answer::Cancel;
-  }
-  Text OpenFile(const Text&, const Text&, const Text&) override { return {}; }
-  TextList OpenFiles(const Text&, const Text&, const Text&) override { return {}; }
-  Text SaveFile(const Text&, const Text&, const Text&, const Text&) override { return {}; }
-  Text BrowseFolder(const Text&, const Text&) override { return {}; }
-  Text ClipboardText() override {
-    std::lock_guard lock(mutex_);
-    return clipboard_;
-  }
-  void SetClipboardText(const Text& text) override {
-    std::lock_guard lock(mutex_);
-    clipboard_ = text;
-  }
-  void Beep() override {}
-  void ShowInFileManager(const Text&, const Text&) override {}
-  void OpenUrl(const Text&) override {}
-  bool PowerOff() override { return false; }
-  void ShowTrayIcon(const Text&, std::function<void(TrayEvent)>) override {}
-  void HideTrayIcon() override {}
-  bool ShiftDown() override { return false; }
-  bool CtrlDown() override { return false; }
-
- private:
-  std::mutex mutex_;
-  Text clipboard_;
-};
 
 // The toolkit without windows: every window is missing.
 class NoWindows final : public Toolkit {
@@ -123,17 +83,6 @@ class NoWindows final : public Toolkit {
   void PostToWindowThread(std::function<void()>) override {}
 };
 
-struct InteractionsSlot {
-  std::mutex mutex;
-  std::unique_ptr<Interactions> installed;
-  SilentInteractions silent;
-};
-
-InteractionsSlot& Slot() {
-  static InteractionsSlot* slot = new InteractionsSlot;  // workers may ask while the process ends
-  return *slot;
-}
-
 NoWindows noWindows;
 std::atomic<Toolkit*> installedToolkit{nullptr};
 
@@ -144,41 +93,19 @@ Toolkit& Toolkit::Instance() {
   return toolkit != nullptr ? *toolkit : noWindows;
 }
 
-Toolkit* Toolkit::Install(Toolkit* toolkit) { return installedToolkit.exchange(toolkit, std::memory_order_acq_rel); }
-
-namespace {
-TextListRunner& InstalledTextListRunner() {
-  static TextListRunner runner;
-  return runner;
-}
-}  // namespace
-
-void SetTextListRunner(TextListRunner runner) { InstalledTextListRunner() = std::move(runner); }
-
-TextListResult Interactions::ShowTextList(const TextListRequest& request) {
-  const TextListRunner& runner = InstalledTextListRunner();
-  if (!runner) return TextListResult{};
-  TextListResult result;
-  Toolkit::Instance().RunOnWindowThread([&] { result = runner(request); });
-  return result;
+Toolkit* Toolkit::Install(Toolkit* toolkit) {
+  InstallWindowThread(toolkit);
+  return installedToolkit.exchange(toolkit, std::memory_order_acq_rel);
 }
 
-Interactions& Toolkit::Ask() {
-  InteractionsSlot& slot = Slot();
-  std::lock_guard lock(slot.mutex);
-  if (slot.installed) return *slot.installed;
-  return slot.silent;
-}
+Interactions& Toolkit::Ask() { return ui::Ask(); }
 
 std::unique_ptr<Interactions> Toolkit::SetInteractions(std::unique_ptr<Interactions> interactions) {
-  InteractionsSlot& slot = Slot();
-  std::lock_guard lock(slot.mutex);
-  std::swap(slot.installed, interactions);
-  return interactions;
+  return ui::SetInteractions(std::move(interactions));
 }
 
 Answer Toolkit::MessageBox(const Text& text, const Text& title, Buttons buttons, bool warning) {
-  return Ask().MessageBox(text, title, buttons, warning);
+  return ui::MessageBox(text, title, buttons, warning);
 }
 
 }  // namespace pm::ui
