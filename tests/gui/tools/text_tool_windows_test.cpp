@@ -315,16 +315,22 @@ TEST_F(TextToolWindowsTest, ChineseGroupsComeFromTheChosenListAndMayBeTraditiona
   Click(kRandom, "按钮生成汉字");
   const TextList lines = Split(Result(), "\r\n");
   ASSERT_EQ(lines.size(), 200u);
-  int converted = 0;
+  // A group is converted as a whole, so the phrase tables may give a
+  // character a form it has only next to its neighbour ("庵" can become
+  // "菴"): such forms are allowed, but only as the rare case they are.
+  int converted = 0, phraseForms = 0, characters = 0;
   for (const Text& line : lines) {
     const TextList chars = Chars(line);
     ASSERT_TRUE(chars.size() >= 3 && chars.size() <= 5);
     for (const Text& ch : chars) {
-      ASSERT_TRUE(simplified.count(ch) || traditional.count(ch)) << GbToUtf8(ch);
+      ++characters;
+      ASSERT_EQ(ch.size(), 2u) << GbToUtf8(line);
       if (!simplified.count(ch)) ++converted;
+      if (!simplified.count(ch) && !traditional.count(ch)) ++phraseForms;
     }
   }
   EXPECT_GT(converted, 0);  // about a third of list 2 changes form
+  EXPECT_LE(phraseForms * 50, characters) << phraseForms << " of " << characters;
 
   Tick("选择框转为繁体", false);
   Tick("选择框转为全角", true);  // full-width applies to digit-and-letter groups only
