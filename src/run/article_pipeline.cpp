@@ -70,11 +70,13 @@ Text AliasSuffix(int n) {
 // A line of the article's: kept with its other lines while it holds them,
 // else logged at once.
 void Say(RunContext& run, int position, PreparedArticle& article, const Text& line) {
+  std::unique_lock lock(run.Run(position).heldLinesMutex);
   if (article.holdLines) {
     article.lines.push_back(line);
-  } else {
-    run.log.LogLine(position, line);
+    return;
   }
+  lock.unlock();
+  run.log.LogLine(position, line);
 }
 
 // The publish record could not be written: the site stops posting, and the
@@ -378,6 +380,13 @@ bool ArticleIsDue(RunContext& run, int position, PreparedArticle& article, bool 
 void LogHeldLines(RunContext& run, int position, PreparedArticle& article) {
   for (const Text& line : article.lines) run.log.LogLine(position, line);
   article.lines.clear();
+}
+
+void ReleaseHeldLines(RunContext& run, int position, PreparedArticle& article) {
+  // Under the lock: a line the sending thread says meanwhile follows these.
+  std::lock_guard lock(run.Run(position).heldLinesMutex);
+  LogHeldLines(run, position, article);
+  article.holdLines = false;
 }
 
 void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article) {

@@ -60,6 +60,9 @@ void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article
 
 // Logs the lines the article holds and clears them.
 void LogHeldLines(RunContext& run, int position, PreparedArticle& article);
+// The same for an article being sent on another thread, whose lines from
+// now on are logged as they come (a wait for the site shows while it lasts).
+void ReleaseHeldLines(RunContext& run, int position, PreparedArticle& article);
 
 // Publishes the article (with repeats when the retry box is ticked, alias
 // suffixes, and a search of the site where an answer may hide a stored post),

@@ -110,6 +110,9 @@ struct SiteRun {
   bool recordFailed = false;
   // What the window shows of the site while the run goes.
   SiteProgress progress;
+  // Guards the held lines of the site's article while it is sent on one
+  // thread and its lines are let go on another.
+  std::mutex heldLinesMutex;
 };
 
 // Notes why `site` fell short: the reason once (the first 50 different

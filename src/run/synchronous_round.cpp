@@ -119,6 +119,7 @@ void SynchronousRounds::Round(const std::function<bool()>& nextRoundAtOnce) {
     // While it goes: the article before is booked and the next site's made
     // ready. Not the same site's: its next article depends on how this one ends.
     bookSent();
+    ReleaseHeldLines(run, p, going->article);
     sent = std::move(current);
     const int following = p < count ? p + 1 : (count > 1 && nextRoundAtOnce() ? 1 : 0);
     if (following != 0) {

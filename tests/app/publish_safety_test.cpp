@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "app/command_line.h"
 #include "app/headless.h"
@@ -172,6 +173,18 @@ TEST(PublishSafetyTest, PostStoredLateAfterItsAnswerWasLostIsNotPostedAgain) {
     EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 2u);
     EXPECT_EQ(run.Count(run.Label(a), "实际更新 2 篇（设置更新 2 篇，读取文章数 2 篇）"), 1);
     EXPECT_EQ(RecordOf(run, a).size(), 2u);
+    // The wait shows in the log while it lasts, not when it is over.
+    std::string waiting, found;  // when they were logged
+    std::istringstream log(GbToUtf8(run.ReadLogFile()));
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+      if (tab2 == std::string::npos) continue;
+      const std::string message = line.substr(tab2 + 1);
+      if (message.rfind("站点未答复上次发布", 0) == 0) waiting = line.substr(0, tab);
+      if (message.rfind("站点上已有该文章", 0) == 0) found = line.substr(0, tab);
+    }
+    ASSERT_FALSE(waiting.empty());
+    EXPECT_LT(waiting, found);
   }
 }
 
