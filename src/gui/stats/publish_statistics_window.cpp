@@ -29,6 +29,23 @@
 namespace pm {
 namespace {
 
+// A count axis from 0 with whole-number ticks, at most six of them (a peak of
+// 1 shows 0 and 1, not 0, 0.2 .. 1 printed as 0, 0, 0, 0, 1).
+void CountAxis(QValueAxis& axis, int peak) {
+  const int wanted = std::max(1, peak);
+  long long step = 1;  // 1, 2, 5, 10, 20, 50, ...
+  for (long long magnitude = 1; (wanted + step - 1) / step > 5; magnitude *= 10) {
+    for (const int mantissa : {1, 2, 5}) {
+      step = mantissa * magnitude;
+      if ((wanted + step - 1) / step <= 5) break;
+    }
+  }
+  const long long steps = (wanted + step - 1) / step;
+  axis.setRange(0, static_cast<qreal>(steps * step));
+  axis.setTickCount(static_cast<int>(steps) + 1);
+  axis.setLabelFormat(QStringLiteral("%d"));
+}
+
 constexpr int kSortKey = Qt::UserRole;
 constexpr int kDaysOf[] = {7, 30, 90};
 
@@ -157,9 +174,7 @@ void PublishStatisticsWindow::FillChart() {
     chart->addAxis(axisX, Qt::AlignBottom);
     bars->attachAxis(axisX);
     auto* axisY = new QValueAxis();
-    axisY->setRange(0, std::max(1, peak));
-    axisY->applyNiceNumbers();
-    axisY->setLabelFormat(QStringLiteral("%d"));
+    CountAxis(*axisY, peak);
     chart->addAxis(axisY, Qt::AlignLeft);
     bars->attachAxis(axisY);
   } else {
@@ -170,9 +185,7 @@ void PublishStatisticsWindow::FillChart() {
     auto* axisY = new QValueAxis();
     int seriesPeak = 0;
     for (const PostsSeries& s : series) seriesPeak = std::max(seriesPeak, *std::max_element(s.perDay.begin(), s.perDay.end()));
-    axisY->setRange(0, std::max(1, seriesPeak));
-    axisY->applyNiceNumbers();
-    axisY->setLabelFormat(QStringLiteral("%d"));
+    CountAxis(*axisY, seriesPeak);
     chart->addAxis(axisY, Qt::AlignLeft);
     for (const PostsSeries& s : series) {
       auto* line = new QLineSeries();

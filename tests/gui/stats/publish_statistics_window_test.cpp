@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QThread>
+#include <QValueAxis>
 #include <filesystem>
 
 #include "gui/stats/publish_statistics_window.h"
@@ -114,6 +115,40 @@ TEST_F(PublishStatisticsWindowTest, ChartShowsTenSitesAndTheRestInBothKinds) {
   EXPECT_EQ(view->chart()->series().size(), 1);  // one stacked bar series of 11 sets
   kind->setCurrentIndex(1);
   EXPECT_EQ(view->chart()->series().size(), 11);  // a line per series
+}
+
+// The count axis steps by whole numbers (1, 2, 5, 10, 20, ...), so no tick
+// reads as a repeated "0" or a rounded-down count.
+TEST_F(PublishStatisticsWindowTest, CountAxisStepsByWholeNumbers) {
+  struct Case {
+    const char* what;
+    bool records;
+    int kind;  // stacked bars, lines
+    qreal top;
+    int ticks;
+  };
+  const Case cases[] = {
+      {"bars, 78 posts on the busiest day", true, 0, 80, 5},
+      {"lines, 12 posts of the busiest site", true, 1, 15, 4},
+      {"nothing published", false, 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.records) {
+      std::filesystem::remove_all(dir_.OsFile("发布记录"));
+      std::filesystem::create_directories(dir_.OsFile("发布记录"));
+    }
+    delete Ui().FindWindow(Gb("发布统计窗口"));
+    PublishStatisticsWindow* window = OpenAndWait();
+    window->findChild<QComboBox*>(QStringLiteral("组合框图表"))->setCurrentIndex(c.kind);
+    const auto axes = window->findChild<QChartView*>(QStringLiteral("图表"))->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    auto* axis = qobject_cast<QValueAxis*>(axes[0]);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->min(), 0);
+    EXPECT_EQ(axis->max(), c.top);
+    EXPECT_EQ(axis->tickCount(), c.ticks);
+  }
 }
 
 }  // namespace
