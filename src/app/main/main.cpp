@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -80,16 +81,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pressmill: --dir is not a UTF-8 path\n");
     return pm::kExitBadStart;
   }
+  const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled ||
+                        line.mode == pm::LaunchMode::Check;
   const pm::ProgramDir programDir = pm::OpenProgramDir(pm::ProcessProgramDirSources(dirOption));
   if (programDir.path.empty()) {
     std::fprintf(stderr, "pressmill: %s\n", programDir.error.c_str());
+    if (!headless && HasDisplay()) {
+      // Started from a menu nobody reads standard error: say it in a window.
+      QApplication app(argc, argv);
+      pm::InstallChineseTranslations(app);
+      if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        QMessageBox::critical(nullptr, QStringLiteral("Tovrik·Pressmill"),
+                              QStringLiteral("本软件无法启动：程序目录不能使用（只读，或没有写入权限）。\n\n") +
+                                  QString::fromUtf8(programDir.error));
+    }
     return pm::kExitBadStart;
   }
 
   // Without a home directory the password key stays beside the settings.
   pm::PasswordSeal::SetFallbackDirectory(pm::fs::NativePath(programDir.path));
-  const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled ||
-                        line.mode == pm::LaunchMode::Check;
   if (!headless && !HasDisplay()) {
     // Without a display Qt would abort; say what to do instead.
     std::fprintf(stderr,
