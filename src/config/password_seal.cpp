@@ -162,6 +162,8 @@ bool PasswordSeal::LoadKey(bool mayCreate) {
   return true;
 }
 
+bool PasswordSeal::MakeNewKey() { return State() == KeyState::Missing && LoadKey(true); }
+
 Text PasswordSeal::Seal(const Text& plain, bool mayCreateKey) {
   if (!LoadKey(mayCreateKey)) return Text();
   std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());

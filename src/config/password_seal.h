@@ -44,6 +44,12 @@ class PasswordSeal {
   // another key, or no usable key is there. Never creates a key.
   bool Open(const Text& stored, Text& plain);
 
+  // Makes the missing key at the operator's request although sealed values
+  // exist (a folder copied without its key): they stay as they are, and no
+  // key can open them unless their own comes back. False when a key file is
+  // there (usable or refused) or none could be made.
+  bool MakeNewKey();
+
   enum class KeyState { Unknown, Ok, Missing, Refused };
   KeyState State();
   // Why no key could be used, for the operator (GB18030): the key file's path

@@ -263,12 +263,18 @@ bool WriteSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal,
   store.SetSection(N().header);
   store.WriteNumber(N().count, static_cast<double>(sites.size()));
   store.WriteNumber(N().current, currentRow);
+  std::vector<std::size_t> withoutPassword;  // sites whose password was left out
   for (std::size_t i = 0; i < sites.size(); ++i) {
     if (incremental && i < stored.size() && stored[i] == sites[i]) continue;
+    const std::size_t leftOutBefore = notes.passwordsLeftOut.size();
     WriteSite(store, static_cast<int>(i) + 1, sites[i], seal, notes);
+    if (notes.passwordsLeftOut.size() != leftOutBefore) withoutPassword.push_back(i);
   }
   const bool written = store.EndUpdate();
   if (main && written) {
+    // The snapshot holds what the sections hold: a password left out is not
+    // there, so the next save tries it again.
+    for (std::size_t i : withoutPassword) sites[i].password.clear();
     MainSectionsRevision() = revision;
     StoredMainSites() = std::move(sites);
   }

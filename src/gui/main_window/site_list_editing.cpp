@@ -9,6 +9,7 @@
 #include "gui/main_window/site_form.h"
 #include "gui/main_window/site_list_store.h"
 #include "config/config_store.h"
+#include "config/password_seal.h"
 #include "platform/clock.h"
 #include "platform/qt/toolkit.h"
 #include "run/run_controller.h"
@@ -41,11 +42,29 @@ void SetRow(int row, const SiteConfig& site) {
   ui::Ui().SetRowChecked(W(), L(), row, site.enabled);
 }
 
+// A password typed while the key file is missing and other passwords are
+// sealed (a folder copied without its key) cannot be stored: no key is made
+// behind the operator's back. Asked at each such edit; a new key is made on 确定.
+bool MakeNewKeyWhenAsked(const TextList& passwordsLeftOut) {
+  PasswordSeal& seal = PasswordSeal::ForUser();
+  if (passwordsLeftOut.empty() || seal.State() != PasswordSeal::KeyState::Missing) return false;
+  const ui::Answer answer = ui::Ui().MessageBox(
+      seal.Problem() + Gb("\r\n\r\n刚输入的密码（") + NameSites(passwordsLeftOut) +
+          Gb("）需要密钥才能加密保存。要新建一个密钥吗？"
+             "\r\n\r\n确定：新建密钥并保存。其他站点原来加密的密码仍然无法解密，请逐个重新输入；"
+             "以后找到原来的密钥文件也不要再放回（会替换新密钥，用新密钥保存的密码就无法解密了）。"
+             "\r\n取消：不新建，这些密码不保存（可以先把原来的密钥文件放回原处，再重新启动本软件）。"),
+      Gb("密钥文件不存在"), ui::Buttons::OkCancelDefaultCancel, true);
+  return answer == ui::Answer::Ok && seal.MakeNewKey();
+}
+
 // Writes the list after an edit; a failure is told once, not at every edit
 // that follows it.
 void KeepEditSaved() {
   static bool failing = false;
-  const bool saved = SaveSiteListAfterEdit();
+  TextList leftOut;
+  bool saved = SaveSiteListAfterEdit(&leftOut);
+  if (!saved && MakeNewKeyWhenAsked(leftOut)) saved = SaveSiteListAfterEdit();
   if (!saved && !failing)
     ui::Ui().MessageBox(Gb("站点列表未能保存！\r\n\r\n") + SaveProblem(), Gb("保存失败"), ui::Buttons::Ok, true);
   failing = !saved;

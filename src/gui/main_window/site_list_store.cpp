@@ -76,7 +76,7 @@ bool SaveSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal, 
   return WriteSiteList(store, list, seal, CurrentRow(), passwordsLeftOut, /*changedOnly=*/false);
 }
 
-bool SaveSiteListAfterEdit() {
+bool SaveSiteListAfterEdit(TextList* passwordsLeftOut) {
   ConfigStore& store = ConfigStore::Main();
   SaveProblemText().clear();
   if (store.Path().empty()) return true;
@@ -89,7 +89,9 @@ bool SaveSiteListAfterEdit() {
     SaveProblemText() = Gb("以下站点的密码无法加密保存，未写入配置文件：") + NameSites(leftOut) + "\r\n" +
                         PasswordSeal::ForUser().Problem();
   }
-  return written && leftOut.empty();
+  const bool saved = written && leftOut.empty();
+  if (passwordsLeftOut != nullptr) *passwordsLeftOut = std::move(leftOut);
+  return saved;
 }
 
 // A message box of hundreds of lines would not fit the screen.

@@ -41,8 +41,9 @@ Text UnopenedPasswordsWarning();
 // After an edit of the main list (add, modify, delete, move, import,
 // clear): "站点配置" and the sections whose record differs from what they
 // hold, in one atomic file update, so a crash loses no row. False (with
-// SaveProblem()) when the file could not be written.
-bool SaveSiteListAfterEdit();
+// SaveProblem()) when the file could not be written or a password could not
+// be stored sealed (those sites' labels in `passwordsLeftOut`).
+bool SaveSiteListAfterEdit(TextList* passwordsLeftOut = nullptr);
 
 // ReadSiteList, and a checked or unchecked row with its label in `列表框`
 // for every site appended. Updates the site group's caption and returns the

@@ -694,6 +694,45 @@ TEST_F(SiteListTest, ASealedPasswordThatCannotBeOpenedIsNeverSent) {
       << told;
 }
 
+// A folder copied without its key: a password typed again cannot be sealed
+// while the other sites' sealed passwords wait for their key. A new key is
+// made only when the operator says so; the other sealed values stay as found.
+TEST_F(SiteListTest, APasswordTypedWithoutTheKeyMakesANewKeyOnlyWhenTheOperatorSaysSo) {
+  PasswordSeal foreign(dir_.OsFile("copied-without.key"));
+  const Text sealedA = foreign.Seal("pa"), sealedB = foreign.Seal("pb");
+  dir_.Write(ConfigFile(), IniFile({"[站点配置]", "站点数=2", "现行项=1", "[站点序号_1]", "用户=admin",
+                                    ("密码=" + sealedA).c_str(), "域名=a.com", "[站点序号_2]", "用户=admin",
+                                    ("密码=" + sealedB).c_str(), "域名=b.com"}));
+  Start();
+  ClickRow(0);
+  auto typeAgainAndModify = [&] {
+    Ui().SetText(W(), Gb("编辑框密码"), Gb("typed again"));
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("按钮修改")), Qt::LeftButton);
+  };
+  scripted_->ClearCalls();
+  scripted_->QueueAnswer(Answer::Cancel);
+  typeAgainAndModify();
+  auto asked = scripted_->CallsOf("MessageBox");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(U(asked[0].args.at(0)).starts_with("密钥文件不存在：")) << U(asked[0].args.at(0));
+  EXPECT_NE(U(asked[0].args.at(0)).find("刚输入的密码（a.com(admin)）"), std::string::npos);
+  EXPECT_EQ(asked[0].buttons, ui::Buttons::OkCancelDefaultCancel);
+  EXPECT_TRUE(U(asked[1].args.at(0)).starts_with("站点列表未能保存！")) << U(asked[1].args.at(0));
+  EXPECT_FALSE(std::filesystem::exists(PasswordSeal::UserKeyFile()));
+  EXPECT_EQ(Stored("站点序号_1", "密码"), "");  // not in the clear
+
+  scripted_->QueueAnswer(Answer::Ok);
+  typeAgainAndModify();
+  ASSERT_TRUE(std::filesystem::exists(PasswordSeal::UserKeyFile()));
+  const std::string stored = Stored("站点序号_1", "密码");
+  Text opened;
+  EXPECT_TRUE(PasswordSeal::ForUser().Open(stored, opened) && opened == "typed again") << stored;
+  EXPECT_EQ(Stored("站点序号_2", "密码"), sealedB);  // still waits for its own key
+  // Started again, the site logs in with what was typed.
+  Restart();
+  EXPECT_EQ(SiteList::Main().Config(1).password, "typed again");
+}
+
 // A settings file that cannot be written (a full disk stands in: no file
 // may grow beyond one byte) is told, never "saved".
 class FileSizeLimit {
