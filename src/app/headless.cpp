@@ -449,7 +449,8 @@ int RunHeadless(const CommandLine& line, const Text& programDir, std::function<b
     if (line.mode == LaunchMode::Check) {
       code = RunCheck(line, programDir);
     } else {
-      HeadlessRunView view;
+      // Static: a site's end queued for the window's thread may name it after the run.
+      static HeadlessRunView view;
       RunController controller(SiteList::Main(), programDir, FileHooks(line));
       controller.SetView(view);
       controller.log().SetEcho(EchoToStdout);
