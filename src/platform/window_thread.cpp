@@ -27,4 +27,8 @@ void PostToWindowThread(std::function<void()> job) {
   if (WindowThread* thread = installed.load(std::memory_order_acquire)) thread->PostToWindowThread(std::move(job));
 }
 
+void RunQueuedWindowJobs() {
+  if (WindowThread* thread = installed.load(std::memory_order_acquire)) thread->RunQueuedJobs();
+}
+
 }  // namespace pm

@@ -15,6 +15,10 @@ class WindowThread {
   virtual bool OnWindowThread() const = 0;
   virtual void RunOnWindowThread(const std::function<void()>& job) = 0;
   virtual void PostToWindowThread(std::function<void()> job) = 0;
+  // Runs only the jobs that other threads queued or wait for (window's
+  // thread only): no input, no timers, no paints. A loop that serves workers
+  // every millisecond calls this in between full processing of its events.
+  virtual void RunQueuedJobs() {}
 };
 
 // Installs `thread` (not owned; nullptr: none) and returns the one before.
@@ -27,5 +31,8 @@ void RunOnWindowThread(const std::function<void()>& job);
 // Queues `job` for the window's thread and returns without waiting; jobs run
 // in the order they were queued.
 void PostToWindowThread(std::function<void()> job);
+// On the window's thread: runs the jobs queued or waited for so far, and
+// nothing else of its events (no input, timers or paints).
+void RunQueuedWindowJobs();
 
 }  // namespace pm

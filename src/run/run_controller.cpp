@@ -157,13 +157,13 @@ void RunController::StartSites(bool synchronous) {
 
   const int count = context_.SiteCount();
   for (int p = 1; p <= count; ++p) {
-    ProcessPendingEvents();
+    ServeWindowThread();
     if (!context_.Run(p).site.enabled) view_->SetSiteGreyed(p, true);
   }
 
   state.activeSites.store(0);
   for (int p = 1; p <= count && !state.stop.load(); ++p) {
-    ProcessPendingEvents();
+    ServeWindowThread();
     SiteRun& site = context_.Run(p);
     if (!site.site.enabled || site.finished.load()) continue;
     state.activeSites.fetch_add(1);

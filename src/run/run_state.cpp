@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/gbtext.h"
+#include "platform/window_thread.h"
 #include "run/article_steps.h"
 #include "text/text_numbers.h"
 
@@ -52,11 +53,24 @@ bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context
   const std::int64_t end = UptimeMs() + std::max<std::int64_t>(ms, 0);
   for (;;) {
     if (stop != nullptr && stop->load()) return false;
-    ProcessPendingEvents();
-    if (context != nullptr) context->RefreshSwitches();
+    ServeWindowThread(context);
     const std::int64_t left = end - UptimeMs();
     if (left <= 0) return true;
     TheClock().Sleep(std::min<std::int64_t>(left, 1));
+  }
+}
+
+void ServeWindowThread(RunContext* context) {
+  constexpr std::int64_t kEventsEveryMs = 10;
+  thread_local std::int64_t lastEvents = 0;
+  const std::int64_t now = UptimeMs();
+  // A clock set back (a test's) counts as due.
+  if (now - lastEvents >= kEventsEveryMs || now < lastEvents) {
+    ProcessPendingEvents();
+    if (context != nullptr) context->RefreshSwitches();
+    lastEvents = UptimeMs();
+  } else {
+    RunQueuedWindowJobs();
   }
 }
 

@@ -173,4 +173,11 @@ class RunContext {
 // early when `stop` is set. False when the stop flag ended it.
 bool RunWait(std::int64_t ms, const std::atomic<bool>* stop, RunContext* context = nullptr);
 
+// One step of the window's thread while a run goes on (call it there): the
+// jobs the sites' threads queued run at once; the window's other events
+// (input, timers, paints) and the run switches (with `context`) are handled
+// at most every 10 ms. A paint of the window takes milliseconds, and the
+// loops that start sites and wait for them step every millisecond.
+void ServeWindowThread(RunContext* context = nullptr);
+
 }  // namespace pm

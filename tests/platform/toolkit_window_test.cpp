@@ -376,6 +376,26 @@ TEST_F(ToolkitTest, PostedJobRunsWhenEventsAreProcessed) {
   EXPECT_TRUE(ran);
 }
 
+TEST_F(ToolkitTest, QueuedJobsRunAloneAndEveryLaterBatchStillGetsItsTurn) {
+  std::vector<int> order;
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  std::thread([&] {
+    for (int i = 1; i <= 3; ++i) Ui().PostToWindowThread([&order, i] { order.push_back(i); });
+  }).join();
+  Ui().RunQueuedJobs();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(timerRan);  // no timers, input or paints in between
+  // Jobs queued after the queue ran dry, while its first wake-up may still
+  // be on its way, run at the next processing of events.
+  for (int batch = 0; batch < 3; ++batch) {
+    std::thread([&] { Ui().PostToWindowThread([&order] { order.push_back(4); }); }).join();
+    Ui().ProcessEvents();
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 4, 4}));
+  EXPECT_TRUE(timerRan);
+}
+
 TEST_F(ToolkitTest, JobsOfOneWorkerRunInTheOrderGiven) {
   // A posted update followed by a waiting one: the later write must win, as
   // it would if the worker had made both calls itself.

@@ -1,5 +1,7 @@
 #include "gui/main_window/main_window.h"
 
+#include "gui/deferred_repaint.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
@@ -209,6 +211,8 @@ void MainWindow::ConnectOptionRules() {
 
 void MainWindow::ConnectSiteList() {
   QListWidget* list = form_->列表框;
+  // A run greys a row for every site that ends, a thousand a minute or more.
+  DeferRepaints(*list, 50);
   // Only what the operator does reaches the handlers; the program's own row
   // changes say so with SiteRowsChangedInCode.
   // On the selection, not on the current row: a mouse press makes the row

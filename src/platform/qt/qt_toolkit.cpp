@@ -86,22 +86,17 @@ class Dispatcher final : public QObject {
   // Runs `job` there and waits until it is done.
   void RunAndWait(const std::function<void()>& job) {
     Pending pending{job, false, {}};
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(Item{&pending, {}});
-    }
-    Wake();
+    if (Push(Item{&pending, {}})) Wake();
     std::unique_lock lock(mutex_);
     pending.ended.wait(lock, [&] { return pending.done; });
   }
 
+  // The queued jobs, now (application's thread).
+  void RunQueued() { Drain(); }
+
   // Queues `job` and returns at once.
   void Post(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(Item{nullptr, std::move(job)});
-    }
-    Wake();
+    if (Push(Item{nullptr, std::move(job)})) Wake();
   }
 
  protected:
@@ -127,6 +122,16 @@ class Dispatcher final : public QObject {
     std::function<void()> posted;
   };
   static constexpr QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::User + 0x2f1);
+
+  // Queues `item`; true when the queue was empty, so that no drain is
+  // on its way yet. One drain event serves every job queued before it runs
+  // (a drain empties the queue), so a thousand log rows a second cost the
+  // window's thread one event, not a thousand.
+  bool Push(Item item) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(item));
+    return queue_.size() == 1;
+  }
 
   void Wake() { QCoreApplication::postEvent(this, new QEvent(kDrain)); }
 
@@ -903,6 +908,10 @@ void QtToolkit::ProcessEvents() {
   } else {
     std::this_thread::yield();
   }
+}
+
+void QtToolkit::RunQueuedJobs() {
+  if (OnWindowThread()) Dispatcher::Instance().RunQueued();
 }
 
 bool QtToolkit::OnWindowThread() const {

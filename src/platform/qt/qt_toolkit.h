@@ -80,6 +80,7 @@ class QtToolkit final : public Toolkit {
   void SetTreeStyle(const Text& window, const Text& tree, const TreeStyle& style) override;
 
   void ProcessEvents() override;
+  void RunQueuedJobs() override;
   bool OnWindowThread() const override;
   void RunOnWindowThread(const std::function<void()>& job) override;
   void PostToWindowThread(std::function<void()> job) override;

@@ -177,8 +177,9 @@ class Toolkit : public WindowThread {
   // Handles the queued window events before returning (window's thread only;
   // from a worker it only yields).
   virtual void ProcessEvents() = 0;
-  // OnWindowThread, RunOnWindowThread (waits; at once when already there)
-  // and PostToWindowThread (returns without waiting) come from WindowThread.
+  // OnWindowThread, RunOnWindowThread (waits; at once when already there),
+  // PostToWindowThread (returns without waiting) and RunQueuedJobs come from
+  // WindowThread.
 
   // Modal and outward interactions (see Interactions). They are process-wide:
   // the same whichever toolkit is installed.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <filesystem>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -386,6 +387,22 @@ TEST_F(SiteListTest, TickingAllRowsWritesTheFileOnce) {
   const std::uint64_t writes = store.FileWrites();
   SetAllEnabled(EnableMode::None);
   EXPECT_EQ(store.FileWrites(), writes);
+}
+
+TEST_F(SiteListTest, RowsGreyedInABurstArePaintedTogetherSoonAfter) {
+  Start();
+  for (int i = 0; i < 5; ++i) Add(("s" + std::to_string(i) + ".com").c_str());
+  window_->show();
+  QApplication::processEvents();
+  auto* list = window_->findChild<QListWidget*>(QStringLiteral("列表框"));
+  for (int row = 0; row < 5; ++row) Ui().SetRowGreyed(W(), L(), row, true);
+  // The changes are in the rows at once; only their paint waits.
+  for (int row = 0; row < 5; ++row) EXPECT_TRUE(Ui().RowGreyed(W(), L(), row));
+  EXPECT_FALSE(list->updatesEnabled());
+  QElapsedTimer waited;
+  waited.start();
+  while (!list->updatesEnabled() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(list->updatesEnabled());
 }
 
 TEST_F(SiteListTest, SpaceTicksTheCurrentRow) {
