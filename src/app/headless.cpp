@@ -247,7 +247,7 @@ int RunOnce(const CommandLine& line, RunController& controller) {
       kStopSignals);
   stops.RaiseOnSignal(controller.StopFlagForSignals());
   QCoreApplication::processEvents();
-  if (stopBeforeStart) return kExitNothingPrepared;
+  if (stopBeforeStart) return kExitSomeFailed;  // stopped before it began: nothing went out
   controller.SetListingMethod(line.findFiles ? ListingMethod::FindFile : ListingMethod::Pattern);
   if (line.dryRun) {
     controller.StartDryRun();
@@ -257,7 +257,11 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   // Whoever sent the signal may end the machine next: what the run changed
   // (drawn attribute flags) is on the disk first.
   if (signalsSeen > 0) SaveFileSettings();
-  return HeadlessExitCode(TallyOfLastRun(SiteList::Main()));
+  const RunTally tally = TallyOfLastRun(SiteList::Main());
+  // A stop before any site was ready left every listed article unposted: a
+  // stopped run, not a list in which no site can be prepared.
+  if (signalsSeen > 0 && tally.sitesPrepared == 0 && tally.sitesTicked > 0) return kExitSomeFailed;
+  return HeadlessExitCode(tally);
 }
 
 // The scheduler's task without its window: the ticked time points of the

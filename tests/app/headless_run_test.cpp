@@ -580,6 +580,22 @@ TEST_F(HeadlessRunTest, SameRunAsTheWindowsWithTheLogOnStandardOutput) {
   }
 }
 
+// A stop while the only site still logs in is a stopped run (1), not a list
+// in which no site can be prepared (2).
+TEST_F(HeadlessRunTest, StopSignalBeforeAnySiteIsReadyIsAStoppedRun) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.SetFault("index-login", FakeFault::Slow(std::chrono::milliseconds(1500)));
+  site.Start();
+  RemovePrepared();
+  Prepare({{&site, 3}}, /*synchronous=*/false);
+  const Outcome outcome = RunProgram(
+      {QStringLiteral("--run")}, [&] { return !site.RequestsTo("index-login").empty(); },
+      [&](QProcess& program) { ::kill(static_cast<pid_t>(program.processId()), SIGTERM); });
+  EXPECT_EQ(outcome.exitCode, kExitSomeFailed) << outcome.err;
+  EXPECT_TRUE(site.Articles().empty());
+}
+
 TEST_F(HeadlessRunTest, StopSignalMidRunLosesNothing) {
   struct Case {
     int signal;
