@@ -257,10 +257,8 @@ int RunOnce(const CommandLine& line, RunController& controller) {
   // Whoever sent the signal may end the machine next: what the run changed
   // (drawn attribute flags) is on the disk first.
   if (signalsSeen > 0) SaveFileSettings();
-  const RunTally tally = TallyOfLastRun(SiteList::Main());
-  // A stop before any site was ready left every listed article unposted: a
-  // stopped run, not a list in which no site can be prepared.
-  if (signalsSeen > 0 && tally.sitesPrepared == 0 && tally.sitesTicked > 0) return kExitSomeFailed;
+  RunTally tally = TallyOfLastRun(SiteList::Main());
+  tally.stopped = signalsSeen > 0;
   return HeadlessExitCode(tally);
 }
 
@@ -414,7 +412,9 @@ RunTally TallyOfLastRun(const SiteList& sites) {
 }
 
 int HeadlessExitCode(const RunTally& tally) {
-  if (tally.sitesPrepared == 0) return kExitNothingPrepared;
+  // A stop before any site was ready left every listed article unposted: a
+  // stopped run, not a list in which no site can be prepared.
+  if (tally.sitesPrepared == 0) return tally.stopped && tally.sitesTicked > 0 ? kExitSomeFailed : kExitNothingPrepared;
   if (tally.articlesUnposted > 0 || tally.sitesShort > 0 || tally.sitesPrepared < tally.sitesTicked)
     return kExitSomeFailed;
   return kExitPublished;

@@ -24,11 +24,13 @@ struct RunTally {
   // run or the site) before their files were used up or their quota
   // reached, or stopped because their publish record could not be written.
   int sitesShort = 0;
+  bool stopped = false;  // a stop signal came during the run
 };
 // The counts of the run that last went over `sites`.
 RunTally TallyOfLastRun(const SiteList& sites);
 
-// 2 when no site could be prepared (none ticked included); 1 when an article
+// 2 when no site could be prepared (none ticked included) and no stop cut
+// the preparation short; 1 when an article
 // the run listed did not go out (see RunTally) or a ticked site could not be
 // prepared; 0 otherwise: every article the run listed went out.
 int HeadlessExitCode(const RunTally& tally);
