@@ -21,14 +21,7 @@ Answer HeadlessInteractions::MessageBox(const Text& text, const Text& title, But
     if (c == '\r' || c == '\n') c = ' ';
   }
   if (notice_) notice_(line);
-  switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::OkCancel: return Answer::Cancel;
-    case Buttons::YesNo: return Answer::No;
-    case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
-    case Buttons::YesNoCancel: return Answer::Cancel;
-  }
-  return Answer::Cancel;
+  return ClosedBoxAnswer(buttons);
 }
 
 Text HeadlessInteractions::OpenFile(const Text&, const Text&, const Text&) { return Text(); }

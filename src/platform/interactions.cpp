@@ -6,22 +6,25 @@
 #include "platform/window_thread.h"
 
 namespace pm::ui {
+
+Answer ClosedBoxAnswer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::OkCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
+    case Buttons::YesNoCancel: return Answer::Cancel;
+  }
+  return Answer::Cancel;
+}
+
 namespace {
 
 // The stand-in until real or scripted interactions are installed: it never
 // blocks, never reaches outside and never agrees to anything destructive.
 class SilentInteractions final : public Interactions {
  public:
-  Answer MessageBox(const Text&, const Text&, Buttons buttons, bool) override {
-    switch (buttons) {
-      case Buttons::Ok: return Answer::Ok;
-      case Buttons::OkCancel: return Answer::Cancel;
-      case Buttons::YesNo: return Answer::No;
-      case Buttons::OkCancelDefaultCancel: return Answer::Cancel;
-      case Buttons::YesNoCancel: return Answer::Cancel;
-    }
-    return Answer::Cancel;
-  }
+  Answer MessageBox(const Text&, const Text&, Buttons buttons, bool) override { return ClosedBoxAnswer(buttons); }
   Text OpenFile(const Text&, const Text&, const Text&) override { return {}; }
   TextList OpenFiles(const Text&, const Text&, const Text&) override { return {}; }
   Text SaveFile(const Text&, const Text&, const Text&, const Text&) override { return {}; }

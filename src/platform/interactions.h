@@ -18,6 +18,10 @@ namespace pm::ui {
 // be undone). YesNoCancel: three ways, Escape answers Cancel.
 enum class Buttons { Ok, OkCancel, YesNo, OkCancelDefaultCancel, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
+
+// What a box answers when it is closed unseen: the harmless choice (Ok for a
+// plain notice, else Cancel or No).
+Answer ClosedBoxAnswer(Buttons buttons);
 enum class TrayEvent { LeftButtonUp, RightButtonUp, DoubleClick };
 
 // The shared dialog for entering a multi-line list or showing a long text.
