@@ -1,7 +1,8 @@
 # The layer rule: the engine names no window or control.
 #
 # pressmill_register_library(<target> [WINDOW_SIDE])
-#   Records a library of the program. WINDOW_SIDE marks one that names
+#   Records a library of the program (or an executable held to the same
+#   rule, pressmill-headless). WINDOW_SIDE marks one that names
 #   windows and controls (the toolkit facade, the windows, the start-up).
 # pressmill_check_layers()
 #   Fails the configuration when a library that is not window side (an engine

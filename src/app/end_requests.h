@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "app/stop_signals.h"
+#include "headless/stop_signals.h"
 
 namespace pm {
 

@@ -2,7 +2,8 @@
 // Handing work to the window's thread (the thread whose events the program
 // processes), for logic that must not name a window: a worker queues what the
 // window's thread owns (a site record, a row to show) instead of touching it.
-// The installed window thread (the toolkit, platform/qt) carries the jobs;
+// The installed window thread (platform/qt_window_thread.h, on Qt Core; the
+// Qt toolkit hands its calls through the same one) carries the jobs;
 // without one, nothing runs on a window's thread and queued jobs are dropped.
 #include <functional>
 

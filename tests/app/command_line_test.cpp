@@ -1,5 +1,5 @@
 // The command line: accepted forms and refused ones.
-#include "app/command_line.h"
+#include "headless/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/headless.h"
+#include "headless/command_line.h"
+#include "headless/headless.h"
 #include "gui/log_window.h"
 #include "gui/main_window/main_window.h"
 #include "gui/main_window/run_buttons.h"
@@ -528,6 +528,51 @@ TEST_F(HeadlessRunTest, UnusableSettingsFileIsExitThree) {
     EXPECT_EQ(outcome.exitCode, kExitBadStart);
     EXPECT_NE(outcome.err.find("cannot use the settings file"), std::string::npos) << outcome.err;
   }
+  EXPECT_TRUE(LogFiles().empty());
+}
+
+// `pressmill --run` becomes the headless executable in the same process:
+// while the run waits for the site, the pid that was started maps Qt Core
+// but no widget or GUI library.
+TEST_F(HeadlessRunTest, ARunWithoutAWindowMapsNoWidgetOrGuiLibrary) {
+  FakeTwcms site;
+  site.AddCategory("新闻");
+  site.SetFault("index-login", FakeFault::Slow(std::chrono::milliseconds(1000)));
+  site.Start();
+  RemovePrepared();
+  Prepare({{&site, 1}}, /*synchronous=*/true);
+  std::string maps, exe;
+  const Outcome outcome = RunProgram(
+      {QStringLiteral("--run")}, [&] { return !site.RequestsTo("index-login").empty(); },
+      [&](QProcess& program) {
+        const std::string proc = "/proc/" + std::to_string(program.processId());
+        std::ifstream in(proc + "/maps");
+        maps.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::error_code ignored;
+        exe = std::filesystem::read_symlink(proc + "/exe", ignored).filename().string();
+      });
+  EXPECT_EQ(outcome.exitCode, kExitPublished) << outcome.err;
+  EXPECT_EQ(exe, "pressmill-headless");
+  EXPECT_NE(maps.find("libQt6Core.so"), std::string::npos) << "not the run's process";
+  EXPECT_EQ(maps.find("libQt6Widgets"), std::string::npos);
+  EXPECT_EQ(maps.find("libQt6Gui"), std::string::npos);
+}
+
+// Without the headless executable beside it the program says so and runs
+// nothing, rather than building the run on the window's libraries.
+TEST_F(HeadlessRunTest, AMissingHeadlessExecutableIsExitThree) {
+  const std::string lone = dir_.OsFile("pressmill");
+  std::error_code linked;
+  std::filesystem::create_hard_link(PRESSMILL_EXECUTABLE, lone, linked);
+  if (linked) std::filesystem::copy_file(PRESSMILL_EXECUTABLE, lone);
+  std::filesystem::permissions(lone, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  QProcess program;
+  program.start(QString::fromStdString(lone),
+                {QStringLiteral("--run"), QStringLiteral("--dir"), QString::fromStdString(dir_.Path())});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), kExitBadStart);
+  const std::string err = program.readAllStandardError().toStdString();
+  EXPECT_NE(err.find(dir_.OsFile("pressmill-headless") + " is missing"), std::string::npos) << err;
   EXPECT_TRUE(LogFiles().empty());
 }
 

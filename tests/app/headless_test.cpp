@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_interactions.h"
-#include "app/stop_signals.h"
+#include "headless/headless_interactions.h"
+#include "headless/stop_signals.h"
 
 namespace pm {
 namespace {

@@ -1,5 +1,5 @@
 // Choosing and creating the program directory.
-#include "app/program_dir.h"
+#include "headless/program_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

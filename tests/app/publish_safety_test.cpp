@@ -18,8 +18,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/command_line.h"
-#include "app/headless.h"
+#include "headless/command_line.h"
+#include "headless/headless.h"
 #include "app/run_test_support.h"
 #include "gui/main_window/site_list_editing.h"
 #include "gui/main_window/site_list_store.h"

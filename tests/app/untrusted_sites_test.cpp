@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/headless.h"
+#include "headless/command_line.h"
+#include "headless/headless.h"
 #include "config/config_store.h"
 #include "config/site_config.h"
 #include "gui/main_window/site_list_editing.h"

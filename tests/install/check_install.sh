@@ -19,6 +19,10 @@ case "$what" in
 tree)
   cmake --install "$dir" --prefix "$tmp/usr" >/dev/null
   [ -x "$tmp/usr/bin/pressmill" ] || fail "no executable under the prefix"
+  # The runs without a window are the headless executable's, beside it.
+  [ -x "$tmp/usr/bin/pressmill-headless" ] || fail "no pressmill-headless beside pressmill"
+  [ "$(readlink "$tmp/usr/share/man/man1/pressmill-headless.1.gz")" = pressmill.1.gz ] ||
+    fail "pressmill-headless has no manual page"
   entry=$tmp/usr/share/applications/pressmill.desktop
   [ -f "$entry" ] || fail "no menu entry"
   # Hints (two main categories are asked for) do not fail; errors and warnings do.
@@ -67,7 +71,8 @@ package)
   deb=$tmp/out/package/pressmill_${version}_amd64.deb
   [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls -R "$tmp/out")"
   dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/contents"
-  for path in ./usr/bin/pressmill ./usr/share/applications/pressmill.desktop \
+  for path in ./usr/bin/pressmill ./usr/bin/pressmill-headless ./usr/share/man/man1/pressmill-headless.1.gz \
+      ./usr/share/applications/pressmill.desktop \
       ./usr/share/icons/hicolor/scalable/apps/pressmill.svg ./usr/share/icons/hicolor/48x48/apps/pressmill.png \
       ./usr/share/man/man1/pressmill.1.gz ./usr/share/metainfo/com.tovrik.pressmill.metainfo.xml \
       ./usr/share/doc/pressmill/README.md ./usr/share/doc/pressmill/changelog.gz ./usr/share/doc/pressmill/copyright \

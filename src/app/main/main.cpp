@@ -1,8 +1,6 @@
-// Program entry: reads the command line, chooses the program directory,
-// checks for a display, installs the real interactions and shows the main
-// window.
-#include <sys/resource.h>
-
+// Program entry: reads the command line, hands a mode without a window to
+// the headless executable, chooses the program directory, checks for a
+// display, installs the real interactions and shows the main window.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -11,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "headless/command_line.h"
 #include "app/end_requests.h"
-#include "app/headless.h"
+#include "app/headless_hand_over.h"
+#include "headless/open_file_limit.h"
 #include "app/settings_start.h"
 #include "app/single_instance.h"
 #include "gui/chinese_translations.h"
 #include "gui/log_window.h"
 #include "gui/main_window/main_window.h"
-#include "app/program_dir.h"
+#include "headless/program_dir.h"
 #include "gui/main_window/run_buttons.h"
 #include "gui/scheduler/scheduler_window.h"
 #include "gui/shutdown_window.h"
@@ -49,44 +48,26 @@ bool HasDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
-// The soft limit of open files is often 1024 for select()'s sake, which this
-// program does not use; the hard limit is what the system grants. Hundreds
-// of sites at once need a connection each.
-void RaiseOpenFileLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  RaiseOpenFileLimit();
+  pm::RaiseOpenFileLimit();
   const pm::CommandLine line = pm::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!line.error.empty()) {
-    std::fprintf(stderr, "pressmill: %s\nTry 'pressmill --help'.\n", line.error.c_str());
+  if (const auto answered = pm::AnswerWithoutStarting(line)) return *answered;
+  if (pm::IsHeadlessMode(line.mode)) {
+    const std::string why = pm::HandOverToHeadless(argv);
+    std::fprintf(stderr, "pressmill: %s\n", why.c_str());
     return pm::kExitBadStart;
-  }
-  if (line.mode == pm::LaunchMode::Help) {
-    std::fputs(pm::UsageText("pressmill").c_str(), stdout);
-    return 0;
-  }
-  if (line.mode == pm::LaunchMode::Version) {
-    std::printf("%s\n", pm::VersionText().c_str());
-    return 0;
   }
   const pm::Text dirOption = pm::fs::FromNativePath(line.dir);
   if (dirOption.empty() && !line.dir.empty()) {
     std::fprintf(stderr, "pressmill: --dir is not a UTF-8 path\n");
     return pm::kExitBadStart;
   }
-  const bool headless = line.mode == pm::LaunchMode::Run || line.mode == pm::LaunchMode::Scheduled ||
-                        line.mode == pm::LaunchMode::Check;
   const pm::ProgramDir programDir = pm::OpenProgramDir(pm::ProcessProgramDirSources(dirOption));
   if (programDir.path.empty()) {
     std::fprintf(stderr, "pressmill: %s\n", programDir.error.c_str());
-    if (!headless && HasDisplay()) {
+    if (HasDisplay()) {
       // Started from a menu nobody reads standard error: say it in a window.
       QApplication app(argc, argv);
       pm::InstallChineseTranslations(app);
@@ -100,7 +81,7 @@ int main(int argc, char** argv) {
 
   // Without a home directory the password key stays beside the settings.
   pm::PasswordSeal::SetFallbackDirectory(pm::fs::NativePath(programDir.path));
-  if (!headless && !HasDisplay()) {
+  if (!HasDisplay()) {
     // Without a display Qt would abort; say what to do instead.
     std::fprintf(stderr,
                  "Tovrik·Pressmill needs a graphical display. Start it under a desktop session, "
@@ -108,33 +89,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Without a window Qt Core alone carries the events: no display, no
-  // D-Bus session and no tray are needed, and any widget would abort at once.
-  std::unique_ptr<QCoreApplication> application;
-  if (headless) {
-    application = std::make_unique<QCoreApplication>(argc, argv);
-  } else {
-    application = std::make_unique<QApplication>(argc, argv);
-  }
+  QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Tovrik·Pressmill"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(pm::ProgramVersion()));
-  if (!headless) {
-    // Ties the windows to the installed menu entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
-    // Closing goes through the main window's own handler, which ends the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
+  // Ties the windows to the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("pressmill"));
+  // Closing goes through the main window's own handler, which ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   // The facade's windows are Qt's; waits on the window's thread keep its events turning.
   pm::ui::InstallQtToolkit();
   pm::QtEventPump eventPump;
   pm::SetEventPump(&eventPump);
-  if (headless) {
-    const int code = pm::RunHeadless(line, programDir.path);
-    pm::SetEventPump(nullptr);
-    return code;
-  }
-  auto& app = static_cast<QApplication&>(*application);
   if (!pm::InstallChineseTranslations(app))
     std::fprintf(stderr, "pressmill: Qt's Chinese translations (qt6-translations-l10n) are not installed; "
                          "stock buttons stay English\n");

@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "platform/dbus/system_power_off.h"
 #include "platform/qt/toolkit_qstring.h"
 #include "platform/window_thread.h"
 
@@ -194,18 +195,7 @@ void QtInteractions::OpenUrl(const Text& url) {
   OnWindowThread([address] { QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode)); });
 }
 
-bool QtInteractions::PowerOff() {
-  return OnWindowThread([] {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
-    call << true;  // interactive: the system may ask for authorisation
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
-    return reply.type() == QDBusMessage::ReplyMessage;
-  });
-}
+bool QtInteractions::PowerOff() { return OnWindowThread(RequestSystemPowerOff); }
 
 void QtInteractions::ShowTrayIcon(const Text& tip, std::function<void(TrayEvent)> onEvent) {
   OnWindowThread([&] {

@@ -1,4 +1,4 @@
-#include "app/headless.h"
+#include "headless/headless.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/headless_interactions.h"
-#include "app/stop_signals.h"
+#include "headless/command_line.h"
+#include "headless/headless_interactions.h"
+#include "headless/stop_signals.h"
 #include "check/site_check.h"
 #include "config/config_store.h"
 #include "config/password_seal.h"
@@ -26,8 +26,8 @@
 #include "config/site_list_file.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
+#include "platform/dbus/system_power_off.h"
 #include "platform/gbtext.h"
-#include "platform/qt/qt_interactions.h"
 #include "platform/interactions.h"
 #include "run/run_controller.h"
 #include "run/run_state.h"
@@ -422,8 +422,7 @@ int HeadlessExitCode(const RunTally& tally) {
 
 int RunHeadless(const CommandLine& line, const Text& programDir) {
   if (!line.allowPoweroff) return RunHeadless(line, programDir, {});
-  ui::QtInteractions real;
-  return RunHeadless(line, programDir, [&real] { return real.PowerOff(); });
+  return RunHeadless(line, programDir, RequestSystemPowerOff);
 }
 
 int RunHeadless(const CommandLine& line, const Text& programDir, std::function<bool()> powerOff) {

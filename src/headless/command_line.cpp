@@ -1,5 +1,6 @@
-#include "app/command_line.h"
+#include "headless/command_line.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "platform/version.h"
@@ -91,6 +92,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.mode = LaunchMode::Scheduled;
   }
   return line;
+}
+
+bool IsHeadlessMode(LaunchMode mode) {
+  return mode == LaunchMode::Run || mode == LaunchMode::Scheduled || mode == LaunchMode::Check;
+}
+
+std::optional<int> AnswerWithoutStarting(const CommandLine& line) {
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "pressmill: %s\nTry 'pressmill --help'.\n", line.error.c_str());
+    return kExitBadStart;
+  }
+  if (line.mode == LaunchMode::Help) {
+    std::fputs(UsageText("pressmill").c_str(), stdout);
+    return 0;
+  }
+  if (line.mode == LaunchMode::Version) {
+    std::printf("%s\n", VersionText().c_str());
+    return 0;
+  }
+  return std::nullopt;
 }
 
 std::string UsageText(const std::string& programName) {

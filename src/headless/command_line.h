@@ -48,6 +48,14 @@ enum ExitCode : int {
 // back with `error` set and the other fields unspecified.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// True for the modes without a window (Run, Scheduled, Check).
+bool IsHeadlessMode(LaunchMode mode);
+
+// A command line that asks for nothing to be started (refused, `--help`,
+// `--version`) is answered here, on standard output or error, and its exit
+// status comes back; empty for one that starts the program.
+std::optional<int> AnswerWithoutStarting(const CommandLine& line);
+
 // What `--help` prints, and `--version` ("<name> <version>").
 std::string UsageText(const std::string& programName);
 std::string VersionText();

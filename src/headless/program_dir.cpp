@@ -1,4 +1,4 @@
-#include "app/program_dir.h"
+#include "headless/program_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +18,6 @@ namespace {
 Text EnvironmentPath(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? Text() : fs::FromNativePath(value);
-}
-
-Text ExecutableDir() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? Text() : fs::FromNativePath(exe.parent_path().string());
 }
 
 Text Absolute(const Text& path) {
@@ -47,8 +41,14 @@ bool MakeDirsWithMode(const std::string& native, mode_t mode) {
 
 }  // namespace
 
+Text RunningExecutableDir() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? Text() : fs::FromNativePath(exe.parent_path().string());
+}
+
 ProgramDirSources ProcessProgramDirSources(const Text& dirOption) {
-  return ProgramDirSources{ExecutableDir(), dirOption, EnvironmentPath("XDG_DATA_HOME"), EnvironmentPath("HOME")};
+  return ProgramDirSources{RunningExecutableDir(), dirOption, EnvironmentPath("XDG_DATA_HOME"), EnvironmentPath("HOME")};
 }
 
 bool IsWritableDirectory(const Text& dir) {

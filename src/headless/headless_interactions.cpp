@@ -1,4 +1,4 @@
-#include "app/headless_interactions.h"
+#include "headless/headless_interactions.h"
 
 #include <utility>
 

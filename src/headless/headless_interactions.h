@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/qt/toolkit.h"
+#include "platform/interactions.h"
 
 namespace pm {
 

@@ -22,6 +22,10 @@ struct ProgramDirSources {
   Text home;           // $HOME, empty when unset
 };
 
+// The folder of the running executable (/proc/self/exe, links resolved);
+// empty when it cannot be read. Both executables of the program lie there.
+Text RunningExecutableDir();
+
 // The sources of this process: the executable's directory and the environment.
 ProgramDirSources ProcessProgramDirSources(const Text& dirOption);
 
