@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -558,14 +559,20 @@ TEST_F(HeadlessRunTest, ARunWithoutAWindowMapsNoWidgetOrGuiLibrary) {
   EXPECT_EQ(maps.find("libQt6Gui"), std::string::npos);
 }
 
+// A copy of a built executable in the program directory (a portable copy),
+// linked where the file system allows it.
+std::string PlaceInto(const test::TempProgramDir& dir, const std::string& built) {
+  const std::string copy = dir.OsFile(std::filesystem::path(built).filename().string());
+  std::error_code linked;
+  std::filesystem::create_hard_link(built, copy, linked);
+  if (linked) std::filesystem::copy_file(built, copy);
+  return copy;
+}
+
 // Without the headless executable beside it the program says so and runs
 // nothing, rather than building the run on the window's libraries.
 TEST_F(HeadlessRunTest, AMissingHeadlessExecutableIsExitThree) {
-  const std::string lone = dir_.OsFile("pressmill");
-  std::error_code linked;
-  std::filesystem::create_hard_link(PRESSMILL_EXECUTABLE, lone, linked);
-  if (linked) std::filesystem::copy_file(PRESSMILL_EXECUTABLE, lone);
-  std::filesystem::permissions(lone, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  const std::string lone = PlaceInto(dir_, PRESSMILL_EXECUTABLE);
   QProcess program;
   program.start(QString::fromStdString(lone),
                 {QStringLiteral("--run"), QStringLiteral("--dir"), QString::fromStdString(dir_.Path())});
@@ -574,6 +581,19 @@ TEST_F(HeadlessRunTest, AMissingHeadlessExecutableIsExitThree) {
   const std::string err = program.readAllStandardError().toStdString();
   EXPECT_NE(err.find(dir_.OsFile("pressmill-headless") + " is missing"), std::string::npos) << err;
   EXPECT_TRUE(LogFiles().empty());
+}
+
+// Handed over, a portable copy's run still keeps its files beside the
+// executable the operator started.
+TEST_F(HeadlessRunTest, APortableCopysRunKeepsItsFilesBesideIt) {
+  const std::string copy = PlaceInto(dir_, PRESSMILL_EXECUTABLE);
+  PlaceInto(dir_, PRESSMILL_HEADLESS_EXECUTABLE);
+  QProcess program;
+  program.setWorkingDirectory(QDir::tempPath());
+  program.start(QString::fromStdString(copy), {QStringLiteral("--dry-run")});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitCode(), kExitNothingPrepared) << program.readAllStandardError().toStdString();
+  EXPECT_TRUE(dir_.Exists("Tovrik·Pressmill.ini"));
 }
 
 TEST_F(HeadlessRunTest, SameRunAsTheWindowsWithTheLogOnStandardOutput) {
