@@ -8,10 +8,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "platform/charset.h"
 #include "platform/event_pump.h"
@@ -97,14 +95,6 @@ Text WithSlashes(Text path) {
 // The name on disk; empty for a path that is no valid GB18030 text.
 std::string OsPath(const Text& gbPath) { return fs::NativePath(WithSlashes(gbPath)); }
 
-// Device, inode, size and change time of a regular file; empty when there is none.
-std::string FileIdentity(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
-  return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
-         std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
-}
-
 std::pair<std::string, std::string> SplitDirectory(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};
@@ -128,73 +118,7 @@ void RemoveStaleTemps(const std::string& directory, const std::string& prefix, s
   ::closedir(dir);
 }
 
-// Folders of replaced side files (see ReplacedFiles) in inibin/.
-constexpr std::string_view kReplacedPrefix = ".replaced-";
-
-void RemoveFolder(const std::string& folder) {
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string_view name(entry->d_name);
-      if (name != "." && name != "..") ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(folder.c_str());
-}
-
 }  // namespace
-
-// A rename that drops a file's last link makes the file system free the
-// file's blocks inside the call; for the thousands of category trees a
-// deletion near the top of a long list shifts, that held the window's thread
-// for seconds. So the file being replaced first gets a second link in a
-// folder of replaced files, and this worker removes those folders later.
-// A folder left by a killed program is removed at the next Open.
-class ConfigStore::ReplacedFiles {
- public:
-  ~ReplacedFiles() { Drain(); }
-  void Remove(std::string folder) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    folders_.push_back(std::move(folder));
-    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-    wake_.notify_one();
-  }
-  // Returns once every folder handed over is gone.
-  void Drain() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    if (worker_.joinable()) worker_.join();
-    stop_ = false;
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    for (;;) {
-      wake_.wait(hold, [this] { return stop_ || !folders_.empty(); });
-      if (folders_.empty()) return;
-      const std::string folder = std::move(folders_.front());
-      folders_.pop_front();
-      hold.unlock();
-      RemoveFolder(folder);
-      hold.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::string> folders_;
-  bool stop_ = false;
-  std::thread worker_;
-};
-
-ConfigStore::ReplacedFiles& ConfigStore::Replaced() {
-  if (!replaced_) replaced_ = std::make_unique<ReplacedFiles>();
-  return *replaced_;
-}
 
 Text MainConfigFileName() { return Gb("Tovrik·Pressmill.ini"); }
 
@@ -293,8 +217,8 @@ bool ConfigStore::Open(const Text& path) {
   RemoveStaleTemps(directoryUtf8_ + "/inibin", ".", ".ibn.tmp");
   if (DIR* dir = ::opendir((directoryUtf8_ + "/inibin").c_str())) {
     while (dirent* entry = ::readdir(dir)) {
-      if (std::string_view(entry->d_name).starts_with(kReplacedPrefix))
-        Replaced().Remove(directoryUtf8_ + "/inibin/" + entry->d_name);
+      if (std::string_view(entry->d_name).starts_with(kReplacedSideFilesPrefix))
+        writer_.RemoveLater(directoryUtf8_ + "/inibin/" + entry->d_name);
     }
     ::closedir(dir);
   }
@@ -303,13 +227,14 @@ bool ConfigStore::Open(const Text& path) {
 }
 
 void ConfigStore::Close() {
+  WaitForWriter(false);
   ++closings_;
   lastError_.clear();
   heldElsewhere_ = false;
   unreadable_ = false;
   if (batchDepth_ > 0) {
     batchDepth_ = 0;
-    Commit();
+    Commit(false);
   }
   lock_.Release();
   writable_ = false;
@@ -321,12 +246,10 @@ void ConfigStore::Close() {
   sections_.clear();
   sectionIndex_.clear();
   queue_.clear();
-  for (const PendingSideFile& pending : unsyncedSideFiles_) ::unlink(pending.temp.c_str());
-  unsyncedSideFiles_.clear();
   pendingSideBytes_.clear();
   unwrittenSideBytes_.clear();
   sideFileCache_.clear();
-  if (replaced_) replaced_->Drain();
+  writer_.Drain();
 }
 
 void ConfigStore::ParseFile(const std::string& raw) {
@@ -559,115 +482,99 @@ bool ConfigStore::EndUpdate() {
   return Commit();
 }
 
-bool ConfigStore::Commit() {
+bool ConfigStore::Commit(bool processEvents) {
   if (batchDepth_ > 0) return true;
-  // Side files of a batch whose file write failed go with the next one, so
-  // no later write lets the settings file get ahead of them.
-  for (auto it = unwrittenSideBytes_.begin(); it != unwrittenSideBytes_.end(); it = unwrittenSideBytes_.erase(it)) {
-    if (pendingSideBytes_.count(it->first) != 0) continue;  // written again since
-    const std::string temp = OsPath(fs::WriteTempBeside(fs::FromNativePath(it->first), it->second, 0600));
-    if (temp.empty()) {
-      lastError_ = Text(std::strerror(errno));
-      dirty_ = true;
-    } else {
-      unsyncedSideFiles_.push_back(PendingSideFile{it->first, temp});
-    }
-    pendingSideBytes_[it->first] = std::move(it->second);
-  }
-  if (unsyncedSideFiles_.empty() && !dirty_) return true;
-  // Every file of the batch is written beside its place first and nothing is
-  // renamed unless all of them were, so the side files and the settings file
-  // change together: a full disk leaves both as they were, never the trees
-  // of one order with the sections of another.
-  std::string mainTemp;
-  bool ok = true;
-  if (dirty_) {
-    if (!writable_) {
-      ok = false;
-      if (lastError_.empty()) lastError_ = Gb("配置文件未能以写入方式打开");
-    } else {
-      const Text temp = fs::WriteTempBeside(path_, Contents(), 0600);
-      if (temp.empty()) {
-        lastError_ = Text(std::strerror(errno));
-        ok = false;
-      } else {
-        mainTemp = OsPath(temp);
-      }
-    }
-  }
-  if (!ok) {
-    for (const PendingSideFile& pending : unsyncedSideFiles_) {
-      ::unlink(pending.temp.c_str());
-      sideFileCache_.erase(pending.path);
-    }
-    unsyncedSideFiles_.clear();
+  // An update under way (of the save this handler interrupted) ends first:
+  // one update at a time, in order.
+  WaitForWriter(processEvents);
+  if (pendingSideBytes_.empty() && unwrittenSideBytes_.empty() && !dirty_) return true;
+  // Side files of an update that failed go with this one, so no later write
+  // lets the settings file get ahead of them.
+  for (auto& [path, bytes] : unwrittenSideBytes_) pendingSideBytes_.try_emplace(path, std::move(bytes));
+  unwrittenSideBytes_.clear();
+  if (dirty_ && !writable_) {
+    if (lastError_.empty()) lastError_ = Gb("配置文件未能以写入方式打开");
+    for (const auto& [path, bytes] : pendingSideBytes_) sideFileCache_.erase(path);
     unwrittenSideBytes_ = std::move(pendingSideBytes_);
     pendingSideBytes_.clear();
     return false;
   }
-  // One file-system sync for the data of all files, then the renames (in the
-  // order written, so the last write of a key wins; the settings file last)
-  // and one sync of each folder that records them.
-  const int dirFd = ::open(directoryUtf8_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int sideFd = unsyncedSideFiles_.empty()
-                         ? -1
-                         : ::open((directoryUtf8_ + "/inibin").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) ::syncfs(dirFd);
-  // The files replaced keep a link in a folder of replaced files (made at
-  // the first one); where no link can be made, plain renames.
-  std::string replacedFolder;
-  bool linking = !unsyncedSideFiles_.empty();
-  int linked = 0;
-  for (const PendingSideFile& pending : unsyncedSideFiles_) {
-    if (linking && replacedFolder.empty()) {
-      std::string name = directoryUtf8_ + "/inibin/" + std::string(kReplacedPrefix) + "XXXXXX";
-      if (::mkdtemp(name.data()) != nullptr) {
-        replacedFolder = std::move(name);
-      } else {
-        linking = false;
-      }
-    }
-    if (linking) {
-      if (::link(pending.path.c_str(), (replacedFolder + "/" + std::to_string(linked)).c_str()) == 0) {
-        ++linked;
-      } else if (errno != ENOENT) {  // a new side file has nothing to keep
-        linking = false;
-      }
-    }
-    if (::rename(pending.temp.c_str(), pending.path.c_str()) != 0) {
-      ::unlink(pending.temp.c_str());
-      sideFileCache_.erase(pending.path);
-    } else if (auto cached = sideFileCache_.find(pending.path); cached != sideFileCache_.end()) {
-      cached->second.identity = FileIdentity(pending.path);  // the renamed file now holds the bytes
-    }
-  }
-  unsyncedSideFiles_.clear();
+  CommitRequest request;
+  request.folder = directoryUtf8_;
+  request.settingsPath = pathUtf8_;
+  request.writeSettings = dirty_;
+  if (dirty_) request.settingsText = Contents();
+  dirty_ = false;  // set again should the update fail
+  request.sideFiles.reserve(pendingSideBytes_.size());
+  for (const auto& [path, bytes] : pendingSideBytes_) request.sideFiles.push_back({path, bytes});
+  inFlightSideBytes_ = std::move(pendingSideBytes_);
   pendingSideBytes_.clear();
-  if (sideFd >= 0) {
-    ::fsync(sideFd);
-    ::close(sideFd);
-  }
-  if (linked > 0) {
-    Replaced().Remove(std::move(replacedFolder));
-  } else if (!replacedFolder.empty()) {
-    ::rmdir(replacedFolder.c_str());
-  }
-  if (!mainTemp.empty()) {
-    if (::rename(mainTemp.c_str(), pathUtf8_.c_str()) != 0) {
-      lastError_ = Text(std::strerror(errno));
-      ::unlink(mainTemp.c_str());
-      ok = false;
+  update_ = UpdateUnderWay{++updatesBegun_, closings_, request.writeSettings};
+  updating_ = true;
+  const std::uint64_t number = update_.number;
+  writer_.Start(std::move(request));
+  WaitForWriter(processEvents);
+  const auto result = updateResults_.find(number);
+  const bool ok = result != updateResults_.end() && result->second;
+  if (result != updateResults_.end()) updateResults_.erase(result);
+  return ok;
+}
+
+void ConfigStore::WaitForWriter(bool processEvents) {
+  constexpr auto kEventsEvery = std::chrono::milliseconds(5);
+  const bool pump = processEvents && PumpServesThisThread();
+  while (updating_) {
+    if (pump) {
+      // The window's own work goes on while the writer works. A handler run
+      // here may save too: its update waits for this one and takes its
+      // result, so the loop looks again.
+      PumpEvents();
+      if (!updating_ || !writer_.WaitFor(kEventsEvery)) continue;
     } else {
-      dirty_ = false;
+      writer_.Wait();
+    }
+    TakeCommitResult();
+  }
+}
+
+void ConfigStore::TakeCommitResult() {
+  CommitResult result = writer_.TakeResult();
+  const UpdateUnderWay update = update_;
+  updating_ = false;
+  std::unordered_map<std::string, std::string> sides = std::move(inFlightSideBytes_);
+  inFlightSideBytes_.clear();
+  const bool ok = result.renamed && (!update.settings || result.settingsWritten);
+  updateResults_[update.number] = ok;
+  if (update.closings != closings_) return;  // closed since: the state it belonged to went
+  if (!ok) lastError_ = Text(std::strerror(result.error != 0 ? result.error : EIO));
+  if (update.settings) {
+    if (result.settingsWritten) {
       ++fileWrites_;
       lastError_.clear();
+    } else {
+      dirty_ = true;
     }
   }
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  if (!result.renamed) {
+    for (auto& [path, bytes] : sides) {
+      sideFileCache_.erase(path);
+      // A write since then decides the file's content.
+      if (pendingSideBytes_.count(path) == 0) unwrittenSideBytes_.try_emplace(path, std::move(bytes));
+    }
+    return;
   }
-  return ok;
+  for (const auto& [path, identity] : result.sideIdentities) {
+    auto cached = sideFileCache_.find(path);
+    if (cached == sideFileCache_.end()) continue;
+    // The renamed file holds the bytes of this update, unless none was
+    // renamed or a write since has other bytes for it.
+    const auto written = sides.find(path);
+    if (identity.empty() || written == sides.end() || cached->second.bytes != written->second) {
+      sideFileCache_.erase(cached);
+    } else {
+      cached->second.identity = identity;
+    }
+  }
 }
 
 void ConfigStore::Warn(const Text& text, const Text& title) { ui::MessageBox(text, title, ui::Buttons::Ok, true); }
@@ -707,6 +614,8 @@ std::string ConfigStore::ReadBytes(const Text& key, const std::string& defaultBy
   std::string path = OsPath(SideFilePath(section_, key));
   if (auto pending = pendingSideBytes_.find(path); pending != pendingSideBytes_.end())
     return pending->second.empty() ? defaultBytes : pending->second;
+  if (auto inFlight = inFlightSideBytes_.find(path); inFlight != inFlightSideBytes_.end())
+    return inFlight->second.empty() ? defaultBytes : inFlight->second;
   if (auto unwritten = unwrittenSideBytes_.find(path); unwritten != unwrittenSideBytes_.end())
     return unwritten->second.empty() ? defaultBytes : unwritten->second;
   std::string bytes;
@@ -733,18 +642,9 @@ bool ConfigStore::WriteBytes(const Text& key, const std::string& bytes) {
       if (same) return true;
     }
   }
-  std::string folder = directoryUtf8_ + "/inibin";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  // Renamed over the side file when the (outermost) batch ends, once its
-  // data is on disk, so a kill leaves the old or the new content, a batch
-  // syncs once, and the side file changes together with the settings file.
-  std::string temp = OsPath(fs::WriteTempBeside(SideFilePath(section_, key), bytes, 0600));
-  if (temp.empty()) {
-    lastError_ = Text(std::strerror(errno));
-    sideFileCache_.erase(path);
-    return false;
-  }
-  unsyncedSideFiles_.push_back(PendingSideFile{path, std::move(temp)});
+  // Written with the settings file when the (outermost) batch ends, so a
+  // kill leaves the old or the new content, a batch syncs once, and the side
+  // file changes together with the settings file.
   pendingSideBytes_[path] = bytes;
   RememberSideFile(path, bytes);
   return batchDepth_ > 0 || Commit();

@@ -16,7 +16,9 @@
 // nothing costs no file I/O. Writes made between BeginUpdate and the matching
 // EndUpdate (or during the life of a Batch) reach the file together when the
 // outermost batch ends; all other writes have reached the file when the call
-// returns.
+// returns. The file work itself runs on a writer thread
+// (config_file_writer.h) while the calling thread processes its events, so a
+// long replacement does not hold up the window.
 //
 // Exclusion: while bound, the store holds an exclusive flock on the lock file
 // path + ".lock" (removed again on Close by the last holder); a read-only
@@ -33,6 +35,9 @@
 // queued, gets 3 back at once, and the write is carried out right after the
 // current one, before the outer call returns. The current section a handler
 // sets is its own: the interrupted caller goes on in the section it set.
+// While a file update is under way the memory already holds its writes: a
+// handler's writes then change the memory at once, and its file update
+// waits for the one under way and carries everything written since.
 //
 // Only the window's thread uses a store.
 #include <cstdint>
@@ -42,6 +47,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "config/config_file_writer.h"
 #include "platform/filesystem.h"
 #include "platform/text.h"
 
@@ -188,8 +194,14 @@ class ConfigStore {
   int CarryWrite(const Operation& op);
   int CarryDelete(const Operation& op);
   int Enqueue(Operation op);
-  // Writes the text to the file unless a batch is open; false on failure.
-  bool Commit();
+  // Writes the text and the side files written since to the files unless a
+  // batch is open; false on failure. Processes events while it waits,
+  // unless told not to (Close).
+  bool Commit(bool processEvents = true);
+  // Waits until no file update is under way, then takes its result.
+  void WaitForWriter(bool processEvents);
+  // Takes the result of the file update that ended into the store's state.
+  void TakeCommitResult();
   void Warn(const Text& text, const Text& title);
 
   Text path_;
@@ -212,13 +224,11 @@ class ConfigStore {
   Text lastError_;
   bool heldElsewhere_ = false;
   bool unreadable_ = false;
-  // Side files written during a batch: renamed over their paths when it ends.
-  struct PendingSideFile {
-    std::string path, temp;
-  };
-  std::vector<PendingSideFile> unsyncedSideFiles_;
-  std::unordered_map<std::string, std::string> pendingSideBytes_;  // path -> bytes not yet renamed
-  // path -> bytes of a batch whose file write failed; written with the next one
+  // Side files written and not yet handed to the writer (path -> bytes).
+  std::unordered_map<std::string, std::string> pendingSideBytes_;
+  // Side files of the file update under way.
+  std::unordered_map<std::string, std::string> inFlightSideBytes_;
+  // path -> bytes of an update that failed; written with the next one
   std::unordered_map<std::string, std::string> unwrittenSideBytes_;
   // What a side file held when last read or written, and the file's identity
   // (inode, size, change time) then: it stands for the file only while that
@@ -229,11 +239,17 @@ class ConfigStore {
   };
   mutable std::unordered_map<std::string, CachedSideFile> sideFileCache_;  // path -> content
   void RememberSideFile(const std::string& path, std::string bytes) const;
-  // Side files replaced by a commit keep a link in a folder of their own
-  // until a worker thread removes it (config_store.cpp).
-  class ReplacedFiles;
-  std::unique_ptr<ReplacedFiles> replaced_;
-  ReplacedFiles& Replaced();
+  // The file update under way (at most one).
+  struct UpdateUnderWay {
+    std::uint64_t number = 0;
+    std::uint64_t closings = 0;  // closings_ when it began
+    bool settings = false;       // it replaces the settings file
+  };
+  bool updating_ = false;
+  UpdateUnderWay update_;
+  std::uint64_t updatesBegun_ = 0;
+  std::unordered_map<std::uint64_t, bool> updateResults_;  // update number -> succeeded, until its caller takes it
+  ConfigFileWriter writer_;
   // Bumped by every Close, so a write interrupted by a handler that closed
   // (or reopened) the store sees that its queue went.
   std::uint64_t closings_ = 0;

@@ -270,14 +270,16 @@ bool WriteSiteList(ConfigStore& store, const SiteList& list, PasswordSeal* seal,
     WriteSite(store, static_cast<int>(i) + 1, sites[i], seal, notes);
     if (notes.passwordsLeftOut.size() != leftOutBefore) withoutPassword.push_back(i);
   }
-  const bool written = store.EndUpdate();
-  if (main && written) {
-    // The snapshot holds what the sections hold: a password left out is not
-    // there, so the next save tries it again.
+  if (main) {
+    // The snapshot holds what the sections in memory hold (the file follows
+    // them, at this update or, should it fail, at the next): a save run by a
+    // handler while this update is under way starts from it. A password left
+    // out is not there, so the next save tries it again.
     for (std::size_t i : withoutPassword) sites[i].password.clear();
     MainSectionsRevision() = revision;
     StoredMainSites() = std::move(sites);
   }
+  const bool written = store.EndUpdate();
   if (passwordsLeftOut != nullptr) *passwordsLeftOut = std::move(notes.passwordsLeftOut);
   return written;
 }

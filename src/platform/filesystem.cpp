@@ -364,20 +364,26 @@ bool AppendFile(const Text& path, std::string_view bytes) {
 }
 
 Text WriteTempBeside(const Text& path, std::string_view bytes, unsigned newFileMode) {
-  std::string native = NativePath(path);
-  if (native.empty() || native.back() == '/') return Text();
+  const std::string temp = WriteNativeTempBeside(NativePath(path), bytes, newFileMode);
+  return temp.empty() ? Text() : FromNativePath(temp);
+}
+
+std::string WriteNativeTempBeside(const std::string& native, std::string_view bytes, unsigned newFileMode) {
+  if (native.empty() || native.back() == '/') return std::string();
   std::string temp = NativeFolderOf(native) + "/." + native.substr(native.rfind('/') + 1) + ".tmpXXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Text();
+  if (fd < 0) return std::string();
   struct stat st {};
   mode_t mode = ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    return Text();
+    errno = error;
+    return std::string();
   }
-  return FromNativePath(temp);
+  return temp;
 }
 
 bool RenameFile(const Text& from, const Text& to) {

@@ -70,6 +70,8 @@ ReadStatus ReadFileStatus(const Text& path, std::string& bytes);
 // and returns the temporary file's path; empty on failure. The caller renames it over `path` (RenameFile)
 // once its data is on disk, so that several files are replaced with one sync.
 Text WriteTempBeside(const Text& path, std::string_view bytes, unsigned newFileMode = 0644);
+// The same for a path on disk (safe on any thread); errno tells why it failed.
+std::string WriteNativeTempBeside(const std::string& native, std::string_view bytes, unsigned newFileMode = 0644);
 bool RenameFile(const Text& from, const Text& to);
 
 // Creates or truncates the file and writes `bytes`.

@@ -481,6 +481,38 @@ TEST_F(ConfigStoreTest, ReentrantCallsQueueBehindTheCurrentOperation) {
   EXPECT_EQ(FileBytes(), "[s]\r\ninner=2\r\nouter=1");
 }
 
+// A handler run while a file update is under way (a click during the save
+// of a long list) sees the update's values, and its own save waits for the
+// update and then writes its change: both are in the files when the outer
+// call returns.
+TEST_F(ConfigStoreTest, HandlerSavingDuringAFileUpdateKeepsBothChanges) {
+  ConfigStore store;
+  OpenStore(store);
+  bool armed = false;
+  int handlerResult = -2;
+  std::string treeSeen;
+  test::TestEventPump pump([&] {
+    if (!armed) return;
+    armed = false;
+    store.SetSection("s");
+    treeSeen = store.ReadBytes("tree", "none");
+    handlerResult = store.WriteRaw("s", "inner", "2");
+    store.WriteBytes("other", "inner tree");
+  });
+  store.BeginUpdate();
+  store.SetSection("s");
+  store.WriteText("outer", "1");
+  store.WriteBytes("tree", "outer tree");
+  armed = true;
+  EXPECT_TRUE(store.EndUpdate());
+  EXPECT_FALSE(armed) << "no events were processed during the update";
+  EXPECT_EQ(treeSeen, "outer tree");
+  EXPECT_EQ(handlerResult, kConfigDone);
+  EXPECT_EQ(FileBytes(), "[s]\r\ninner=2\r\nouter=1");
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/s-tree.ibn")), "outer tree");
+  EXPECT_EQ(ReadOsFile(dir_.OsFile("inibin/s-other.ibn")), "inner tree");
+}
+
 // A handler that runs inside a write (a site's check mark clicked during a
 // save) sets its own section; the interrupted routine's later writes and
 // reads must still use the section it set.
