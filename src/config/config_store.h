@@ -130,8 +130,9 @@ class ConfigStore {
   Text SideFilePath(const Text& section, const Text& key) const;
 
   // Grouping: writes between BeginUpdate and the matching EndUpdate reach the
-  // file in one replacement at the outermost EndUpdate. EndUpdate returns
-  // false when that file write failed. Batches nest.
+  // file in one replacement at the outermost EndUpdate, which processes
+  // events while the files are written. EndUpdate returns false when that
+  // file write failed. Batches nest.
   void BeginUpdate();
   bool EndUpdate();
 
