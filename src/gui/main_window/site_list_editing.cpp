@@ -102,6 +102,7 @@ int StoreFormIntoSite(bool modify, int row, bool rowGiven, bool quiet) {
     ui.SetSelectedRow(W(), L(), added);
     ui.SetRowChecked(W(), L(), added, true);
     list.Append(*site);
+    UpdateSiteListCaption();
     KeepEditSaved();
   } else {
     if (row >= list.Count()) return -1;  // a row the list does not hold
@@ -141,9 +142,11 @@ void DeleteSite() {
     const int rows = ui.RowCount(W(), L());
     ui.SetSelectedRow(W(), L(), rows == 0 ? -1 : std::min(row, rows - 1));
   }
+  // The window stays live while the list is saved: the caption counts the
+  // rows it shows.
+  UpdateSiteListCaption();
   KeepEditSaved();
   OnSiteSelected();
-  UpdateSiteListCaption();
 }
 
 void ClearSites() {
@@ -154,9 +157,9 @@ void ClearSites() {
     ui.ClearRows(W(), L());
     SiteList::Main().Clear();
   }
+  UpdateSiteListCaption();
   KeepEditSaved();
   ResetRangeAnchor();
-  UpdateSiteListCaption();
 }
 
 void MoveSite(MoveDirection direction) {
