@@ -1,13 +1,15 @@
 #pragma once
 // The synchronous mode's round: every site in list order publishes its next
 // article, one post at a time. The posts go out on a thread of their own;
-// while one is on its way the window's thread makes the next site's article
-// ready, so the local work of an article (reading the file, its keywords, the
-// form) overlaps the network time of the post before it, and the window
-// keeps its events going throughout.
+// while one is on its way the window's thread books the one before and makes
+// the next site's article ready and hands it over, so the local work of an
+// article (reading the file, its keywords, the form, its log lines) overlaps
+// the network time of the post before it, the next post starts as soon as
+// one ends, and the window keeps its events going throughout.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -17,7 +19,10 @@
 
 namespace pm {
 
-// One thread that runs one job at a time for the thread that hands it over.
+// One thread that runs the jobs handed to it one after the other, in the
+// order they came, for the thread that hands them over. A job handed over
+// while another runs starts the moment that one ends, without waiting for
+// the handing thread to wake.
 class PostingThread {
  public:
   PostingThread();
@@ -25,22 +30,24 @@ class PostingThread {
   PostingThread(const PostingThread&) = delete;
   PostingThread& operator=(const PostingThread&) = delete;
 
-  // Hands `job` over; the job before must have ended (Wait).
+  // Queues `job` behind the jobs handed over before it.
   void Start(std::function<void()> job);
-  // Returns once the job has ended. On the window's thread its events are
-  // processed while the job goes on, at least every 5 ms, and the run
-  // switches of `context` refreshed.
-  void Wait(RunContext* context);
+  // Returns once at most `leaving` of the jobs handed over have not ended
+  // (the last ones: they end in order). On the window's thread its events
+  // are processed while it waits, at least every 5 ms, and the run switches
+  // of `context` refreshed.
+  void Wait(RunContext* context, int leaving = 0);
 
  private:
   void Loop();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::function<void()> job_;
-  // Written under the mutex; atomic so that the waiter may look before it
-  // takes the lock.
-  std::atomic<bool> done_{true};
+  std::condition_variable work_;   // the thread waits for a job or the end
+  std::condition_variable ended_;  // the handing thread waits for jobs to end
+  std::deque<std::function<void()>> jobs_;
+  // Handed over and not ended yet. Written under the mutex; atomic so that
+  // the waiter may look before it takes the lock.
+  std::atomic<int> unfinished_{0};
   std::chrono::steady_clock::time_point lastEvents_;
   bool quit_ = false;
   std::thread thread_;
