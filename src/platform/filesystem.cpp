@@ -94,8 +94,10 @@ class Flusher {
   }
 
   void Ask(std::string native, bool newFile) {
+    bool wasEmpty = false;
     {
       std::lock_guard lock(mutex_);
+      wasEmpty = queue_.empty();
       bool queued = false;
       for (Entry& entry : queue_) {
         if (entry.path != native) continue;
@@ -105,7 +107,9 @@ class Flusher {
       }
       if (!queued) queue_.push_back(Entry{std::move(native), newFile});
     }
-    work_.notify_one();
+    // With a flush already queued the thread is gathering and takes this one
+    // along: a wake-up per append would only cost both sides.
+    if (wasEmpty) work_.notify_one();
   }
 
   // Until no flush waits and none is under way; what waits goes at once.
