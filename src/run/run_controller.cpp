@@ -231,8 +231,10 @@ void RunController::SynchronousLoop() {
     return ms > 0 ? static_cast<std::int64_t>(ms) : std::int64_t{0};
   };
   SynchronousRounds rounds(context_);
-  while (state.activeSites.load() != 0) {
+  while (state.activeSites.load() != 0 || rounds.NextRoundUnderWay()) {
     rounds.Round([&intervalMs] { return intervalMs() == 0; });
+    // The next round's first post is on its way: no pause was asked for.
+    if (rounds.NextRoundUnderWay()) continue;
     // No pause once no site has work left: the summary follows at once.
     if (state.activeSites.load() == 0) break;
     RunWait(intervalMs(), &state.stop, &context_);

@@ -85,72 +85,81 @@ void PostingThread::Loop() {
   }
 }
 
-void SynchronousRounds::Round(const std::function<bool()>& nextRoundAtOnce) {
+std::unique_ptr<SynchronousRounds::Handed> SynchronousRounds::HandOver(int position, PreparedArticle article,
+                                                                       bool ahead) {
+  auto handed = std::make_unique<Handed>();
+  handed->position = position;
+  handed->article = std::move(article);
+  handed->ahead = ahead;
+  // Its lines wait for the booking of the article before it.
+  handed->article.holdLines = true;
+  // Its turn is looked at on the posting thread, right after the post
+  // before it has ended (that post may have deleted its file, or a stop
+  // may have come meanwhile).
   RunContext& run = run_;
-  // An article handed to the posting thread: checked there once the post
-  // before it has ended, then sent when due.
-  struct Handed {
-    int position = 0;
-    PreparedArticle article;
-    bool ahead = false;  // made ready during an earlier post
-    bool due = false;
-    bool published = false;
-  };
-  // The article handed over before the newest one; its job has ended once
-  // the posting thread has at most one job left.
-  std::unique_ptr<Handed> before;
-  auto settleBefore = [&run, &before] {
-    if (!before) return;
-    Handed& h = *before;
-    if (!h.due) {
-      SettleUnsentArticle(run, h.position, h.article);
-      ProcessPendingEvents();
-    } else if (!BookArticle(run, h.position, h.article, h.published, /*synchronous=*/true)) {
-      FinishSite(run, h.position);
-    }
-    before.reset();
-  };
+  Handed* going = handed.get();
+  poster_.Start([&run, going] {
+    going->due = ArticleIsDue(run, going->position, going->article, going->ahead);
+    if (going->due) going->published = SendArticle(run, going->position, going->article);
+  });
+  return handed;
+}
 
-  const int count = run.SiteCount();
+void SynchronousRounds::SettleBefore() {
+  if (!before_) return;
+  Handed& h = *before_;
+  if (!h.due) {
+    SettleUnsentArticle(run_, h.position, h.article);
+    ProcessPendingEvents();
+  } else if (!BookArticle(run_, h.position, h.article, h.published, /*synchronous=*/true)) {
+    FinishSite(run_, h.position);
+  }
+  before_.reset();
+}
+
+void SynchronousRounds::Round(const std::function<bool()>& nextRoundAtOnce) {
+  const int count = run_.SiteCount();
   for (int p = 1; p <= count; ++p) {
-    auto current = std::make_unique<Handed>();
-    current->position = p;
-    current->ahead = nextFor_ == p;
-    current->article = current->ahead ? std::move(next_) : PrepareArticle(run, p);
-    nextFor_ = 0;
-    if (current->article.kind != PreparedArticle::Kind::Post) {
-      // Nothing to send: settled here once the posts before it have ended.
-      poster_.Wait(&run);
-      settleBefore();
-      ArticleIsDue(run, p, current->article, current->ahead);
-      SettleUnsentArticle(run, p, current->article);
-      ProcessPendingEvents();
-      continue;
+    std::unique_ptr<Handed> current;
+    if (early_ && early_->position == p) {
+      current = std::move(early_);
+    } else {
+      const bool ahead = nextFor_ == p;
+      PreparedArticle article = ahead ? std::move(next_) : PrepareArticle(run_, p);
+      nextFor_ = 0;
+      if (article.kind != PreparedArticle::Kind::Post) {
+        // Nothing to send: settled here once the posts before it have ended.
+        poster_.Wait(&run_);
+        SettleBefore();
+        ArticleIsDue(run_, p, article, ahead);
+        SettleUnsentArticle(run_, p, article);
+        ProcessPendingEvents();
+        continue;
+      }
+      current = HandOver(p, std::move(article), ahead);
     }
-    // Its lines wait for the booking of the article before it.
-    current->article.holdLines = true;
-    Handed* going = current.get();
-    // Its turn is looked at on the posting thread, right after the post
-    // before it has ended (that post may have deleted its file, or a stop
-    // may have come meanwhile).
-    poster_.Start([&run, going] {
-      going->due = ArticleIsDue(run, going->position, going->article, going->ahead);
-      if (going->due) going->published = SendArticle(run, going->position, going->article);
-    });
     // While it goes: the article before is booked and the next site's made
     // ready. Not the same site's: its next article depends on how this one ends.
-    poster_.Wait(&run, /*leaving=*/1);
-    settleBefore();
-    ReleaseHeldLines(run, p, going->article);
-    before = std::move(current);
-    const int following = p < count ? p + 1 : (count > 1 && nextRoundAtOnce() ? 1 : 0);
-    if (following != 0) {
-      next_ = PrepareArticle(run, following);
-      nextFor_ = following;
+    poster_.Wait(&run_, /*leaving=*/1);
+    SettleBefore();
+    ReleaseHeldLines(run_, p, current->article);
+    before_ = std::move(current);
+    if (p < count) {
+      next_ = PrepareArticle(run_, p + 1);
+      nextFor_ = p + 1;
+    } else if (count > 1 && nextRoundAtOnce()) {
+      PreparedArticle first = PrepareArticle(run_, 1);
+      if (first.kind == PreparedArticle::Kind::Post) {
+        early_ = HandOver(1, std::move(first), /*ahead=*/true);
+      } else {
+        next_ = std::move(first);
+        nextFor_ = 1;
+      }
     }
   }
-  poster_.Wait(&run);
-  settleBefore();
+  if (early_) return;
+  poster_.Wait(&run_);
+  SettleBefore();
   ProcessPendingEvents();
 }
 

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -61,14 +62,34 @@ class SynchronousRounds {
   // One round over the run's sites; a site whose step fails five times in a
   // row is finished. `nextRoundAtOnce`, asked when the round's last post goes
   // out, says the next round follows without a pause: the first site's next
-  // article is then made ready during that post.
+  // article is then made ready during that post and handed over to go right
+  // after it, and the round returns with it under way (NextRoundUnderWay);
+  // the next round books the posts still unbooked.
   void Round(const std::function<bool()>& nextRoundAtOnce);
+  bool NextRoundUnderWay() const { return early_ != nullptr; }
 
  private:
+  // An article handed to the posting thread: checked there once the post
+  // before it has ended, then sent when due.
+  struct Handed {
+    int position = 0;
+    PreparedArticle article;
+    bool ahead = false;  // made ready during an earlier post
+    bool due = false;
+    bool published = false;
+  };
+  std::unique_ptr<Handed> HandOver(int position, PreparedArticle article, bool ahead);
+  // Books (or settles, when it did not go) the article handed over before
+  // the newest one; its post must have ended.
+  void SettleBefore();
+
   RunContext& run_;
-  PostingThread poster_;
   PreparedArticle next_;  // made ready ahead for the site at nextFor_
   int nextFor_ = 0;       // 0: none
+  std::unique_ptr<Handed> before_;
+  std::unique_ptr<Handed> early_;  // the next round's first article, handed over
+  // Last: its jobs end before the articles they work on go.
+  PostingThread poster_;
 };
 
 }  // namespace pm
