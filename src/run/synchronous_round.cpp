@@ -68,20 +68,30 @@ void PostingThread::Wait(RunContext* context, int leaving) {
 }
 
 void PostingThread::Loop() {
-  std::unique_lock lock(mutex_);
+  std::function<void()> job;
   for (;;) {
-    work_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;  // asked to quit with nothing left to do
-    std::function<void()> job = std::move(jobs_.front());
-    lock.unlock();
-    job();
-    job = nullptr;  // what the job holds goes before the waiter hears of its end
-    lock.lock();
-    // Taken off only now: a job handed over meanwhile saw one queued and
-    // left the waking to this loop.
-    jobs_.pop_front();
-    unfinished_.fetch_sub(1);
-    ended_.notify_one();
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // asked to quit with nothing left to do
+      job = std::move(jobs_.front());
+    }
+    // The jobs that are queued run back to back. A job stays at the front
+    // while it runs, so one handed over meanwhile leaves the waking to here.
+    for (bool more = true; more;) {
+      job();
+      job = nullptr;  // what the job holds goes before the waiter hears of its end
+      {
+        std::lock_guard lock(mutex_);
+        jobs_.pop_front();
+        unfinished_.fetch_sub(1);
+        more = !jobs_.empty();
+        if (more) job = std::move(jobs_.front());
+      }
+      // Outside the lock: the waiter it wakes finds the lock free and the
+      // next job is not held up by it.
+      ended_.notify_one();
+    }
   }
 }
 
