@@ -197,26 +197,31 @@ void RunCounters(benchmark::State& state, const BenchSites& sites, double cpuSec
 }
 
 // The posts of BM_RunSynchronous as the site gets them, sent one after the
-// other through one curl handle; the logins first. Returns the wall time.
-double PlainPostsOnce(double* cpuSeconds = nullptr) {
+// other through one curl handle; the logins first. Returns the wall time;
+// the forms are made before it starts (`formSeconds`: the time they took).
+double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullptr) {
   BenchSites sites;
   for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
   // The forms as the pipeline builds them.
   std::vector<std::pair<std::string, std::string>> posts;  // url, body
+  std::chrono::steady_clock::duration forms{};
   for (int article = 0; article < 100; ++article) {
     for (int site = 0; site < 10; ++site) {
       ArticleDraft draft;
       draft.categoryId = 1;
       draft.title = Utf8ToGb(Title(article));
       draft.content = Utf8ToGb(ChineseBody(5 * 1024, static_cast<unsigned>((site + 1) * 1000 + article)));
+      const auto formStart = std::chrono::steady_clock::now();
       draft.seoKeywords = TopWords(draft.content + draft.title, 3);
       draft.tags = TopWords(draft.content + draft.title, 3);
       draft.alias = AliasFromTitle(draft.title);
       draft.author = sites.sites.Config(site + 1).domain;
       posts.emplace_back(sites.fakes[static_cast<std::size_t>(site)]->AdminUrl("article-add-ajax-1"),
                          BuildArticlePost(draft, {}).fields.Encode(kSiteUtf8));
+      forms += std::chrono::steady_clock::now() - formStart;
     }
   }
+  if (formSeconds != nullptr) *formSeconds = std::chrono::duration<double>(forms).count();
   CURL* curl = curl_easy_init();
   std::string sink;
   curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
@@ -270,13 +275,19 @@ void BM_RunSynchronous(benchmark::State& state) {
       continue;
     }
     // The same posts by a plain libcurl loop, right after: the run's time
-    // over theirs (the target is at most 1.1), and its processor time.
+    // over theirs (the target is at most 1.1), and its processor time. The
+    // loop makes its forms before its clock starts, the run while it goes:
+    // vs_plain_and_forms counts the loop's making of them in its time too.
     state.PauseTiming();
-    double plainCpu = 0;
-    const double plain = PlainPostsOnce(&plainCpu);
+    double plainCpu = 0, forms = 0;
+    const double plain = PlainPostsOnce(&plainCpu, &forms);
     state.ResumeTiming();
-    if (plain > 0) state.counters["vs_plain"] = seconds / plain;
+    if (plain > 0) {
+      state.counters["vs_plain"] = seconds / plain;
+      state.counters["vs_plain_and_forms"] = seconds / (plain + forms);
+    }
     state.counters["plain_cpu_s"] = plainCpu;
+    state.counters["plain_forms_s"] = forms;
   }
 }
 BENCHMARK(BM_RunSynchronous)
