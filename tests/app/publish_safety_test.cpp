@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -210,10 +211,20 @@ TEST(PublishSafetyTest, NewRunSoonAfterALostAnswerWaitsOutTheRestBeforePostingAg
     EXPECT_EQ(TitleCounts(run.Fake(a)), Once(1));
     EXPECT_EQ(run.Fake(a).RequestsTo("article-add-ajax-1").size(), 1u);
     const std::vector<std::string> said = run.MessagesOf(run.Label(a));
-    EXPECT_EQ(Starting(said, "站点未答复上次发布，等待 "), 1);
     EXPECT_EQ(Starting(said, "站点上已有该文章，不再重复发布：article1"), 1);
-    // The wait ends a minute after the loss, not a minute after the start.
-    EXPECT_LT(clock.UptimeMs() - before, 55'000);
+    // The wait ends a minute after the loss, not a minute after the start:
+    // what it says it waits is the rest (at most 50 s, the loss being at
+    // least 10 s back), and it did wait that long. (The run's whole time is
+    // no measure: while a worker thread works, the window thread's waits
+    // move the test clock on.)
+    const std::string kWaiting = "站点未答复上次发布，等待 ";
+    ASSERT_EQ(Starting(said, kWaiting), 1);
+    const auto waitLine =
+        std::find_if(said.begin(), said.end(), [&](const std::string& m) { return m.rfind(kWaiting, 0) == 0; });
+    const int waitedSeconds = std::atoi(waitLine->c_str() + kWaiting.size());
+    EXPECT_GT(waitedSeconds, 0);
+    EXPECT_LE(waitedSeconds, 50);
+    EXPECT_GE(clock.UptimeMs() - before, (waitedSeconds - 1) * 1000);
     EXPECT_EQ(RecordOf(run, a).size(), 1u);
     EXPECT_FALSE(run.dir().Exists(run.Folder(a) + "/article1.txt"));
     EXPECT_EQ(HeadlessExitCode(TallyOfLastRun(run.sites())), kExitPublished);
