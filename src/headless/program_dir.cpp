@@ -93,4 +93,10 @@ ProgramDir OpenProgramDir(const ProgramDirSources& sources) {
   return {dir, std::string()};
 }
 
+ProgramDir OpenProcessProgramDir(const std::string& dirOption) {
+  const Text dir = fs::FromNativePath(dirOption);
+  if (dir.empty() && !dirOption.empty()) return {Text(), "--dir is not a UTF-8 path"};
+  return OpenProgramDir(ProcessProgramDirSources(dir));
+}
+
 }  // namespace pm

@@ -51,4 +51,8 @@ struct ProgramDir {
 // with mode 0700 for every folder it makes (it holds the site passwords). Fails when it cannot be created or written.
 ProgramDir OpenProgramDir(const ProgramDirSources& sources);
 
+// OpenProgramDir for this process, with `--dir` as the command line gave it
+// (native bytes, empty when not given; a name that is not UTF-8 fails).
+ProgramDir OpenProcessProgramDir(const std::string& dirOption);
+
 }  // namespace pm

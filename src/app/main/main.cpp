@@ -59,12 +59,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pressmill: %s\n", why.c_str());
     return pm::kExitBadStart;
   }
-  const pm::Text dirOption = pm::fs::FromNativePath(line.dir);
-  if (dirOption.empty() && !line.dir.empty()) {
-    std::fprintf(stderr, "pressmill: --dir is not a UTF-8 path\n");
-    return pm::kExitBadStart;
-  }
-  const pm::ProgramDir programDir = pm::OpenProgramDir(pm::ProcessProgramDirSources(dirOption));
+  const pm::ProgramDir programDir = pm::OpenProcessProgramDir(line.dir);
   if (programDir.path.empty()) {
     std::fprintf(stderr, "pressmill: %s\n", programDir.error.c_str());
     if (HasDisplay()) {
