@@ -27,6 +27,19 @@ bool UsableKey(const std::string& k) {
 }
 bool ValidGb(const std::string& s) { return pm::Utf8ToGb(pm::GbToUtf8(s)) == s; }
 
+std::string ReplaceEvery(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+  return s;
+}
+// The file keeps a line break of a text as the mark "┊*┊". A text that holds
+// the mark, or whose own characters next to a break spell it again with the
+// break's mark ("┊*" before a break), reads back otherwise: that is the file
+// format's, not the store's.
+bool SurvivesLineBreakMark(const std::string& s) {
+  static const std::string mark = "\xA9\xAE*\xA9\xAE";
+  return ReplaceEvery(ReplaceEvery(s, "\r\n", mark), mark, "\r\n") == s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3:
         store.SetSection(section);
         store.WriteText(key, value);
-        // Text round-trips when it is valid GB18030 and does not hold the marker.
-        if (Plain(section) && UsableKey(key) && ValidGb(value) &&
-            value.find("\xA9\xAE*\xA9\xAE") == std::string::npos && store.ReadText(key, "") != value) {
+        // Text round-trips when it is valid GB18030 and the line-break mark cannot mistake it.
+        if (Plain(section) && UsableKey(key) && ValidGb(value) && SurvivesLineBreakMark(value) &&
+            store.ReadText(key, "") != value) {
           std::abort();
         }
         break;
