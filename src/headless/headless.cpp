@@ -102,14 +102,8 @@ void SaveFileSettings() {
 }
 
 // What a run without a window shows: its closing message as a notice; no rows.
-class HeadlessRunView final : public RunView {
+class HeadlessRunView final : public RowlessRunView {
  public:
-  void SetSiteGreyed(int, bool) override {}
-  bool SiteGreyed(int) const override { return false; }
-  int SelectedSite() const override { return 0; }
-  void DisableStopSelected() override {}
-  void ShowLog() override {}
-  void CloseLog() override {}
   void ShowEndMessage(const Text& message) override { ui::MessageBox(message); }
 };
 

@@ -39,4 +39,17 @@ class RunView {
   static RunView& None();
 };
 
+// A run with no rows, no stop-selected button and no log window to show;
+// the closing message goes nowhere unless a derived view shows it.
+class RowlessRunView : public RunView {
+ public:
+  void SetSiteGreyed(int, bool) override {}
+  bool SiteGreyed(int) const override { return false; }
+  int SelectedSite() const override { return 0; }
+  void DisableStopSelected() override {}
+  void ShowLog() override {}
+  void CloseLog() override {}
+  void ShowEndMessage(const Text&) override {}
+};
+
 }  // namespace pm
