@@ -4,18 +4,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "headless/program_dir.h"
 
 namespace pm {
 
 std::string HeadlessExecutablePath() {
-  // Links resolved, as the program directory takes the executable's folder:
-  // both executables then name the same one.
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::string();
-  return (exe.parent_path() / PRESSMILL_HEADLESS_EXECUTABLE).string();
+  // The folder the program directory is chosen from, so both executables
+  // name the same one; native bytes, so a folder whose name is not UTF-8
+  // still works.
+  const std::string dir = RunningExecutableNativeDir();
+  return dir.empty() ? std::string() : dir + "/" PRESSMILL_HEADLESS_EXECUTABLE;
 }
 
 std::string HandOverToHeadless(char** argv) {

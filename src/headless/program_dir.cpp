@@ -41,10 +41,15 @@ bool MakeDirsWithMode(const std::string& native, mode_t mode) {
 
 }  // namespace
 
-Text RunningExecutableDir() {
+std::string RunningExecutableNativeDir() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? Text() : fs::FromNativePath(exe.parent_path().string());
+  return error ? std::string() : exe.parent_path().string();
+}
+
+Text RunningExecutableDir() {
+  const std::string native = RunningExecutableNativeDir();
+  return native.empty() ? Text() : fs::FromNativePath(native);
 }
 
 ProgramDirSources ProcessProgramDirSources(const Text& dirOption) {

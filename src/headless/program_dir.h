@@ -22,8 +22,12 @@ struct ProgramDirSources {
   Text home;           // $HOME, empty when unset
 };
 
-// The folder of the running executable (/proc/self/exe, links resolved);
-// empty when it cannot be read. Both executables of the program lie there.
+// The folder of the running executable (/proc/self/exe, links resolved), as
+// the system names it; empty when it cannot be read. Both executables of the
+// program lie there.
+std::string RunningExecutableNativeDir();
+
+// The same folder as text; empty also when its name is not UTF-8.
 Text RunningExecutableDir();
 
 // The sources of this process: the executable's directory and the environment.
