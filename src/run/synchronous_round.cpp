@@ -95,8 +95,7 @@ void PostingThread::Loop() {
   }
 }
 
-std::unique_ptr<SynchronousRounds::Handed> SynchronousRounds::HandOver(int position, PreparedArticle article,
-                                                                       bool ahead) {
+void SynchronousRounds::HandOver(int position, PreparedArticle article, bool ahead) {
   auto handed = std::make_unique<Handed>();
   handed->position = position;
   handed->article = std::move(article);
@@ -112,64 +111,75 @@ std::unique_ptr<SynchronousRounds::Handed> SynchronousRounds::HandOver(int posit
     going->due = ArticleIsDue(run, going->position, going->article, going->ahead);
     if (going->due) going->published = SendArticle(run, going->position, going->article);
   });
-  return handed;
+  handed_.push_back(std::move(handed));
+  if (handed_.size() == 1) ReleaseHeldLines(run_, position, going->article);
 }
 
-void SynchronousRounds::SettleBefore() {
-  if (!before_) return;
-  Handed& h = *before_;
-  if (!h.due) {
-    SettleUnsentArticle(run_, h.position, h.article);
-    ProcessPendingEvents();
-  } else if (!BookArticle(run_, h.position, h.article, h.published, /*synchronous=*/true)) {
-    FinishSite(run_, h.position);
+void SynchronousRounds::SettleEnded() {
+  // The jobs end in the order they were handed over.
+  for (std::size_t ended = handed_.size() - static_cast<std::size_t>(poster_.Unfinished()); ended > 0; --ended) {
+    Handed& h = *handed_.front();
+    if (!h.due) {
+      SettleUnsentArticle(run_, h.position, h.article);
+      ProcessPendingEvents();
+    } else if (!BookArticle(run_, h.position, h.article, h.published, /*synchronous=*/true)) {
+      FinishSite(run_, h.position);
+    }
+    handed_.pop_front();
+    if (!handed_.empty()) ReleaseHeldLines(run_, handed_.front()->position, handed_.front()->article);
   }
-  before_.reset();
+}
+
+void SynchronousRounds::SettleSite(int position) {
+  for (std::size_t i = 0; i < handed_.size(); ++i) {
+    if (handed_[i]->position != position) continue;
+    poster_.Wait(&run_, static_cast<int>(handed_.size() - i - 1));
+    SettleEnded();
+    return;
+  }
 }
 
 void SynchronousRounds::Round(const std::function<bool()>& nextRoundAtOnce) {
   const int count = run_.SiteCount();
   for (int p = 1; p <= count; ++p) {
-    std::unique_ptr<Handed> current;
-    if (early_ && early_->position == p) {
-      current = std::move(early_);
+    if (earlyHanded_ && p == 1) {
+      earlyHanded_ = false;  // under way since the round before
     } else {
-      const bool ahead = nextFor_ == p;
-      PreparedArticle article = ahead ? std::move(next_) : PrepareArticle(run_, p);
+      // Its next article depends on how its last one ended.
+      SettleSite(p);
+      const bool ahead = nextFor_ == p || poster_.Unfinished() > 0;
+      PreparedArticle article = nextFor_ == p ? std::move(next_) : PrepareArticle(run_, p);
       nextFor_ = 0;
       if (article.kind != PreparedArticle::Kind::Post) {
         // Nothing to send: settled here once the posts before it have ended.
         poster_.Wait(&run_);
-        SettleBefore();
+        SettleEnded();
         ArticleIsDue(run_, p, article, ahead);
         SettleUnsentArticle(run_, p, article);
         ProcessPendingEvents();
         continue;
       }
-      current = HandOver(p, std::move(article), ahead);
+      HandOver(p, std::move(article), ahead);
     }
-    // While it goes: the article before is booked and the next site's made
-    // ready. Not the same site's: its next article depends on how this one ends.
-    poster_.Wait(&run_, /*leaving=*/1);
-    SettleBefore();
-    ReleaseHeldLines(run_, p, current->article);
-    before_ = std::move(current);
-    if (p < count) {
-      next_ = PrepareArticle(run_, p + 1);
-      nextFor_ = p + 1;
-    } else if (count > 1 && nextRoundAtOnce()) {
-      PreparedArticle first = PrepareArticle(run_, 1);
-      if (first.kind == PreparedArticle::Kind::Post) {
-        early_ = HandOver(1, std::move(first), /*ahead=*/true);
-      } else {
-        next_ = std::move(first);
-        nextFor_ = 1;
-      }
+    // While they go: the ended ones are booked and the next sites' made
+    // ready, as long as few enough are on their way.
+    poster_.Wait(&run_, kPostsAhead);
+    SettleEnded();
+    if (p < count || count == 1 || !nextRoundAtOnce()) continue;
+    // The first site's next article, once its last one is booked.
+    SettleSite(1);
+    PreparedArticle first = PrepareArticle(run_, 1);
+    if (first.kind == PreparedArticle::Kind::Post) {
+      HandOver(1, std::move(first), /*ahead=*/true);
+      earlyHanded_ = true;
+    } else {
+      next_ = std::move(first);
+      nextFor_ = 1;
     }
   }
-  if (early_) return;
+  if (earlyHanded_) return;
   poster_.Wait(&run_);
-  SettleBefore();
+  SettleEnded();
   ProcessPendingEvents();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The synchronous mode's round: every site in list order publishes its next
 // article, one post at a time. The posts go out on a thread of their own;
-// while one is on its way the window's thread books the one before and makes
-// the next site's article ready and hands it over, so the local work of an
-// article (reading the file, its keywords, the form, its log lines) overlaps
-// the network time of the post before it, the next post starts as soon as
-// one ends, and the window keeps its events going throughout.
+// while they are on their way the window's thread books the ones that ended
+// and makes the next sites' articles ready and hands them over, up to
+// kPostsAhead of them, so the local work of an article (reading the file, its
+// keywords, the form, its log lines) overlaps the network time of the posts
+// before it, the next post starts as soon as one ends, and the window keeps
+// its events going throughout: a repaint that holds the window's thread for
+// a few milliseconds leaves the posting thread articles to go on with.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +35,8 @@ class PostingThread {
 
   // Queues `job` behind the jobs handed over before it.
   void Start(std::function<void()> job);
+  // The jobs handed over that have not ended: the last ones handed over.
+  int Unfinished() const { return unfinished_.load(); }
   // Returns once at most `leaving` of the jobs handed over have not ended
   // (the last ones: they end in order). On the window's thread its events
   // are processed while it waits, at least every 5 ms, and the run switches
@@ -57,6 +61,10 @@ class PostingThread {
 // The rounds of one synchronous run.
 class SynchronousRounds {
  public:
+  // Posts handed over at most before the first of them has ended. Each is
+  // another site's (a site's next article depends on how its last one ended).
+  static constexpr int kPostsAhead = 8;
+
   explicit SynchronousRounds(RunContext& run) : run_(run) {}
 
   // One round over the run's sites; a site whose step fails five times in a
@@ -66,7 +74,7 @@ class SynchronousRounds {
   // after it, and the round returns with it under way (NextRoundUnderWay);
   // the next round books the posts still unbooked.
   void Round(const std::function<bool()>& nextRoundAtOnce);
-  bool NextRoundUnderWay() const { return early_ != nullptr; }
+  bool NextRoundUnderWay() const { return earlyHanded_; }
 
  private:
   // An article handed to the posting thread: checked there once the post
@@ -74,20 +82,25 @@ class SynchronousRounds {
   struct Handed {
     int position = 0;
     PreparedArticle article;
-    bool ahead = false;  // made ready during an earlier post
+    bool ahead = false;  // made ready while an earlier post was on its way
     bool due = false;
     bool published = false;
   };
-  std::unique_ptr<Handed> HandOver(int position, PreparedArticle article, bool ahead);
-  // Books (or settles, when it did not go) the article handed over before
-  // the newest one; its post must have ended.
-  void SettleBefore();
+  void HandOver(int position, PreparedArticle article, bool ahead);
+  // Books (or settles, when they did not go) the handed articles whose posts
+  // have ended, in order; the lines of the one after each may then show.
+  void SettleEnded();
+  // Waits until the post of the site at `position`, when one is handed over
+  // and not booked yet (the round before's, in a short round), has ended,
+  // and books it with those before it.
+  void SettleSite(int position);
 
   RunContext& run_;
   PreparedArticle next_;  // made ready ahead for the site at nextFor_
   int nextFor_ = 0;       // 0: none
-  std::unique_ptr<Handed> before_;
-  std::unique_ptr<Handed> early_;  // the next round's first article, handed over
+  // Handed over and not booked yet, in the order they go.
+  std::deque<std::unique_ptr<Handed>> handed_;
+  bool earlyHanded_ = false;  // the last of handed_ is the next round's first
   // Last: its jobs end before the articles they work on go.
   PostingThread poster_;
 };

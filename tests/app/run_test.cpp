@@ -489,6 +489,60 @@ void WhenReady(std::function<bool()> ready, std::function<void()> act) {
 
 }  // namespace
 
+// A booking that holds the window's thread (a site whose quota is reached
+// refreshes its sitemap) does not hold up the posts of the sites after it
+// that were made ready while the post before it went: they go on meanwhile,
+// and their lines still follow in site order.
+TEST_F(RunTest, SynchronousPostsGoOnWhileABookingHoldsTheWindow) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 1});
+  std::vector<int> later;
+  for (int i = 0; i < 3; ++i) later.push_back(run_.AddSite({.files = 1}));
+  run_.Site(a).updateQuantity = 1;
+  // The others are made ready while this post goes out.
+  run_.Fake(a).SetPostDuration(std::chrono::milliseconds(300));
+  run_.Fake(a).SetFault("sitemap-index-ajax-1", FakeFault::Hang(), 1);
+  // Once the booking waits for the sitemap: do the later sites get their posts
+  // meanwhile? Let go either way after a while.
+  std::atomic<bool> postedMeanwhile{false}, ended{false};
+  std::thread watcher([&] {
+    auto allPosted = [&] {
+      return std::all_of(later.begin(), later.end(), [&](int p) { return run_.Fake(p).Articles().size() == 1; });
+    };
+    while (!ended.load() && run_.Fake(a).RequestsTo("sitemap-index-ajax-1").empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 1500 && !ended.load() && !allPosted(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    postedMeanwhile.store(allPosted());
+    run_.Fake(a).ReleaseHangs();
+  });
+  run_.Run();
+  ended.store(true);
+  watcher.join();
+  EXPECT_TRUE(postedMeanwhile.load());
+  std::vector<std::string> published;
+  for (const LoggedLine& l : run_.Lines())
+    if (l.message == "已成功更新 1 篇文章[分类:1]") published.push_back(l.site);
+  std::vector<std::string> expected = {run_.Label(a)};
+  for (int p : later) expected.push_back(run_.Label(p));
+  EXPECT_EQ(published, expected);
+}
+
+// A site's next article is made ready only once its last one is booked,
+// though the posts of other sites are still under way: a quota reached by
+// a slow post is kept.
+TEST_F(RunTest, SynchronousNextRoundWaitsForTheSiteBooking) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 2});
+  const int b = run_.AddSite({.files = 2});
+  run_.Site(b).updateQuantity = 1;
+  run_.Fake(b).SetPostDuration(std::chrono::milliseconds(200));
+  run_.SetText("编辑框循环间隔", "0");  // the next round's first post goes during this one's last
+  run_.Run();
+  EXPECT_EQ(run_.Fake(a).Articles().size(), 2u);
+  EXPECT_EQ(run_.Fake(b).Articles().size(), 1u);
+}
+
 TEST_F(RunTest, StopDuringSynchronousPreparationSkipsTheLoop) {
   run_.Synchronous(true);
   const int a = run_.AddSite({.files = 2});
