@@ -41,30 +41,31 @@ void PostingThread::Start(std::function<void()> job) {
   if (idle) work_.notify_one();
 }
 
-void PostingThread::Wait(RunContext* context, int leaving) {
+void PostingThread::Wait(RunContext* context, int leaving, bool orAnyEnded) {
   const bool pump = PumpServesThisThread();
-  auto processEvents = [this, context] {
+  auto processEvents = [this, context, pump] {
+    if (!pump) return;
     ProcessPendingEvents();
     if (context != nullptr) context->RefreshSwitches();
     lastEvents_ = Steady::now();
   };
+  const int atStart = unfinished_.load();
   auto settled = [this, leaving] { return unfinished_.load() <= leaving; };
   // The window's own work (a repaint above all) is done while the job goes
   // on, not when it has ended.
-  if (pump && (!settled() || Steady::now() - lastEvents_ >= kEventsEvery)) processEvents();
+  if (!settled() || Steady::now() - lastEvents_ >= kEventsEvery) processEvents();
   // Both sides sleep until the other wakes them: a yielding loop would cost
   // more processor time than the posts themselves.
   std::unique_lock lock(mutex_);
+  wakeAt_ = leaving;
   while (!settled()) {
-    if (!pump) {
-      ended_.wait(lock, settled);
-      break;
-    }
     if (ended_.wait_for(lock, kEventsEvery, settled)) break;
+    if (orAnyEnded && unfinished_.load() < atStart) break;
     lock.unlock();
     processEvents();
     lock.lock();
   }
+  wakeAt_ = -1;
 }
 
 void PostingThread::Loop() {
@@ -81,16 +82,18 @@ void PostingThread::Loop() {
     for (bool more = true; more;) {
       job();
       job = nullptr;  // what the job holds goes before the waiter hears of its end
+      bool wake = false;
       {
         std::lock_guard lock(mutex_);
         jobs_.pop_front();
-        unfinished_.fetch_sub(1);
+        wake = unfinished_.fetch_sub(1) - 1 <= wakeAt_;
         more = !jobs_.empty();
         if (more) job = std::move(jobs_.front());
       }
       // Outside the lock: the waiter it wakes finds the lock free and the
-      // next job is not held up by it.
-      ended_.notify_one();
+      // next job is not held up by it. A wake-up costs this thread as much
+      // as the waiter, so none that the waiter does not need.
+      if (wake) ended_.notify_one();
     }
   }
 }
@@ -162,8 +165,9 @@ void SynchronousRounds::Round(const std::function<bool()>& nextRoundAtOnce) {
       HandOver(p, std::move(article), ahead);
     }
     // While they go: the ended ones are booked and the next sites' made
-    // ready, as long as few enough are on their way.
-    poster_.Wait(&run_, kPostsAhead);
+    // ready. Once enough are on their way, it waits for half of them (or
+    // the next tick after one has ended): one wake-up for several posts.
+    if (poster_.Unfinished() >= kPostsAhead) poster_.Wait(&run_, kPostsAhead / 2, /*orAnyEnded=*/true);
     SettleEnded();
     if (p < count || count == 1 || !nextRoundAtOnce()) continue;
     // The first site's next article, once its last one is booked.

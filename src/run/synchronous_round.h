@@ -38,10 +38,12 @@ class PostingThread {
   // The jobs handed over that have not ended: the last ones handed over.
   int Unfinished() const { return unfinished_.load(); }
   // Returns once at most `leaving` of the jobs handed over have not ended
-  // (the last ones: they end in order). On the window's thread its events
-  // are processed while it waits, at least every 5 ms, and the run switches
-  // of `context` refreshed.
-  void Wait(RunContext* context, int leaving = 0);
+  // (the last ones: they end in order); with `orAnyEnded`, also at a tick
+  // (every 5 ms) once any job has ended since the call. On the window's
+  // thread its events are processed while it waits, at every tick, and the
+  // run switches of `context` refreshed. Only the job that brings the count
+  // down to `leaving` wakes the waiter: the ticks see to the others.
+  void Wait(RunContext* context, int leaving = 0, bool orAnyEnded = false);
 
  private:
   void Loop();
@@ -53,6 +55,7 @@ class PostingThread {
   // Handed over and not ended yet. Written under the mutex; atomic so that
   // the waiter may look before it takes the lock.
   std::atomic<int> unfinished_{0};
+  int wakeAt_ = -1;  // the count the waiter waits for; -1 while none waits
   std::chrono::steady_clock::time_point lastEvents_;
   bool quit_ = false;
   std::thread thread_;
