@@ -181,8 +181,10 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce, AccessM
   controller.log().SetRows(&LogWindowRows());
   WordSegmenter::Instance();  // the dictionary loads once per process, not per run
   const auto start = std::chrono::steady_clock::now();
+  std::fprintf(stderr,"RUNSTART %lld\n",(long long)start.time_since_epoch().count());
   controller.SetListingMethod(ListingMethod::Pattern);
   controller.StartOrStopRun(false);
+  std::fprintf(stderr,"RUNEND %lld\n",(long long)std::chrono::steady_clock::now().time_since_epoch().count());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -243,6 +245,8 @@ double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullpt
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
     curl_easy_perform(curl);
   }
+  std::fprintf(stderr,"PLAIN logins %.1fms\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()*1e3);
+  auto ps = std::chrono::steady_clock::now();
   for (const auto& [url, body] : posts) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
@@ -251,43 +255,68 @@ double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullpt
     curl_easy_perform(curl);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr,"PLAIN posts %.1fus each\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - ps).count()*1e3);
   if (cpuSeconds != nullptr) *cpuSeconds = ProcessCpuSeconds() - cpuStart;
   curl_easy_cleanup(curl);
   if (sites.Articles() != posts.size()) return 0;
   return seconds;
 }
 
+// The middle one of a few values (the lower middle of an even count).
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[(values.size() - 1) / 2];
+}
+
 // 10 sites of 100 articles, in turn. Arguments: the access method, and 1
 // for HTTPS fakes (no plain comparison then).
+//
+// Over plain HTTP the run and the same posts by a plain libcurl loop take
+// turns, kPairs times: on a shared machine either of them can be a quarter
+// slower from one second to the next, so one pair alone says little.
+// vs_plain is the median of the pairs' ratios (the target is at most 1.1),
+// beside the lowest and the highest; the time shown is the median run's.
+// The loop makes its forms before its clock starts, the run while it goes:
+// vs_plain_and_forms counts the loop's making of them in its time too.
 void BM_RunSynchronous(benchmark::State& state) {
+  constexpr int kPairs = 5;
   const bool tls = state.range(1) == 1;
   for (auto _ : state) {
-    state.PauseTiming();
-    BenchSites sites(tls);
-    for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
-    state.ResumeTiming();
-    const double cpuStart = ProcessCpuSeconds();
-    const double seconds = RunOnce(sites, /*synchronous=*/true, "5", MethodArg(state));
-    state.SetIterationTime(seconds);
-    RunCounters(state, sites, ProcessCpuSeconds() - cpuStart);
-    if (tls) {
-      state.counters["tls_handshakes"] = sites.Connections();
-      continue;
+    std::vector<double> runs, ratios, ratiosWithForms, cpu, plainCpu, forms;
+    for (int pair = 0; pair < (tls ? 1 : kPairs); ++pair) {
+      state.PauseTiming();
+      BenchSites sites(tls);
+      for (int i = 0; i < 10; ++i) sites.Add(100, 5 * 1024);
+      state.ResumeTiming();
+      const double cpuStart = ProcessCpuSeconds();
+      runs.push_back(RunOnce(sites, /*synchronous=*/true, "5", MethodArg(state)));
+      cpu.push_back(ProcessCpuSeconds() - cpuStart);
+      RunCounters(state, sites, cpu.back());
+      if (tls) {
+        state.counters["tls_handshakes"] = sites.Connections();
+        break;
+      }
+      state.PauseTiming();
+      double loopCpu = 0, loopForms = 0;
+      const double plain = PlainPostsOnce(&loopCpu, &loopForms);
+      state.ResumeTiming();
+      if (plain <= 0) continue;
+      ratios.push_back(runs.back() / plain);
+      ratiosWithForms.push_back(runs.back() / (plain + loopForms));
+      plainCpu.push_back(loopCpu);
+      forms.push_back(loopForms);
     }
-    // The same posts by a plain libcurl loop, right after: the run's time
-    // over theirs (the target is at most 1.1), and its processor time. The
-    // loop makes its forms before its clock starts, the run while it goes:
-    // vs_plain_and_forms counts the loop's making of them in its time too.
-    state.PauseTiming();
-    double plainCpu = 0, forms = 0;
-    const double plain = PlainPostsOnce(&plainCpu, &forms);
-    state.ResumeTiming();
-    if (plain > 0) {
-      state.counters["vs_plain"] = seconds / plain;
-      state.counters["vs_plain_and_forms"] = seconds / (plain + forms);
-    }
-    state.counters["plain_cpu_s"] = plainCpu;
-    state.counters["plain_forms_s"] = forms;
+    state.SetIterationTime(Median(runs));
+    state.counters["cpu_s"] = Median(cpu);
+    if (state.counters["requests"].value > 0)
+      state.counters["cpu_us_per_request"] = Median(cpu) / state.counters["requests"].value * 1e6;
+    if (ratios.empty()) continue;
+    state.counters["vs_plain"] = Median(ratios);
+    state.counters["vs_plain_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["vs_plain_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["vs_plain_and_forms"] = Median(ratiosWithForms);
+    state.counters["plain_cpu_s"] = Median(plainCpu);
+    state.counters["plain_forms_s"] = Median(forms);
   }
 }
 BENCHMARK(BM_RunSynchronous)
@@ -544,8 +573,10 @@ double RunInWindowOnce(BenchSites& s, bool withProgress, ProgressPaints& seen) {
   }
   WordSegmenter::Instance();
   const auto start = std::chrono::steady_clock::now();
+  std::fprintf(stderr,"RUNSTART %lld\n",(long long)start.time_since_epoch().count());
   controller.SetListingMethod(ListingMethod::Pattern);
   controller.StartOrStopRun(false);
+  std::fprintf(stderr,"RUNEND %lld\n",(long long)std::chrono::steady_clock::now().time_since_epoch().count());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   QApplication::processEvents();
   seen = {bar.MostInASecond(), status.MostInASecond(), strip != nullptr ? strip->Changes() : 0};
