@@ -483,17 +483,28 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
   site.lostAnswers.erase(article.hash);
   site.unsettled.erase(article.file.native);
   site.postedFiles.insert(article.file.native);
-  // Before anything else can go wrong: the record must hold every post that
-  // went out.
-  if (!site.record.Append(
-          PublishRecordLine{{}, article.file.path, article.size, article.hash, draft.title, draft.alias, draft.categoryId}))
-    RecordFailed(run, position, article);
   // Here, not when the outcome is booked: the next site's article may be
   // this very file (sites that share a folder), and it looks for it as soon
   // as this step has ended.
   if (site.site.deletePublishedFiles) DeleteArticleFile(article.file);
   return true;
 }
+
+namespace {
+
+// The record line of a post that went out. Written when the post is booked,
+// not between the posts of a synchronous round, where its file work would
+// hold up the next site's post: the post's pending note, written before it
+// went, stands for it until then, so a run that dies in between has the
+// next run ask the site before that content goes out again.
+void RecordPost(RunContext& run, int position, PreparedArticle& article) {
+  const ArticleDraft& draft = article.draft;
+  if (!run.Run(position).record.Append(PublishRecordLine{{}, article.file.path, article.size, article.hash,
+                                                         draft.title, draft.alias, draft.categoryId}))
+    RecordFailed(run, position, article);
+}
+
+}  // namespace
 
 bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool published, bool synchronous) {
   static const Text kPublished = Gb("已成功更新 "), kPublished2 = Gb(" 篇文章[分类:");
@@ -502,6 +513,7 @@ bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool p
   SiteRun& site = run.Run(position);
   const SiteConfig& config = site.site;
   const int categoryId = article.draft.categoryId;
+  if (published && !run.state.dryRun) RecordPost(run, position, article);
   if (published) {
     ++site.successCount;
     site.progress.CountPost(true);
