@@ -181,10 +181,8 @@ double RunOnce(BenchSites& s, bool synchronous, const char* sitesAtOnce, AccessM
   controller.log().SetRows(&LogWindowRows());
   WordSegmenter::Instance();  // the dictionary loads once per process, not per run
   const auto start = std::chrono::steady_clock::now();
-  std::fprintf(stderr,"RUNSTART %lld\n",(long long)start.time_since_epoch().count());
   controller.SetListingMethod(ListingMethod::Pattern);
   controller.StartOrStopRun(false);
-  std::fprintf(stderr,"RUNEND %lld\n",(long long)std::chrono::steady_clock::now().time_since_epoch().count());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -198,8 +196,9 @@ void RunCounters(benchmark::State& state, const BenchSites& sites, double cpuSec
   if (requests > 0) state.counters["cpu_us_per_request"] = cpuSeconds / requests * 1e6;
 }
 
-// The posts of BM_RunSynchronous as the site gets them, sent one after the
-// other through one curl handle; the logins first. Returns the wall time;
+// The requests of BM_RunSynchronous as the sites get them, sent one after
+// the other through one curl handle: the logins, the posts, and each site's
+// sitemap refresh, which the run asks for as a site ends. Returns the wall time;
 // the forms are made before it starts (`formSeconds`: the time they took).
 double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullptr) {
   BenchSites sites;
@@ -245,8 +244,6 @@ double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullpt
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
     curl_easy_perform(curl);
   }
-  std::fprintf(stderr,"PLAIN logins %.1fms\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()*1e3);
-  auto ps = std::chrono::steady_clock::now();
   for (const auto& [url, body] : posts) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
@@ -254,11 +251,18 @@ double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullpt
     sink.clear();
     curl_easy_perform(curl);
   }
+  for (const auto& fake : sites.fakes) {
+    const std::string sitemap = fake->AdminUrl("sitemap-index-ajax-1");
+    curl_easy_setopt(curl, CURLOPT_URL, sitemap.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, -1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "process_sitemap=on");
+    curl_easy_perform(curl);
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr,"PLAIN posts %.1fus each\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - ps).count()*1e3);
   if (cpuSeconds != nullptr) *cpuSeconds = ProcessCpuSeconds() - cpuStart;
   curl_easy_cleanup(curl);
-  if (sites.Articles() != posts.size()) return 0;
+  // What the run sends: two login requests and a sitemap refresh per site.
+  if (sites.Articles() != posts.size() || sites.Requests() != posts.size() + 3 * sites.fakes.size()) return 0;
   return seconds;
 }
 
@@ -573,10 +577,8 @@ double RunInWindowOnce(BenchSites& s, bool withProgress, ProgressPaints& seen) {
   }
   WordSegmenter::Instance();
   const auto start = std::chrono::steady_clock::now();
-  std::fprintf(stderr,"RUNSTART %lld\n",(long long)start.time_since_epoch().count());
   controller.SetListingMethod(ListingMethod::Pattern);
   controller.StartOrStopRun(false);
-  std::fprintf(stderr,"RUNEND %lld\n",(long long)std::chrono::steady_clock::now().time_since_epoch().count());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   QApplication::processEvents();
   seen = {bar.MostInASecond(), status.MostInASecond(), strip != nullptr ? strip->Changes() : 0};
