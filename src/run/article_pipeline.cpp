@@ -372,7 +372,10 @@ bool ArticleIsDue(RunContext& run, int position, PreparedArticle& article, bool 
     return false;
   }
   if (run.state.stop.load() || site.stopRequested.load()) article.kind = PreparedArticle::Kind::EndOfSite;
-  if (ahead && article.kind == PreparedArticle::Kind::Post && !ArticleFileExists(article.file))
+  // Only a site of the run deletes files between the reading and the post:
+  // one deleted by anybody else goes out as it was read.
+  if (ahead && run.state.filesDeleted && article.kind == PreparedArticle::Kind::Post &&
+      !ArticleFileExists(article.file))
     article.kind = PreparedArticle::Kind::Missing;
   return article.kind == PreparedArticle::Kind::Post;
 }

@@ -1,5 +1,6 @@
 #include "run/run_controller.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -137,6 +138,9 @@ void RunController::StartSites(bool synchronous) {
     labels.push_back(SiteLabel(record.config));
   }
   log_.SetSiteLabels(std::move(labels));
+  state.filesDeleted = std::any_of(context_.runs.begin(), context_.runs.end(), [](const auto& run) {
+    return run->site.enabled && run->site.deletePublishedFiles;
+  });
   context_.RefreshSwitches();
 
   if (state.dryRun) {

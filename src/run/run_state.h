@@ -53,6 +53,9 @@ struct RunState {
   // deleted and no publish record written; each article is logged as it
   // would go out. Set before the sites start.
   bool dryRun = false;
+  // Some site of the run deletes the files it publishes. Set before the
+  // sites start.
+  bool filesDeleted = false;
 };
 
 struct SiteRun {
