@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -118,16 +120,24 @@ const std::string& Form() {
   return form;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// kPosts posts through the engine; false when one failed.
+bool EngineBatch(pm::HttpEngine& engine, pm::AccessMethod method, const std::string& url) {
+  for (int i = 0; i < kPosts; ++i) {
+    int mode = 0;
+    if (engine.Request(method, url, Form(), mode) != "ok") return false;
+  }
+  return true;
+}
+
 void PostThroughEngine(benchmark::State& state, pm::AccessMethod method) {
   const std::string url = Server().Url();
   pm::HttpEngine engine;
   for (auto _ : state) {
-    for (int i = 0; i < kPosts; ++i) {
-      int mode = 0;
-      if (engine.Request(method, url, Form(), mode) != "ok") {
-        state.SkipWithError("request failed");
-        return;
-      }
+    if (!EngineBatch(engine, method, url)) {
+      state.SkipWithError("request failed");
+      return;
     }
   }
   state.SetItemsProcessed(state.iterations() * kPosts);
@@ -137,7 +147,7 @@ void PostThroughEngine(benchmark::State& state, pm::AccessMethod method) {
 void BM_PostKeepAlive(benchmark::State& state) {
   PostThroughEngine(state, state.range(0) == 2 ? pm::AccessMethod::ViaProxy : pm::AccessMethod::Direct);
 }
-BENCHMARK(BM_PostKeepAlive)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostKeepAlive)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Method 1 called from the window's thread: each transfer on its own worker
 // while the caller processes events.
@@ -151,57 +161,134 @@ void BM_PostKeepAliveWindowThread(benchmark::State& state) {
   }
   PostThroughEngine(state, pm::AccessMethod::Direct);
 }
-BENCHMARK(BM_PostKeepAliveWindowThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostKeepAliveWindowThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
 }
 
-// The plain loop: libcurl's own header set, or (`sameHeaders`) the very
-// header lines the engine sends (taken from the engine's last request), so
-// the ratio shows the engine's own cost, not that of the longer request.
+// A reused plain libcurl handle posting the form: with libcurl's own header
+// set, or (`sameHeaders`) the very header lines the engine sends (taken from
+// the engine's last request), so a ratio shows the engine's own cost, not
+// that of the longer request.
+class PlainPoster {
+ public:
+  explicit PlainPoster(bool sameHeaders) {
+    const std::string url = Server().Url();
+    headers_ = curl_slist_append(nullptr, "Expect:");  // the engine sends none either
+    if (sameHeaders) {
+      pm::HttpEngine engine;
+      int mode = 0;
+      ok_ = engine.Request(pm::AccessMethod::Direct, url, Form(), mode) == "ok";
+      // Host and Content-Length are libcurl's own either way.
+      for (const std::string& line : LocalServer::LastHeaderLines())
+        if (line.rfind("Host:", 0) != 0 && line.rfind("Content-Length:", 0) != 0)
+          headers_ = curl_slist_append(headers_, line.c_str());
+    }
+    handle_ = curl_easy_init();
+    curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, Form().c_str());
+    curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE, static_cast<long>(Form().size()));
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
+  }
+  ~PlainPoster() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(handle_);
+  }
+  PlainPoster(const PlainPoster&) = delete;
+  PlainPoster& operator=(const PlainPoster&) = delete;
+
+  // kPosts posts; false when one failed.
+  bool Batch() {
+    for (int i = 0; ok_ && i < kPosts; ++i) {
+      body_.clear();
+      ok_ = curl_easy_perform(handle_) == CURLE_OK && body_ == "ok";
+    }
+    return ok_;
+  }
+
+ private:
+  curl_slist* headers_ = nullptr;
+  CURL* handle_ = nullptr;
+  std::string body_;
+  bool ok_ = true;
+};
+
 void PostPlain(benchmark::State& state, bool sameHeaders) {
-  const std::string url = Server().Url();
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");  // the engine sends none either
-  if (sameHeaders) {
-    pm::HttpEngine engine;
-    int mode = 0;
-    if (engine.Request(pm::AccessMethod::Direct, url, Form(), mode) != "ok") {
-      state.SkipWithError("request failed");
-      return;
-    }
-    // Host and Content-Length are libcurl's own either way.
-    for (const std::string& line : LocalServer::LastHeaderLines())
-      if (line.rfind("Host:", 0) != 0 && line.rfind("Content-Length:", 0) != 0)
-        headers = curl_slist_append(headers, line.c_str());
-  }
-  CURL* h = curl_easy_init();
-  std::string body;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, Form().c_str());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(Form().size()));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  PlainPoster poster(sameHeaders);
   for (auto _ : state) {
-    for (int i = 0; i < kPosts; ++i) {
-      body.clear();
-      if (curl_easy_perform(h) != CURLE_OK || body != "ok") {
-        state.SkipWithError("request failed");
-        break;
-      }
+    if (!poster.Batch()) {
+      state.SkipWithError("request failed");
+      break;
     }
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
   state.SetItemsProcessed(state.iterations() * kPosts);
 }
 
 void BM_PostPlainCurl(benchmark::State& state) { PostPlain(state, /*sameHeaders=*/false); }
-BENCHMARK(BM_PostPlainCurl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostPlainCurl)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PostPlainCurlSameHeaders(benchmark::State& state) { PostPlain(state, /*sameHeaders=*/true); }
-BENCHMARK(BM_PostPlainCurlSameHeaders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostPlainCurlSameHeaders)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Processor time of the calling thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[(values.size() - 1) / 2];
+}
+
+// BM_PostKeepAlive against the plain loops in the same run: batches of
+// kPosts posts take turns (engine, plain, plain with the engine's headers)
+// kPairs times, as the machine's speed drifts within seconds. Counters, as
+// medians over the turns: vs_plain, the engine's throughput over the plain
+// loop's (the target is at least 0.95); vs_plain_same_headers, over the loop
+// that sends the engine's header lines; cpu_vs_plain, the plain loop's
+// processor time per post over the engine's (the calling thread's; the
+// transfers run on it). Arg: the access method.
+void BM_PostKeepAliveVsPlain(benchmark::State& state) {
+  constexpr int kPairs = 7;
+  const pm::AccessMethod method = state.range(0) == 2 ? pm::AccessMethod::ViaProxy : pm::AccessMethod::Direct;
+  const std::string url = Server().Url();
+  pm::HttpEngine engine;
+  PlainPoster plain(/*sameHeaders=*/false), same(/*sameHeaders=*/true);
+  for (auto _ : state) {
+    std::vector<double> vsPlain, vsSame, cpuVsPlain;
+    for (int pair = 0; pair < kPairs; ++pair) {
+      auto timed = [](auto&& batch, double& cpu) {
+        const double cpuStart = ThreadCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        const bool ok = batch();
+        cpu = ThreadCpuSeconds() - cpuStart;
+        return ok ? std::chrono::duration<double>(Clock::now() - start).count() : 0.0;
+      };
+      double engineCpu = 0, plainCpu = 0, sameCpu = 0;
+      const double engineSeconds = timed([&] { return EngineBatch(engine, method, url); }, engineCpu);
+      const double plainSeconds = timed([&] { return plain.Batch(); }, plainCpu);
+      const double sameSeconds = timed([&] { return same.Batch(); }, sameCpu);
+      if (engineSeconds <= 0 || plainSeconds <= 0 || sameSeconds <= 0) {
+        state.SkipWithError("request failed");
+        return;
+      }
+      vsPlain.push_back(plainSeconds / engineSeconds);
+      vsSame.push_back(sameSeconds / engineSeconds);
+      cpuVsPlain.push_back(plainCpu / engineCpu);
+    }
+    state.counters["vs_plain"] = Median(vsPlain);
+    state.counters["vs_plain_min"] = *std::min_element(vsPlain.begin(), vsPlain.end());
+    state.counters["vs_plain_max"] = *std::max_element(vsPlain.begin(), vsPlain.end());
+    state.counters["vs_plain_same_headers"] = Median(vsSame);
+    state.counters["cpu_vs_plain"] = Median(cpuVsPlain);
+  }
+}
+BENCHMARK(BM_PostKeepAliveVsPlain)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
