@@ -392,9 +392,24 @@ void ReleaseHeldLines(RunContext& run, int position, PreparedArticle& article) {
   article.holdLines = false;
 }
 
+void NoteBeforeItsTurn(RunContext& run, int position, PreparedArticle& article) {
+  SiteRun& site = run.Run(position);
+  if (run.state.dryRun || article.kind != PreparedArticle::Kind::Post || !site.record.MaybeSent(article.hash).empty())
+    return;
+  if (site.record.MarkSending(article.hash, article.draft.title)) {
+    article.noted = true;
+  } else {
+    RecordFailed(run, position, article);  // its turn finds the site stopped
+  }
+}
+
 void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article) {
   static const Text kMissing = Gb("文章不存在：");
   static const Text kNoDescriptors = Gb("文章无法打开，打开的文件数已达上限（文件保留）：");
+  if (article.noted) {
+    article.noted = false;
+    if (!run.Run(position).record.Withdraw(article.hash)) RecordFailed(run, position, article);
+  }
   LogHeldLines(run, position, article);
   switch (article.kind) {
     case PreparedArticle::Kind::EndOfSite: FinishSite(run, position); break;
@@ -432,7 +447,7 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
   // or one before), or the run that sent it died before recording it. The
   // site is asked at once, and once more when the time it may still store
   // that post has not run out.
-  const Text maybeSent = site.record.MaybeSent(article.hash);
+  const Text maybeSent = article.noted ? Text() : site.record.MaybeSent(article.hash);
   if (!maybeSent.empty()) {
     lost = lookedUp = true;
     ArticleSearch looked = LookOnSite(run, position, article, maybeSent, 0);
@@ -446,7 +461,7 @@ bool SendArticle(RunContext& run, int position, PreparedArticle& article) {
       draft.title = maybeSent;
     }
   }
-  if (!published && !site.record.MarkSending(article.hash, draft.title)) {
+  if (!published && !article.noted && !site.record.MarkSending(article.hash, draft.title)) {
     RecordFailed(run, position, article);
     return settle();
   }

@@ -40,6 +40,9 @@ struct PreparedArticle {
   // settled, so the log keeps the order of the steps whatever thread made them.
   TextList lines;
   bool holdLines = false;
+  // Its pending note is written already (NoteBeforeItsTurn): no other note
+  // of its content was open then.
+  bool noted = false;
 };
 
 // Takes the site's next file (passing over those its record holds when the
@@ -54,8 +57,15 @@ PreparedArticle PrepareArticle(RunContext& run, int position);
 // Logs nothing. True when it is to be sent.
 bool ArticleIsDue(RunContext& run, int position, PreparedArticle& article, bool ahead);
 
-// An article that is not sent: its lines, then the end of the site or the
-// line of the missing file.
+// For an article handed over to go after posts still under way: writes its
+// pending note now, unless a note of its content is open already (the post
+// then asks the site first, as always), so the post itself goes out the
+// moment its turn comes. A note that cannot be written stops the site.
+void NoteBeforeItsTurn(RunContext& run, int position, PreparedArticle& article);
+
+// An article that is not sent: its note withdrawn when NoteBeforeItsTurn
+// wrote one, its lines, then the end of the site or the line of the missing
+// file.
 void SettleUnsentArticle(RunContext& run, int position, PreparedArticle& article);
 
 // Logs the lines the article holds and clears them.

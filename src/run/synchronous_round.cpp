@@ -105,6 +105,9 @@ void SynchronousRounds::HandOver(int position, PreparedArticle article, bool ahe
   handed->ahead = ahead;
   // Its lines wait for the booking of the article before it.
   handed->article.holdLines = true;
+  // Its note is not written between the posts, where the file work would
+  // hold up this post when its turn comes.
+  NoteBeforeItsTurn(run_, position, handed->article);
   // Its turn is looked at on the posting thread, right after the post
   // before it has ended (that post may have deleted its file, or a stop
   // may have come meanwhile).

@@ -12,6 +12,8 @@
 #include <set>
 
 #include "app/run_test_support.h"
+#include "run/installation.h"
+#include "run/publish_record.h"
 #include "run/run_end_message.h"
 #include "text/word_segmenter.h"
 #include "support/test_clock.h"
@@ -541,6 +543,26 @@ TEST_F(RunTest, SynchronousNextRoundWaitsForTheSiteBooking) {
   run_.Run();
   EXPECT_EQ(run_.Fake(a).Articles().size(), 2u);
   EXPECT_EQ(run_.Fake(b).Articles().size(), 1u);
+}
+
+// The articles handed over ahead have their pending notes written before
+// their turn; a stop that keeps them from going withdraws those notes, so
+// the next run does not ask the sites about posts that never went.
+TEST_F(RunTest, SynchronousStopWithdrawsTheNotesOfArticlesHandedAhead) {
+  run_.Synchronous(true);
+  const int a = run_.AddSite({.files = 1});
+  const int b = run_.AddSite({.files = 1});
+  const int c = run_.AddSite({.files = 1});
+  run_.Fake(a).SetPostDuration(std::chrono::milliseconds(300));
+  WhenReady([&] { return !run_.Fake(a).RequestsTo("article-add-ajax-1").empty(); },
+            [] { Ui().FindWindow(RunHarness::W())->findChild<QPushButton*>(QStringLiteral("按钮开始更新"))->click(); });
+  run_.Run();
+  for (int p : {b, c}) {
+    EXPECT_TRUE(run_.Fake(p).Articles().empty()) << p;
+    PublishRecord record;
+    record.Open(run_.dir().Path(), PublishRecordName(run_.Site(p)));
+    EXPECT_TRUE(record.MaybeSent(ContentHash("第1篇文章的内容，中国人民的生活。")).empty()) << p;
+  }
 }
 
 TEST_F(RunTest, StopDuringSynchronousPreparationSkipsTheLoop) {
