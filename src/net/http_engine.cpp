@@ -520,6 +520,11 @@ struct HttpEngine::Session {
   CURLSH* lastJar = nullptr;  // the jar of the handle's last transfer; none for a fresh handle
   std::string preparedFor;    // the static options the handle holds (see Prepare); empty: none
   bool kept = false;  // counted in g_keptSessions
+  // The header list of the session's last request and what shaped it (see
+  // HeadersFor); its own lock, as it is made before the transfer's.
+  std::mutex headersMutex;
+  std::string headersKey;
+  std::shared_ptr<const HeaderList> headers;
 };
 
 namespace {
@@ -636,23 +641,24 @@ std::string UserAgentFromLines(const std::string& block) {
 }
 
 // The header list of a request shaped by `key`, made by `build` unless the
-// last request on this thread had the same shape: a site's requests mostly
+// session's last request had the same shape: a site's requests mostly
 // repeat one (every article post alike), and making the list costs a tenth
-// of a request to a nearby server. Shared, so a request that a handler
-// starts on the window's thread while another one waits there cannot free
-// the list the waiting one still sends.
-std::shared_ptr<const HeaderList> HeadersFor(std::string key, void (*build)(HeaderList&, const std::string& referer,
-                                                                             const Text& contentType, bool post),
+// of a request to a nearby server. Kept per session, not per thread: one
+// thread posts for every site of a synchronous round in turn. Shared, so a
+// request that a handler starts on the window's thread while another one
+// waits there cannot free the list the waiting one still sends.
+std::shared_ptr<const HeaderList> HeadersFor(HttpEngine::Session& session, std::string key,
+                                             void (*build)(HeaderList&, const std::string& referer,
+                                                           const Text& contentType, bool post),
                                              const std::string& referer, const Text& contentType, bool post) {
-  thread_local std::string lastKey;
-  thread_local std::shared_ptr<const HeaderList> last;
-  if (last == nullptr || key != lastKey) {
+  std::lock_guard lock(session.headersMutex);
+  if (session.headers == nullptr || key != session.headersKey) {
     auto made = std::make_shared<HeaderList>();
     build(*made, referer, contentType, post);
-    last = std::move(made);
-    lastKey = std::move(key);
+    session.headers = std::move(made);
+    session.headersKey = std::move(key);
   }
-  return last;
+  return session.headers;
 }
 
 // What shapes a request's header list: its method, the content type and the
@@ -714,8 +720,9 @@ Answer FetchWithDeadline(HttpEngine::Session& session, CURLSH* jar, const std::s
   t.graceOnStop = limits.graceOnStop;
 
   const std::string& refererValue = referer.empty() ? url : referer;
-  const std::shared_ptr<const HeaderList> headers = HeadersFor(
-      HeadersKey(t.post ? 'P' : 'G', contentType, refererValue), &BuildDirectHeaders, refererValue, contentType, t.post);
+  const std::shared_ptr<const HeaderList> headers =
+      HeadersFor(session, HeadersKey(t.post ? 'P' : 'G', contentType, refererValue), &BuildDirectHeaders,
+                 refererValue, contentType, t.post);
 
   if (jar == nullptr) return answer;
   t.cookieShare = jar;
@@ -802,7 +809,7 @@ Answer SendThroughSession(HttpEngine::Session& session, const std::string& url, 
   std::string refererValue = referer.empty() ? url : Trim(referer);
   if (!HasScheme(refererValue)) refererValue.insert(0, "http://");
   const std::shared_ptr<const HeaderList> headers = HeadersFor(
-      HeadersKey('2', contentType, refererValue),
+      session, HeadersKey('2', contentType, refererValue),
       [](HeaderList& list, const std::string& refererLine, const Text& type, bool) {
         list.Add(std::string("User-Agent: ") + kDefaultUserAgent);
         list.Add("Referer: " + refererLine);
