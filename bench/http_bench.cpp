@@ -255,7 +255,7 @@ double Median(std::vector<double> values) {
 // processor time per post over the engine's (the calling thread's; the
 // transfers run on it). Arg: the access method.
 void BM_PostKeepAliveVsPlain(benchmark::State& state) {
-  constexpr int kPairs = 7;
+  constexpr int kPairs = 15;
   const pm::AccessMethod method = state.range(0) == 2 ? pm::AccessMethod::ViaProxy : pm::AccessMethod::Direct;
   const std::string url = Server().Url();
   pm::HttpEngine engine;
