@@ -76,14 +76,15 @@ void ReleaseHeldLines(RunContext& run, int position, PreparedArticle& article);
 
 // Publishes the article (with repeats when the retry box is ticked, alias
 // suffixes, and a search of the site where an answer may hide a stored post)
-// and deletes the published file when asked to; a preview logs it instead. Runs on any thread, as long as no other thread
-// works on the same site meanwhile. True when the article is on the site.
+// and deletes the published file when asked to; a preview logs it instead.
+// Runs on any thread, as long as no other thread works on the same site
+// meanwhile. True when the article is on the site.
 bool SendArticle(RunContext& run, int position, PreparedArticle& article);
 
 // Logs the article's held lines, writes the record line of a published
 // article, counts and logs the outcome, applies the quota and, unless
-// `synchronous`, pauses. False only when the site has now
-// failed five publishes in a row.
+// `synchronous`, pauses. False only when the site has now failed five
+// publishes in a row.
 bool BookArticle(RunContext& run, int position, PreparedArticle& article, bool published, bool synchronous);
 
 // The whole step on the calling thread; false as BookArticle.
