@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_stats.h"
 #include "net/http_engine.h"
 
 namespace {
@@ -241,11 +242,6 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[(values.size() - 1) / 2];
-}
-
 // BM_PostKeepAlive against the plain loops in the same run: batches of
 // kPosts posts take turns (engine, plain, plain with the engine's headers)
 // kPairs times, as the machine's speed drifts within seconds. Counters, as
@@ -263,17 +259,18 @@ void BM_PostKeepAliveVsPlain(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> vsPlain, vsSame, cpuVsPlain;
     for (int pair = 0; pair < kPairs; ++pair) {
-      auto timed = [](auto&& batch, double& cpu) {
+      // The wall time of a batch, 0 when a post failed; its processor time in `cpu`.
+      auto timed = [](auto&& batch, double* cpu = nullptr) {
         const double cpuStart = ThreadCpuSeconds();
         const Clock::time_point start = Clock::now();
         const bool ok = batch();
-        cpu = ThreadCpuSeconds() - cpuStart;
+        if (cpu != nullptr) *cpu = ThreadCpuSeconds() - cpuStart;
         return ok ? std::chrono::duration<double>(Clock::now() - start).count() : 0.0;
       };
-      double engineCpu = 0, plainCpu = 0, sameCpu = 0;
-      const double engineSeconds = timed([&] { return EngineBatch(engine, method, url); }, engineCpu);
-      const double plainSeconds = timed([&] { return plain.Batch(); }, plainCpu);
-      const double sameSeconds = timed([&] { return same.Batch(); }, sameCpu);
+      double engineCpu = 0, plainCpu = 0;
+      const double engineSeconds = timed([&] { return EngineBatch(engine, method, url); }, &engineCpu);
+      const double plainSeconds = timed([&] { return plain.Batch(); }, &plainCpu);
+      const double sameSeconds = timed([&] { return same.Batch(); });
       if (engineSeconds <= 0 || plainSeconds <= 0 || sameSeconds <= 0) {
         state.SkipWithError("request failed");
         return;
@@ -282,11 +279,9 @@ void BM_PostKeepAliveVsPlain(benchmark::State& state) {
       vsSame.push_back(sameSeconds / engineSeconds);
       cpuVsPlain.push_back(plainCpu / engineCpu);
     }
-    state.counters["vs_plain"] = Median(vsPlain);
-    state.counters["vs_plain_min"] = *std::min_element(vsPlain.begin(), vsPlain.end());
-    state.counters["vs_plain_max"] = *std::max_element(vsPlain.begin(), vsPlain.end());
-    state.counters["vs_plain_same_headers"] = Median(vsSame);
-    state.counters["cpu_vs_plain"] = Median(cpuVsPlain);
+    pm::bench::SetMedianAndRange(state, "vs_plain", vsPlain);
+    state.counters["vs_plain_same_headers"] = pm::bench::Median(vsSame);
+    state.counters["cpu_vs_plain"] = pm::bench::Median(cpuVsPlain);
   }
 }
 BENCHMARK(BM_PostKeepAliveVsPlain)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "gui/log_window.h"
 #include "gui/main_window/main_window.h"
 #include "config/site_config.h"
@@ -42,6 +43,9 @@
 
 namespace pm {
 namespace {
+
+using bench::Median;
+using bench::SetMedianAndRange;
 
 // About `bytes` of Chinese prose, UTF-8.
 std::string ChineseBody(std::size_t bytes, unsigned seed) {
@@ -266,12 +270,6 @@ double PlainPostsOnce(double* cpuSeconds = nullptr, double* formSeconds = nullpt
   return seconds;
 }
 
-// The middle one of a few values (the lower middle of an even count).
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[(values.size() - 1) / 2];
-}
-
 // 10 sites of 100 articles, in turn. Arguments: the access method, and 1
 // for HTTPS fakes (no plain comparison then).
 //
@@ -315,9 +313,7 @@ void BM_RunSynchronous(benchmark::State& state) {
     if (state.counters["requests"].value > 0)
       state.counters["cpu_us_per_request"] = Median(cpu) / state.counters["requests"].value * 1e6;
     if (ratios.empty()) continue;
-    state.counters["vs_plain"] = Median(ratios);
-    state.counters["vs_plain_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["vs_plain_max"] = *std::max_element(ratios.begin(), ratios.end());
+    SetMedianAndRange(state, "vs_plain", ratios);
     state.counters["vs_plain_and_forms"] = Median(ratiosWithForms);
     state.counters["plain_cpu_s"] = Median(plainCpu);
     state.counters["plain_forms_s"] = Median(forms);
